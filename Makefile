@@ -1,0 +1,29 @@
+# The two commands a new user needs: `make run` and `make test`. Both set up what is missing first.
+BUILD_DIR ?= build
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release $(if $(CI),-DLUMENO_WERROR=ON)
+
+.PHONY: run test setup build bench fuzz clean
+
+run: setup build
+	$(BUILD_DIR)/lumeno help
+
+test: setup build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure
+
+setup:
+	@scripts/setup
+
+build:
+	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) > /dev/null
+	@cmake --build $(BUILD_DIR)
+
+bench: setup build
+	@scripts/bench $(BUILD_DIR)
+
+fuzz: setup
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DLUMENO_FUZZ=ON -DLUMENO_TESTS=OFF -DLUMENO_BENCH=OFF > /dev/null
+	@cmake --build build-fuzz
+
+clean:
+	rm -rf $(BUILD_DIR) build-fuzz

@@ -1,0 +1,24 @@
+#pragma once
+// One `lumeno` sub-command. Each lives in its own <name>_command.cpp and is listed in commands.cpp.
+
+#include <string>
+#include <vector>
+
+#include "cli/arguments.h"
+
+namespace lumeno::cli {
+
+struct Command {
+  std::string name;
+  std::string usage;    // e.g. "pages [FEATURE]"
+  std::string summary;  // one line for `lumeno help`
+  // Returns the exit code; throws UsageError (exit 2) or CommandError (exit 1).
+  int (*run)(Arguments& args);
+};
+
+const std::vector<Command>& commands();
+
+// Sends console lines to stderr for the rest of the process (--verbose).
+void showConsoleOnStderr();
+
+}  // namespace lumeno::cli

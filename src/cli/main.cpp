@@ -1,0 +1,51 @@
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "platform/console.h"
+
+namespace lumeno::cli {
+
+void showConsoleOnStderr() {
+  platform::Console::shared().setSink([](const std::string& line) { std::cerr << line << "\n"; });
+}
+
+namespace {
+
+int run(int argc, char** argv) {
+  std::vector<std::string> words(argv + 1, argv + argc);
+  if (words.empty()) words.push_back("help");
+  const std::string name = words.front();
+  words.erase(words.begin());
+
+  for (const auto& command : commands()) {
+    if (command.name != name) continue;
+    Arguments args(words);
+    try {
+      return command.run(args);
+    } catch (const UsageError& e) {
+      std::cerr << "lumeno " << name << ": " << e.what() << "\nusage: lumeno " << command.usage
+                << "\n";
+      return 2;
+    } catch (const CommandError& e) {
+      std::cerr << "lumeno " << name << ": " << e.what() << "\n";
+      return 1;
+    }
+  }
+  std::cerr << "lumeno: unknown command \"" << name << "\". Try \"lumeno help\".\n";
+  return 2;
+}
+
+}  // namespace
+}  // namespace lumeno::cli
+
+int main(int argc, char** argv) {
+  try {
+    return lumeno::cli::run(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "lumeno: " << e.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,36 @@
+#include "platform/console.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace lumeno::platform {
+namespace {
+
+TEST(ConsoleTest, CaptureSeesExactLinesFromAnyThread) {
+  ConsoleCapture capture;
+  consoleLog("CURRENT TEXT: abc");
+  std::thread([] { consoleLog("[ocr] done"); }).join();
+  EXPECT_EQ(capture.lines(), (std::vector<std::string>{"CURRENT TEXT: abc", "[ocr] done"}));
+}
+
+TEST(ConsoleTest, NestedCaptureRestoresOuterSink) {
+  ConsoleCapture outer;
+  {
+    ConsoleCapture inner;
+    consoleLog("inner");
+    EXPECT_EQ(inner.lines(), std::vector<std::string>{"inner"});
+  }
+  consoleLog("outer");
+  EXPECT_EQ(outer.lines(), std::vector<std::string>{"outer"});
+}
+
+TEST(ConsoleTest, OffWithoutSink) {
+  Console::shared().setSink({});
+  consoleLog("nobody hears this");  // must not crash
+  ConsoleCapture capture;
+  EXPECT_TRUE(capture.lines().empty());
+}
+
+}  // namespace
+}  // namespace lumeno::platform
