@@ -31,6 +31,10 @@ using DefaultsValue = std::variant<std::string, std::int64_t, std::vector<std::s
 
 class DefaultsStore {
  public:
+  // Codes of the "defaults" error domain; failures of the database itself come in the "SQLite"
+  // domain with SQLite's extended result code.
+  enum ErrorCode : std::int64_t { kInvalidSuiteName = 1, kMissingSuite = 2, kNoDirectory = 3 };
+
   // The suite that stands for the process's standard settings.
   static constexpr std::string_view kStandardSuite = "standard";
   // The app group shared by the keyboard and the containing app.

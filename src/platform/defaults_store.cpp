@@ -1,0 +1,304 @@
+#include "platform/defaults_store.h"
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <system_error>
+
+#include "platform/console.h"
+#include "platform/lumeno_home.h"
+
+namespace lumeno::platform {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+constexpr std::size_t kMaxSuiteNameBytes = 200;
+
+// Stored in the "type" column; the value column holds TEXT, INTEGER or the encoded list (BLOB).
+constexpr std::string_view kTextType = "text";
+constexpr std::string_view kIntegerType = "integer";
+constexpr std::string_view kListType = "list";
+
+// A list is stored as "<byte length>:<bytes>" per item, so any bytes (even invalid UTF-8 or NUL)
+// survive unchanged.
+std::string encodeList(const std::vector<std::string>& items) {
+  std::string out;
+  for (const auto& item : items) {
+    out += std::to_string(item.size());
+    out += ':';
+    out += item;
+  }
+  return out;
+}
+
+std::optional<std::vector<std::string>> decodeList(std::string_view data) {
+  std::vector<std::string> items;
+  while (!data.empty()) {
+    std::size_t length = 0;
+    auto [end, error] = std::from_chars(data.data(), data.data() + data.size(), length);
+    if (error != std::errc() || end == data.data() + data.size() || *end != ':')
+      return std::nullopt;
+    data.remove_prefix(static_cast<std::size_t>(end - data.data()) + 1);
+    if (length > data.size()) return std::nullopt;
+    items.emplace_back(data.substr(0, length));
+    data.remove_prefix(length);
+  }
+  return items;
+}
+
+// One prepared statement, finalized when it goes out of scope.
+class Statement {
+ public:
+  Statement(sqlite3* db, std::string_view sql) {
+    code_ = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  bool isValid() const { return code_ == SQLITE_OK; }
+  void bind(int index, std::string_view text) {
+    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+  void bindBlob(int index, std::string_view data) {
+    // A zero-length blob still binds as a blob (not NULL) when given a non-null pointer.
+    sqlite3_bind_blob(stmt_, index, data.empty() ? "" : data.data(), static_cast<int>(data.size()),
+                      SQLITE_TRANSIENT);
+  }
+  void bind(int index, std::int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
+  // SQLITE_ROW, SQLITE_DONE or an error code.
+  int step() { return code_ = sqlite3_step(stmt_); }
+  std::string columnText(int column) const {
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+    return data ? std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+                : std::string();
+  }
+  std::int64_t columnInteger(int column) const { return sqlite3_column_int64(stmt_, column); }
+  int columnType(int column) const { return sqlite3_column_type(stmt_, column); }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+  int code_ = SQLITE_OK;
+};
+
+Error sqliteError(sqlite3* db, const std::filesystem::path& file, std::string_view doing) {
+  const int code = db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM;
+  const char* message = db ? sqlite3_errmsg(db) : "out of memory";
+  return Error{"SQLite", code,
+               "Cannot " + std::string(doing) + " the settings store " + file.string() + ": " +
+                   message + "."};
+}
+
+// Reads the typed value of a row whose columns `first` and `first + 1` are type and value; absent
+// when the row is malformed (another program wrote it).
+std::optional<DefaultsValue> rowValue(const Statement& row, int first) {
+  const std::string type = row.columnText(first);
+  const int value = first + 1;
+  if (type == kTextType && row.columnType(value) == SQLITE_TEXT) return row.columnText(value);
+  if (type == kIntegerType && row.columnType(value) == SQLITE_INTEGER) {
+    return row.columnInteger(value);
+  }
+  if (type == kListType && row.columnType(value) == SQLITE_BLOB) {
+    if (auto items = decodeList(row.columnText(value))) return *std::move(items);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void DefaultsStore::Closer::operator()(sqlite3* db) const {
+  sqlite3_close_v2(db);
+}
+
+DefaultsStore::DefaultsStore(std::string suite, std::filesystem::path file, sqlite3* db)
+    : suite_(std::move(suite)), file_(std::move(file)), db_(db) {}
+DefaultsStore::DefaultsStore(DefaultsStore&&) noexcept = default;
+DefaultsStore& DefaultsStore::operator=(DefaultsStore&&) noexcept = default;
+DefaultsStore::~DefaultsStore() = default;
+
+Result<void> DefaultsStore::checkSuiteName(std::string_view suite) {
+  if (suite.empty()) return fail("defaults", kInvalidSuiteName, "A suite name cannot be empty.");
+  if (suite.size() > kMaxSuiteNameBytes) {
+    return fail("defaults", kInvalidSuiteName,
+                "A suite name can have at most " + std::to_string(kMaxSuiteNameBytes) + " bytes.");
+  }
+  const bool safe =
+      suite.front() != '.' && suite.find_first_not_of(
+                                  "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                  "0123456789.-_") == std::string_view::npos;
+  if (!safe) {
+    return fail("defaults", kInvalidSuiteName,
+                "The suite name \"" + std::string(suite) +
+                    "\" may hold only letters, digits, '.', '-' and '_', and not start with '.'.");
+  }
+  return {};
+}
+
+Result<DefaultsStore> DefaultsStore::open(std::string_view suite) {
+  auto home = lumenoHome();
+  if (!home) return std::unexpected(home.error());
+  return openIn(*home / "defaults", suite);
+}
+
+Result<DefaultsStore> DefaultsStore::openStandard() {
+  return open(kStandardSuite);
+}
+
+Result<DefaultsStore> DefaultsStore::openIn(const std::filesystem::path& directory,
+                                            std::string_view suite, Missing missing) {
+  if (auto valid = checkSuiteName(suite); !valid) return std::unexpected(valid.error());
+  const auto file = directory / (std::string(suite) + ".sqlite");
+
+  std::error_code error;
+  if (missing == Missing::fail && !std::filesystem::exists(file, error)) {
+    return fail(
+        "defaults", kMissingSuite,
+        "The suite \"" + std::string(suite) + "\" does not exist in " + directory.string() + ".");
+  }
+  std::filesystem::create_directories(directory, error);
+  if (error) {
+    return fail("defaults", kNoDirectory,
+                "Cannot create the settings directory " + directory.string() + ": " +
+                    error.message() + ".");
+  }
+
+  sqlite3* raw = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX |
+                    (missing == Missing::create ? SQLITE_OPEN_CREATE : 0);
+  const int opened = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
+  DefaultsStore store(std::string(suite), file, raw);
+  if (opened != SQLITE_OK) return std::unexpected(sqliteError(raw, file, "open"));
+  sqlite3_extended_result_codes(raw, 1);
+  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+
+  // The first statement reads the file header: a file that is not a database fails here, untouched.
+  for (std::string_view sql : {
+           "PRAGMA journal_mode=WAL",
+           "PRAGMA synchronous=NORMAL",
+           "CREATE TABLE IF NOT EXISTS defaults_values ("
+           "key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value)",
+       }) {
+    Statement statement(raw, sql);
+    if (!statement.isValid()) return std::unexpected(sqliteError(raw, file, "open"));
+    int code = SQLITE_OK;
+    while ((code = statement.step()) == SQLITE_ROW) {
+    }
+    if (code != SQLITE_DONE) return std::unexpected(sqliteError(raw, file, "open"));
+  }
+  // A database with a table of that name but another shape is not ours to change.
+  if (Statement probe(raw, "SELECT key, type, value FROM defaults_values LIMIT 0");
+      !probe.isValid()) {
+    return std::unexpected(sqliteError(raw, file, "read"));
+  }
+  return store;
+}
+
+std::optional<DefaultsValue> DefaultsStore::value(std::string_view key) const {
+  Statement query(db_.get(), "SELECT type, value FROM defaults_values WHERE key = ?1");
+  if (!query.isValid()) {
+    consoleLog("[defaults] " + sqliteError(db_.get(), file_, "read").description);
+    return std::nullopt;
+  }
+  query.bind(1, key);
+  switch (query.step()) {
+    case SQLITE_ROW:
+      return rowValue(query, 0);
+    case SQLITE_DONE:
+      return std::nullopt;
+    default:
+      consoleLog("[defaults] " + sqliteError(db_.get(), file_, "read").description);
+      return std::nullopt;
+  }
+}
+
+namespace {
+template <class T>
+std::optional<T> valueAs(std::optional<DefaultsValue> value) {
+  if (value && std::holds_alternative<T>(*value)) return std::get<T>(*std::move(value));
+  return std::nullopt;
+}
+}  // namespace
+
+std::optional<std::string> DefaultsStore::text(std::string_view key) const {
+  return valueAs<std::string>(value(key));
+}
+
+std::optional<std::int64_t> DefaultsStore::integer(std::string_view key) const {
+  return valueAs<std::int64_t>(value(key));
+}
+
+std::optional<std::vector<std::string>> DefaultsStore::textList(std::string_view key) const {
+  return valueAs<std::vector<std::string>>(value(key));
+}
+
+Result<void> DefaultsStore::setValue(std::string_view key, const DefaultsValue& value) {
+  Statement upsert(db_.get(),
+                   "INSERT INTO defaults_values (key, type, value) VALUES (?1, ?2, ?3) "
+                   "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value");
+  if (!upsert.isValid()) return std::unexpected(sqliteError(db_.get(), file_, "write"));
+  upsert.bind(1, key);
+  if (const auto* text = std::get_if<std::string>(&value)) {
+    upsert.bind(2, kTextType);
+    upsert.bind(3, std::string_view(*text));
+  } else if (const auto* number = std::get_if<std::int64_t>(&value)) {
+    upsert.bind(2, kIntegerType);
+    upsert.bind(3, *number);
+  } else {
+    upsert.bind(2, kListType);
+    upsert.bindBlob(3, encodeList(std::get<std::vector<std::string>>(value)));
+  }
+  if (upsert.step() != SQLITE_DONE) return std::unexpected(sqliteError(db_.get(), file_, "write"));
+  return {};
+}
+
+Result<void> DefaultsStore::setText(std::string_view key, std::string_view value) {
+  return setValue(key, std::string(value));
+}
+
+Result<void> DefaultsStore::setInteger(std::string_view key, std::int64_t value) {
+  return setValue(key, value);
+}
+
+Result<void> DefaultsStore::setTextList(std::string_view key,
+                                        const std::vector<std::string>& value) {
+  return setValue(key, value);
+}
+
+Result<bool> DefaultsStore::remove(std::string_view key) {
+  Statement erase(db_.get(), "DELETE FROM defaults_values WHERE key = ?1");
+  if (!erase.isValid()) return std::unexpected(sqliteError(db_.get(), file_, "write"));
+  erase.bind(1, key);
+  if (erase.step() != SQLITE_DONE) return std::unexpected(sqliteError(db_.get(), file_, "write"));
+  return sqlite3_changes(db_.get()) > 0;
+}
+
+Result<void> DefaultsStore::removeAll() {
+  Statement erase(db_.get(), "DELETE FROM defaults_values");
+  if (!erase.isValid() || erase.step() != SQLITE_DONE) {
+    return std::unexpected(sqliteError(db_.get(), file_, "write"));
+  }
+  return {};
+}
+
+Result<std::map<std::string, DefaultsValue>> DefaultsStore::all() const {
+  Statement query(db_.get(), "SELECT key, type, value FROM defaults_values ORDER BY key");
+  if (!query.isValid()) return std::unexpected(sqliteError(db_.get(), file_, "read"));
+  std::map<std::string, DefaultsValue> values;
+  int code = SQLITE_OK;
+  while ((code = query.step()) == SQLITE_ROW) {
+    if (auto value = rowValue(query, 1)) values.emplace(query.columnText(0), *std::move(value));
+  }
+  if (code != SQLITE_DONE) return std::unexpected(sqliteError(db_.get(), file_, "read"));
+  return values;
+}
+
+Result<std::vector<std::string>> DefaultsStore::keys() const {
+  auto values = all();
+  if (!values) return std::unexpected(values.error());
+  std::vector<std::string> names;
+  for (const auto& [key, value] : *values) names.push_back(key);
+  return names;
+}
+
+}  // namespace lumeno::platform

@@ -1,0 +1,261 @@
+#include "platform/defaults_store.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/lumeno_home.h"
+
+namespace lumeno::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using List = std::vector<std::string>;
+
+// A fresh, empty settings directory per test.
+class DefaultsStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(LUMENO_BINARY_DIR) / "test-home" / "defaults_store" / info->name();
+    fs::remove_all(dir_);
+  }
+
+  DefaultsStore open(std::string_view suite = DefaultsStore::kSharedSuite) {
+    auto store = DefaultsStore::openIn(dir_, suite);
+    EXPECT_TRUE(store.has_value()) << store.error();
+    return *std::move(store);
+  }
+
+  void writeFile(const fs::path& file, std::string_view bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+  }
+
+  std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(DefaultsStoreTest, MissingKeyReadsAsAbsentForEveryType) {
+  auto store = open();
+  EXPECT_EQ(store.text("selectedLanguage"), std::nullopt);
+  EXPECT_EQ(store.integer("x_count"), std::nullopt);
+  EXPECT_EQ(store.textList("AppleKeyboards"), std::nullopt);
+}
+
+TEST_F(DefaultsStoreTest, ValuesRoundTripUnchanged) {
+  struct Case {
+    std::string key;
+    DefaultsValue value;
+  };
+  const std::vector<Case> cases = {
+      {"text", std::string("French")},
+      {"empty text", std::string()},
+      {"bytes", std::string("a\0b\xff\xfe", 5)},
+      {"emoji", std::string("👩‍👩‍👧 ❤️")},
+      {"zero", std::int64_t{0}},
+      {"negative", std::int64_t{-42}},
+      {"largest", std::numeric_limits<std::int64_t>::max()},
+      {"smallest", std::numeric_limits<std::int64_t>::min()},
+      {"list", List{"corvel.tavish.lumeno.LumenoKeys", "en_US@sw=QWERTY"}},
+      {"empty list", List{}},
+      {"list of odd items", List{"", "3:abc", std::string("\0:", 2), "12"}},
+      {"", std::string("an empty key is a key like any other")},
+  };
+  {
+    auto store = open();
+    for (const auto& c : cases) ASSERT_TRUE(store.setValue(c.key, c.value)) << c.key;
+  }
+  auto reopened = open();
+  for (const auto& c : cases) EXPECT_EQ(reopened.value(c.key), c.value) << c.key;
+}
+
+TEST_F(DefaultsStoreTest, KeyOfAnotherTypeReadsAsAbsentForThatType) {
+  auto store = open();
+  ASSERT_TRUE(store.setInteger("k", 7));
+  EXPECT_EQ(store.text("k"), std::nullopt);
+  EXPECT_EQ(store.textList("k"), std::nullopt);
+  EXPECT_EQ(store.integer("k"), 7);
+
+  ASSERT_TRUE(store.setText("k", "7"));  // a write replaces the value and its type
+  EXPECT_EQ(store.integer("k"), std::nullopt);
+  EXPECT_EQ(store.text("k"), "7");
+}
+
+TEST_F(DefaultsStoreTest, TwoHandlesSeeEachOthersWritesAtOnce) {
+  auto keyboard = open();
+  auto app = open();
+  ASSERT_TRUE(app.setText("selectedLanguage", "German"));
+  EXPECT_EQ(keyboard.text("selectedLanguage"), "German");
+  ASSERT_TRUE(keyboard.remove("selectedLanguage"));
+  EXPECT_EQ(app.text("selectedLanguage"), std::nullopt);
+}
+
+TEST_F(DefaultsStoreTest, SuitesAreSeparate) {
+  auto shared = open();
+  auto standard = open(DefaultsStore::kStandardSuite);
+  ASSERT_TRUE(shared.setText("dismissKeys", "abc"));
+  EXPECT_EQ(standard.text("dismissKeys"), std::nullopt);
+  EXPECT_EQ(shared.file(), dir_ / "group.corvel.tavish.lumeno.common.sqlite");
+}
+
+TEST_F(DefaultsStoreTest, RemoveSaysWhetherThereWasAValue) {
+  auto store = open();
+  ASSERT_TRUE(store.setText("a", "1"));
+  EXPECT_EQ(store.remove("a"), true);
+  EXPECT_EQ(store.remove("a"), false);
+}
+
+TEST_F(DefaultsStoreTest, AllListsEveryKeyInOrder) {
+  auto store = open();
+  ASSERT_TRUE(store.setText("b", "text"));
+  ASSERT_TRUE(store.setInteger("a", 1));
+  ASSERT_TRUE(store.setTextList("c", {"x"}));
+  EXPECT_EQ(store.keys(), (List{"a", "b", "c"}));
+  auto all = store.all();
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->at("c"), DefaultsValue(List{"x"}));
+
+  ASSERT_TRUE(store.removeAll());
+  EXPECT_EQ(store.keys(), List{});
+}
+
+TEST_F(DefaultsStoreTest, UnsafeSuiteNamesAreRefused) {
+  for (std::string_view name :
+       {"", ".", "..", "../etc", "a/b", "/abs", ".hidden", "a\\b", "a b", "tab\t", "semi;colon"}) {
+    auto store = DefaultsStore::openIn(dir_, name);
+    ASSERT_FALSE(store.has_value()) << name;
+    EXPECT_EQ(store.error().domain, "defaults");
+    EXPECT_EQ(store.error().code, DefaultsStore::kInvalidSuiteName);
+  }
+  EXPECT_FALSE(DefaultsStore::openIn(dir_, std::string(201, 'a')).has_value());
+  EXPECT_FALSE(fs::exists(dir_.parent_path() / "etc.sqlite"));
+}
+
+TEST_F(DefaultsStoreTest, MissingSuiteFailsWithoutCreatingItWhenAsked) {
+  auto store = DefaultsStore::openIn(dir_, "never.written", DefaultsStore::Missing::fail);
+  ASSERT_FALSE(store.has_value());
+  EXPECT_EQ(store.error().code, DefaultsStore::kMissingSuite);
+  EXPECT_FALSE(fs::exists(dir_ / "never.written.sqlite"));
+}
+
+TEST_F(DefaultsStoreTest, CorruptFileIsAnErrorAndStaysUntouched) {
+  const auto file = dir_ / "broken.sqlite";
+  const std::string garbage = "this is not a database, but it may be someone's data\n";
+  writeFile(file, garbage);
+
+  auto store = DefaultsStore::openIn(dir_, "broken");
+  ASSERT_FALSE(store.has_value());
+  EXPECT_EQ(store.error().domain, "SQLite");
+  EXPECT_EQ(store.error().code, SQLITE_NOTADB);
+  EXPECT_NE(store.error().description.find(file.string()), std::string::npos);
+  EXPECT_EQ(readFile(file), garbage);
+}
+
+TEST_F(DefaultsStoreTest, ForeignTableShapeIsAnErrorNotRewritten) {
+  const auto file = dir_ / "foreign.sqlite";
+  fs::create_directories(dir_);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE defaults_values (name TEXT); "
+                         "INSERT INTO defaults_values VALUES ('keep me')",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+
+  auto store = DefaultsStore::openIn(dir_, "foreign");
+  ASSERT_FALSE(store.has_value());
+  EXPECT_EQ(store.error().domain, "SQLite");
+
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT name FROM defaults_values", -1, &stmt, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "keep me");
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+}
+
+TEST_F(DefaultsStoreTest, MalformedRowReadsAsAbsentAndLeavesOtherKeys) {
+  auto store = open();
+  ASSERT_TRUE(store.setText("good", "kept"));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(store.file().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "INSERT INTO defaults_values VALUES ('bad list', 'list', x'393a6162'); "
+                         "INSERT INTO defaults_values VALUES ('bad type', 'date', 'today')",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+
+  EXPECT_EQ(store.textList("bad list"), std::nullopt);
+  EXPECT_EQ(store.value("bad type"), std::nullopt);
+  EXPECT_EQ(store.keys(), List{"good"});
+}
+
+TEST_F(DefaultsStoreTest, UnwritableDirectoryIsAnError) {
+  writeFile(dir_ / "file", "x");
+  auto store = DefaultsStore::openIn(dir_ / "file" / "defaults", "suite");
+  ASSERT_FALSE(store.has_value());
+  EXPECT_EQ(store.error().code, DefaultsStore::kNoDirectory);
+}
+
+TEST(LumenoHomeTest, EnvironmentFirstThenHome) {
+  const char* saved = std::getenv("LUMENO_HOME");
+  const std::string savedValue = saved ? saved : "";
+  setenv("LUMENO_HOME", "/data/lumeno", 1);
+  EXPECT_EQ(lumenoHome(), fs::path("/data/lumeno"));
+  setenv("LUMENO_HOME", "", 1);
+  EXPECT_EQ(lumenoHome(), fs::path(std::getenv("HOME")) / ".local/share/lumeno");
+  if (saved) {
+    setenv("LUMENO_HOME", savedValue.c_str(), 1);
+  } else {
+    unsetenv("LUMENO_HOME");
+  }
+}
+
+// The keyboard and the containing app write one suite at the same time from two processes.
+TEST_F(DefaultsStoreTest, TwoProcessesWritingOneSuiteLoseNothing) {
+  constexpr int kWrites = 1000;
+  auto writeAll = [&](const std::string& prefix) {
+    auto store = DefaultsStore::openIn(dir_, DefaultsStore::kSharedSuite);
+    if (!store) return false;
+    for (int i = 0; i < kWrites; ++i) {
+      if (!store->setInteger(prefix + std::to_string(i), i)) return false;
+    }
+    return true;
+  };
+
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) _exit(writeAll("app.") ? 0 : 1);
+  const bool parentWrote = writeAll("keyboard.");
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(parentWrote);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  auto store = open();
+  auto all = store.all();
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->size(), 2u * kWrites);
+  for (int i = 0; i < kWrites; ++i) {
+    EXPECT_EQ(store.integer("app." + std::to_string(i)), i);
+    EXPECT_EQ(store.integer("keyboard." + std::to_string(i)), i);
+  }
+}
+
+}  // namespace
+}  // namespace lumeno::platform
