@@ -1,0 +1,339 @@
+#include "platform/http_client.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "platform/console.h"
+
+namespace lumeno::platform {
+
+namespace {
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+std::string_view trim(std::string_view text) {
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string lowercase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool isLoopbackHost(const std::string& host) {
+  if (host == "localhost") return true;
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    in6_addr v6{};
+    const std::string inner = host.substr(1, host.size() - 2);
+    return inet_pton(AF_INET6, inner.c_str(), &v6) == 1 &&
+           std::memcmp(&v6, &in6addr_loopback, sizeof v6) == 0;
+  }
+  return false;
+}
+
+// A method is an HTTP token; header fields must not smuggle in line breaks.
+bool isToken(std::string_view text) {
+  return !text.empty() && std::ranges::all_of(text, [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("!#$%&'*+-.^_`|~", c);
+  });
+}
+
+bool hasLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != text.npos;
+}
+
+Error cancellation() {
+  return Error{"curl", CURLE_ABORTED_BY_CALLBACK,
+               "The request was cancelled because the HTTP client shut down."};
+}
+
+void initialiseCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+void HttpHeaders::add(std::string name, std::string value) {
+  fields_.emplace_back(std::move(name), std::move(value));
+}
+
+std::optional<std::string> HttpHeaders::value(std::string_view name) const {
+  for (const auto& [fieldName, fieldValue] : fields_) {
+    if (equalsIgnoringCase(fieldName, name)) return fieldValue;
+  }
+  return std::nullopt;
+}
+
+Result<void> checkUrlAllowed(std::string_view url) {
+  initialiseCurlOnce();
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+  const std::string text(url);
+  if (CURLUcode rc = curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0); rc != CURLUE_OK) {
+    return fail("curl", CURLE_URL_MALFORMAT,
+                "The URL \"" + text + "\" is not valid: " + curl_url_strerror(rc) + ".");
+  }
+  auto part = [&](CURLUPart which) {
+    char* value = nullptr;
+    std::string result;
+    if (curl_url_get(parsed.get(), which, &value, 0) == CURLUE_OK && value) result = value;
+    curl_free(value);
+    return lowercase(result);
+  };
+  const std::string scheme = part(CURLUPART_SCHEME);
+  if (scheme == "https") return {};
+  if (scheme != "http") {
+    return fail(
+        "curl", CURLE_UNSUPPORTED_PROTOCOL,
+        "Only https:// URLs (and http:// to loopback hosts) are supported, not \"" + text + "\".");
+  }
+  if (isLoopbackHost(part(CURLUPART_HOST))) return {};
+  return fail("curl", CURLE_UNSUPPORTED_PROTOCOL,
+              "Plain http:// is allowed only for loopback hosts (127.0.0.0/8, localhost, [::1]); "
+              "use https:// for \"" +
+                  text + "\".");
+}
+
+struct HttpClient::Transfer {
+  HttpRequest request;
+  HttpCallback callback;
+  CURL* easy = nullptr;
+  curl_slist* headerList = nullptr;
+  std::string body;
+  HttpResponse response;
+  bool isTooLarge = false;
+  char errorText[CURL_ERROR_SIZE] = {};
+
+  ~Transfer() {
+    curl_slist_free_all(headerList);
+    if (easy) curl_easy_cleanup(easy);
+  }
+
+  // Hands the reply over; a throwing callback must not take the worker down with it.
+  void finish(HttpReply reply) {
+    try {
+      callback(std::move(reply));
+    } catch (const std::exception& e) {
+      consoleLog(std::string("[http] a completion callback threw: ") + e.what());
+    } catch (...) {
+      consoleLog("[http] a completion callback threw");
+    }
+  }
+
+  void finishWithError(Error error) {
+    HttpReply reply;
+    reply.error = std::move(error);
+    finish(std::move(reply));
+  }
+
+  static size_t onBody(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    if (transfer->body.size() + bytes > transfer->request.maxResponseBytes) {
+      transfer->isTooLarge = true;
+      return 0;  // libcurl ends the transfer with CURLE_WRITE_ERROR
+    }
+    transfer->body.append(data, bytes);
+    return bytes;
+  }
+
+  static size_t onHeader(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::string_view line = trim(std::string_view(data, size * count));
+    if (line.starts_with("HTTP/")) {
+      // A new status line (after "100 Continue" or a redirect) starts a new header block.
+      transfer->response.headers = {};
+    } else if (auto colon = line.find(':'); colon != line.npos) {
+      transfer->response.headers.add(std::string(trim(line.substr(0, colon))),
+                                     std::string(trim(line.substr(colon + 1))));
+    }
+    return size * count;
+  }
+
+  // Prepares the easy handle, or says why the request cannot be sent.
+  Result<void> prepare() {
+    if (auto allowed = checkUrlAllowed(request.url); !allowed) return allowed;
+    if (!isToken(request.method)) {
+      return fail("curl", CURLE_BAD_FUNCTION_ARGUMENT,
+                  "\"" + request.method + "\" is not a valid HTTP method.");
+    }
+    for (const auto& [name, value] : request.headers.fields()) {
+      if (!isToken(name) || hasLineBreak(value)) {
+        return fail("curl", CURLE_BAD_FUNCTION_ARGUMENT,
+                    "The header field \"" + name + "\" is not valid.");
+      }
+      // "Name;" is libcurl's way to send a field with an empty value.
+      const std::string field = value.empty() ? name + ";" : name + ": " + value;
+      headerList = curl_slist_append(headerList, field.c_str());
+    }
+    // No "Expect: 100-continue" round trip before large bodies.
+    headerList = curl_slist_append(headerList, "Expect:");
+
+    easy = curl_easy_init();
+    if (!easy) return fail("curl", CURLE_OUT_OF_MEMORY, "libcurl could not create a transfer.");
+    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+
+    if (request.method == "HEAD") {
+      curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (request.method != "GET") {
+      if (request.method != "POST")
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+      if (request.method == "POST" || !request.body.empty()) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+      }
+    }
+    return {};
+  }
+
+  HttpReply replyFor(CURLcode code) {
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    response.status = static_cast<int>(status);
+    HttpReply reply;
+    if (code == CURLE_OK) {
+      reply.body = std::move(body);
+      reply.response = std::move(response);
+      return reply;
+    }
+    if (status != 0) reply.response = std::move(response);
+    std::string description = errorText[0] ? errorText : curl_easy_strerror(code);
+    if (isTooLarge) {
+      description =
+          "The response is longer than " + std::to_string(request.maxResponseBytes) + " bytes.";
+    }
+    reply.error = Error{"curl", code, std::move(description)};
+    return reply;
+  }
+};
+
+HttpClient::HttpClient() {
+  initialiseCurlOnce();
+  multi_ = curl_multi_init();
+  // Fewer parallel connections than a small server has threads: later requests queue and reuse.
+  curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+  worker_ = std::thread([this] { work(); });
+}
+
+HttpClient::~HttpClient() {
+  shutdown();
+}
+
+HttpClient& HttpClient::shared() {
+  // Constructed first so that it outlives the client, whose last callbacks may still log.
+  Console::shared();
+  static HttpClient client;
+  return client;
+}
+
+void HttpClient::start(HttpRequest request, HttpCallback callback) {
+  auto transfer = std::make_unique<Transfer>();
+  transfer->request = std::move(request);
+  transfer->callback = std::move(callback);
+  {
+    std::lock_guard lock(mutex_);
+    if (!isStopping_) {
+      incoming_.push_back(std::move(transfer));
+      curl_multi_wakeup(multi_);
+      return;
+    }
+  }
+  transfer->finishWithError(cancellation());
+}
+
+void HttpClient::shutdown() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!isStopping_) {
+      isStopping_ = true;
+      curl_multi_wakeup(multi_);
+    }
+  }
+  if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
+}
+
+void HttpClient::begin(std::unique_ptr<Transfer> transfer) {
+  if (auto prepared = transfer->prepare(); !prepared) {
+    transfer->finishWithError(prepared.error());
+    return;
+  }
+  curl_multi_add_handle(multi_, transfer->easy);
+  active_.push_back(std::move(transfer));
+}
+
+void HttpClient::finishCompleted() {
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    CURL* easy = message->easy_handle;
+    const CURLcode code = message->data.result;
+    curl_multi_remove_handle(multi_, easy);
+    auto it = std::ranges::find_if(active_, [&](const auto& t) { return t->easy == easy; });
+    if (it == active_.end()) continue;
+    std::unique_ptr<Transfer> transfer = std::move(*it);
+    active_.erase(it);
+    transfer->finish(transfer->replyFor(code));
+  }
+}
+
+void HttpClient::work() {
+  while (true) {
+    std::vector<std::unique_ptr<Transfer>> incoming;
+    {
+      std::lock_guard lock(mutex_);
+      if (isStopping_) break;
+      incoming.swap(incoming_);
+    }
+    for (auto& transfer : incoming) begin(std::move(transfer));
+    int running = 0;
+    curl_multi_perform(multi_, &running);
+    finishCompleted();
+    // Wakes for socket activity, libcurl's own timers, or a start()/shutdown() from elsewhere.
+    curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+  }
+
+  // Nothing enters incoming_ once isStopping_ is set, so this empties everything for good.
+  std::vector<std::unique_ptr<Transfer>> leftovers;
+  {
+    std::lock_guard lock(mutex_);
+    leftovers.swap(incoming_);
+  }
+  for (auto& transfer : active_) {
+    curl_multi_remove_handle(multi_, transfer->easy);
+    leftovers.push_back(std::move(transfer));
+  }
+  active_.clear();
+  for (auto& transfer : leftovers) transfer->finishWithError(cancellation());
+  curl_multi_cleanup(multi_);
+  multi_ = nullptr;
+}
+
+}  // namespace lumeno::platform

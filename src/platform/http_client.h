@@ -1,0 +1,99 @@
+#pragma once
+// The HTTP client: libcurl's multi interface driven by one worker thread of its own.
+//
+// Every started request ends in exactly one call of its callback, on the worker thread: with the
+// answer, with a transport error, with a rejection of its URL (nothing is sent), or with a
+// cancellation when the client shuts down. TLS peers are always verified; plain http:// is allowed
+// only for loopback hosts. Connections are kept and reused between requests to the same server.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace lumeno::platform {
+
+// Header fields in arrival order; names compare case-insensitively.
+class HttpHeaders {
+ public:
+  void add(std::string name, std::string value);
+  // The first field with that name, if any.
+  std::optional<std::string> value(std::string_view name) const;
+  const std::vector<std::pair<std::string, std::string>>& fields() const { return fields_; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> fields_;
+};
+
+struct HttpRequest {
+  std::string url;
+  std::string method = "GET";
+  HttpHeaders headers;
+  std::string body;
+  std::chrono::milliseconds timeout = std::chrono::seconds(60);  // whole transfer
+  // A longer answer ends the transfer with an error instead of growing memory without bound.
+  std::size_t maxResponseBytes = 64 * 1024 * 1024;
+};
+
+struct HttpResponse {
+  int status = 0;
+  HttpHeaders headers;
+};
+
+// What one request ends with. A successful transfer has `body` (possibly empty) and `response`;
+// a failed one has `error` (domain "curl", libcurl's code and message).
+struct HttpReply {
+  std::optional<std::string> body;
+  std::optional<HttpResponse> response;
+  std::optional<Error> error;
+};
+
+using HttpCallback = std::move_only_function<void(HttpReply)>;
+
+// Ok for https:// URLs and for http:// URLs whose host is loopback (127.0.0.0/8, localhost,
+// [::1]); otherwise the error a request for that URL fails with.
+Result<void> checkUrlAllowed(std::string_view url);
+
+class HttpClient {
+ public:
+  HttpClient();
+  // Cancels what is still in flight (each callback gets an error) and joins the worker.
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // The process's client, created on first use and shut down when the process exits.
+  static HttpClient& shared();
+
+  // Callable from any thread. `callback` runs on the worker thread, never inside start(); after
+  // shutdown() it is called at once with a cancellation error. It must not block for long: every
+  // other transfer waits for it.
+  void start(HttpRequest request, HttpCallback callback);
+
+  // Cancels every pending request and stops the worker. Idempotent; callable from any thread but
+  // the worker's.
+  void shutdown();
+
+ private:
+  struct Transfer;
+  void work();
+  void begin(std::unique_ptr<Transfer> transfer);
+  void finishCompleted();
+
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Transfer>> incoming_;  // guarded by mutex_
+  bool isStopping_ = false;                          // guarded by mutex_
+  void* multi_ = nullptr;                            // CURLM*, owned; touched by the worker only
+  std::vector<std::unique_ptr<Transfer>> active_;    // worker only
+  std::thread worker_;
+};
+
+}  // namespace lumeno::platform

@@ -1,0 +1,154 @@
+#pragma once
+// A real HTTP server on 127.0.0.1 (ephemeral port) that answers from a script, for tests of
+// anything that talks HTTP. Every request is recorded; replies are handed out in the order they
+// were scripted, whatever the method or path. A reply can also hang: the server then keeps the
+// connection open without answering until the server is destroyed (for time-out tests).
+
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace lumeno::testing {
+
+struct ScriptedReply {
+  int status = 200;
+  std::string body;
+  std::string contentType = "application/json";
+  bool isHanging = false;  // never answer
+
+  static ScriptedReply with(int status, std::string body,
+                            std::string contentType = "application/json") {
+    ScriptedReply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    reply.contentType = std::move(contentType);
+    return reply;
+  }
+  static ScriptedReply hanging() {
+    ScriptedReply reply;
+    reply.isHanging = true;
+    return reply;
+  }
+};
+
+struct ReceivedRequest {
+  std::string method;
+  std::string path;
+  httplib::Headers headers;  // names compare case-insensitively
+  std::string body;
+  int remotePort = 0;  // the same port twice means the connection was reused
+
+  std::string header(const std::string& name) const {
+    auto it = headers.find(name);
+    return it == headers.end() ? std::string() : it->second;
+  }
+};
+
+class ScriptedHttpServer {
+ public:
+  ScriptedHttpServer() {
+    server_.set_keep_alive_max_count(1000);
+    server_.set_payload_max_length(64 * 1024 * 1024);
+    auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+      answer(request, response);
+    };
+    server_.Get(".*", handler);
+    server_.Post(".*", handler);
+    server_.Put(".*", handler);
+    server_.Delete(".*", handler);
+    server_.Patch(".*", handler);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) throw std::runtime_error("the scripted server could not bind to 127.0.0.1");
+    // The socket already listens, so connections made before the thread accepts simply queue.
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+
+  ~ScriptedHttpServer() {
+    {
+      std::lock_guard lock(mutex_);
+      isClosing_ = true;
+    }
+    released_.notify_all();
+    server_.stop();
+    thread_.join();
+  }
+
+  ScriptedHttpServer(const ScriptedHttpServer&) = delete;
+  ScriptedHttpServer& operator=(const ScriptedHttpServer&) = delete;
+
+  // Queues `reply` for the next `times` requests. Unscripted requests get a 599 with an empty body.
+  void enqueue(ScriptedReply reply, int times = 1) {
+    std::lock_guard lock(mutex_);
+    for (int i = 0; i < times; ++i) replies_.push_back(reply);
+  }
+
+  int port() const { return port_; }
+  std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+  std::vector<ReceivedRequest> requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+
+  // Blocks until `count` requests have arrived (the hanging ones included); true when they did.
+  // The wait is bounded so a broken test fails instead of hanging the suite.
+  bool waitForRequests(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, std::chrono::seconds(30),
+                             [&] { return requests_.size() >= count; });
+  }
+
+ private:
+  void answer(const httplib::Request& request, httplib::Response& response) {
+    std::unique_lock lock(mutex_);
+    requests_.push_back(
+        {request.method, request.path, request.headers, request.body, request.remote_port});
+    arrived_.notify_all();
+    ScriptedReply reply = ScriptedReply::with(599, "", "text/plain");
+    if (!replies_.empty()) {
+      reply = replies_.front();
+      replies_.pop_front();
+    }
+    if (reply.isHanging) {
+      released_.wait(lock, [&] { return isClosing_; });
+      response.status = 503;
+      return;
+    }
+    response.status = reply.status;
+    response.set_content(reply.body, reply.contentType.c_str());
+  }
+
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::condition_variable released_;
+  std::deque<ScriptedReply> replies_;
+  std::vector<ReceivedRequest> requests_;
+  bool isClosing_ = false;
+};
+
+// A loopback port where nothing listens (bound once, then released), for "connection refused".
+inline int unusedLoopbackPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+}  // namespace lumeno::testing
