@@ -1,0 +1,26 @@
+#pragma once
+// User-perceived characters (extended grapheme clusters) in UTF-8 text: "👩‍👩‍👧", "é" written
+// as "e" + U+0301, and "🇫🇷" are one character each. Every index here counts clusters; every offset
+// counts bytes.
+//
+// Ill-formed UTF-8 never fails: each maximal ill-formed byte sequence reads as U+FFFD, which the
+// cluster rules treat like any other symbol (usually one cluster of its own). Offsets and slices
+// still point into the original bytes, so the bad bytes are kept, not replaced.
+
+#include <cstddef>
+#include <string_view>
+
+namespace lumeno::platform {
+
+inline constexpr std::size_t kTextEnd = static_cast<std::size_t>(-1);
+
+std::size_t graphemeCount(std::string_view text);
+
+// The byte offset where cluster `index` starts; text.size() when `index` is at or past the end.
+std::size_t graphemeOffset(std::string_view text, std::size_t index);
+
+// The clusters [start, start + count) of `text`, clamped to the text (kTextEnd: to the end).
+std::string_view graphemeSlice(std::string_view text, std::size_t start,
+                               std::size_t count = kTextEnd);
+
+}  // namespace lumeno::platform
