@@ -109,6 +109,23 @@ Result<void> checkUrlAllowed(std::string_view url) {
                   text + "\".");
 }
 
+Result<std::string> serverBase(std::string_view text) {
+  std::string base(trim(text));
+  if (base.ends_with('/')) base.pop_back();
+  const auto schemeEnd = base.find("://");
+  const bool hasOnlyAuthority = schemeEnd != std::string::npos &&
+                                base.find_first_of("/?#@ ", schemeEnd + 3) == std::string::npos &&
+                                base.size() > schemeEnd + 3;
+  if (!hasOnlyAuthority) {
+    std::string description = "\"";
+    description += text;
+    description += "\" is not a server base; expected https://host or https://host:port.";
+    return fail("curl", CURLE_URL_MALFORMAT, std::move(description));
+  }
+  if (auto allowed = checkUrlAllowed(base + "/"); !allowed) return std::unexpected(allowed.error());
+  return base;
+}
+
 struct HttpClient::Transfer {
   HttpRequest request;
   HttpCallback callback;

@@ -62,6 +62,11 @@ using HttpCallback = std::move_only_function<void(HttpReply)>;
 // [::1]); otherwise the error a request for that URL fails with.
 Result<void> checkUrlAllowed(std::string_view url);
 
+// A configured server base such as "https://api.example.com" or "http://127.0.0.1:8080": scheme,
+// host and optional port only (a trailing "/" is dropped), so that fixed paths can be appended.
+// Anything else (a path, a query, user info, a disallowed URL) is an error that says why.
+Result<std::string> serverBase(std::string_view text);
+
 class HttpClient {
  public:
   HttpClient();

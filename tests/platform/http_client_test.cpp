@@ -130,6 +130,33 @@ TEST(HttpClientTest, UrlPolicy) {
   }
 }
 
+TEST(HttpClientTest, ServerBase) {
+  struct Case {
+    std::string text;
+    std::string base;  // "" when refused
+  };
+  const Case cases[] = {
+      {"https://api.example.com", "https://api.example.com"},
+      {"https://api.example.com:8443/", "https://api.example.com:8443"},
+      {"http://127.0.0.1:4000", "http://127.0.0.1:4000"},
+      {"http://localhost", "http://localhost"},
+      {"http://api.example.com", ""},
+      {"https://api.example.com/composer", ""},
+      {"https://api.example.com?x=1", ""},
+      {"https://user@api.example.com", ""},
+      {"api.example.com", ""},
+      {"https://", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    auto base = serverBase(c.text);
+    EXPECT_EQ(base.value_or(""), c.base) << c.text;
+    if (!base) {
+      EXPECT_FALSE(base.error().description.empty());
+    }
+  }
+}
+
 TEST(HttpClientTest, RefusedRequestsFailOnceWithoutSending) {
   HttpClient client;
   struct Case {

@@ -1,0 +1,41 @@
+#pragma once
+// The settings the keyboard shares with the containing app, in the app-group suite
+// "group.corvel.tavish.lumeno.common". Nothing registers defaults: a missing (or mistyped) key
+// reads as the default given here. Each user opens its own handle; a value written by either side
+// is seen by the other at once.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/defaults_store.h"
+#include "platform/error.h"
+
+namespace lumeno::keyboard {
+
+inline constexpr std::string_view kSelectedLanguageKey = "selectedLanguage";
+inline constexpr std::string_view kDismissKeysKey = "dismissKeys";
+inline constexpr std::string_view kDefaultLanguage = "English";
+
+class SharedSettings {
+ public:
+  // Opens the shared suite under the data directory.
+  static platform::Result<SharedSettings> open();
+  explicit SharedSettings(platform::DefaultsStore store) : store_(std::move(store)) {}
+
+  // The output language set by the containing app; "English" when absent.
+  std::string selectedLanguage() const;
+  // Digests of the explanation texts no longer shown, joined by ";"; "" when absent.
+  std::string dismissKeys() const;
+  platform::Result<void> setDismissKeys(std::string_view keys);
+  // How often the explanation card with `digest` was shown, under "<digest>_count"; 0 when absent.
+  std::int64_t shownCount(std::string_view digest) const;
+  platform::Result<void> setShownCount(std::string_view digest, std::int64_t count);
+
+  platform::DefaultsStore& store() { return store_; }
+
+ private:
+  platform::DefaultsStore store_;
+};
+
+}  // namespace lumeno::keyboard

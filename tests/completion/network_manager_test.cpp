@@ -1,0 +1,301 @@
+#include "completion/network_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "completion/chat_completion_answers.h"
+#include "fakes/scripted_http_server.h"
+#include "platform/console.h"
+
+namespace lumeno::completion {
+namespace {
+
+using namespace std::chrono_literals;
+using catalogue::ConversationOpenerType;
+using lumeno::testing::ScriptedHttpServer;
+using lumeno::testing::ScriptedReply;
+using platform::Result;
+using platform::RunLoop;
+using testing::answerSaying;
+using testing::answerWithChoices;
+using testing::choice;
+
+const std::string kParamsLine = "params for reply are temp: 0.4, top_p: 0.8\n";
+const std::string kModelLine =
+    R"([model-gpt] current = {"frequency_penalty":5,"max_tokens":2048,"messages":[{"content":"Hi","role":"user"}],"model":"gpt-4o","presence_penalty":0,"temperature":0.4,"top_p":0.8})";
+const std::string kParsingFailed =
+    "[error] JSON parsing failed. The response might be invalid or corrupted.";
+
+// One generation against a real loopback server, on a virtual-time main loop that waits for the
+// HTTP answers but never for the retry delays.
+class Generation {
+ public:
+  explicit Generation(std::string proxyBase) : manager_(client_, std::move(proxyBase)) {}
+
+  NetworkManager& manager() { return manager_; }
+
+  Result<std::string> run(std::string prompt = "Hi",
+                          ConversationOpenerType kind = ConversationOpenerType::reply,
+                          int attemptsLeft = 3) {
+    std::optional<Result<std::string>> result;
+    const auto started = loop_.now();
+    manager_.fetchCompletion(std::move(prompt), kind, attemptsLeft,
+                             [&, poster = loop_.poster()](Result<std::string> r) {
+                               poster.post([&, r = std::move(r)] { result = r; });
+                             });
+    EXPECT_TRUE(loop_.runUntil([&] { return result.has_value(); }, 60s));
+    elapsed_ = loop_.now() - started;
+    return result.value_or(platform::fail("test", 0, "no answer"));
+  }
+
+  // Virtual time the last run took: only the retry pauses count.
+  platform::Duration elapsed() const { return elapsed_; }
+  std::vector<std::string> lines() const { return console_.lines(); }
+
+ private:
+  RunLoop loop_{RunLoop::Time::virtualTime};
+  platform::ConsoleCapture console_;
+  platform::HttpClient client_;
+  NetworkManager manager_;
+  platform::Duration elapsed_{};
+};
+
+TEST(NetworkManagerTest, AnswersRetriesAndErrors) {
+  const ScriptedReply empty = ScriptedReply::with(200, "");
+  const ScriptedReply hello = ScriptedReply::with(200, answerSaying("Hello there"));
+  const std::string noFinishReason =
+      answerWithChoices(R"([{"index":0,"message":{"role":"assistant","content":"x"}}])");
+  struct Case {
+    std::string name;
+    std::vector<ScriptedReply> replies;  // none: nothing listens at all
+    Result<std::string> expected;
+    std::vector<std::string> lines;  // "{error}" stands for the final error's description
+    int retries;
+  };
+  const std::vector<std::string> attempt = {kParamsLine, kModelLine};
+  auto join = [](std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  const Case cases[] = {
+      {"success", {hello}, "Hello there", attempt, 0},
+      {"two choices: the first is taken",
+       {ScriptedReply::with(
+           200, answerWithChoices("[" + choice("first") + "," + choice("second", 1) + "]"))},
+       "first",
+       attempt,
+       0},
+      {"HTTP 500 with a valid body is a success",
+       {ScriptedReply::with(500, answerSaying("still fine"))},
+       "still fine",
+       attempt,
+       0},
+      {"real-world answer with nested usage details",
+       {ScriptedReply::with(200, testing::kRealWorldAnswer)},
+       "\"Is your name Wi-Fi? Because I'm feeling a connection.\" 😄",
+       attempt,
+       0},
+      {"zero-byte body is retried, then succeeds",
+       {empty, hello},
+       "Hello there",
+       join({attempt,
+             {kParsingFailed, "Retrying due to JSON parsing error... attempts remaining: 3"},
+             attempt}),
+       1},
+      {"missing finish_reason is retried like any decoding failure",
+       {ScriptedReply::with(200, noFinishReason), hello},
+       "Hello there",
+       join({attempt,
+             {kParsingFailed, "Retrying due to JSON parsing error... attempts remaining: 3"},
+             attempt}),
+       1},
+      {"zero-byte body every time ends in the decoder's error",
+       {empty, empty, empty, empty},
+       platform::fail("decoding", 1, "The data is not valid JSON: {error}"),
+       join({attempt,
+             {kParsingFailed, "Retrying due to JSON parsing error... attempts remaining: 3"},
+             attempt,
+             {kParsingFailed, "Retrying due to JSON parsing error... attempts remaining: 2"},
+             attempt,
+             {kParsingFailed, "Retrying due to JSON parsing error... attempts remaining: 1"},
+             attempt,
+             {kParsingFailed, "[error] JSON parsing error: {error}"}}),
+       3},
+      {"empty choices fail at once",
+       {ScriptedReply::with(200, answerWithChoices("[]"))},
+       std::unexpected(noChoicesError()),
+       join({attempt, {"[error] No chat choices available in the response data"}}),
+       0},
+      {"connection refused",
+       {},
+       platform::fail("curl", 7, "{error}"),
+       join({attempt,
+             {"Retrying due to network error... attempts remaining: 3"},
+             attempt,
+             {"Retrying due to network error... attempts remaining: 2"},
+             attempt,
+             {"Retrying due to network error... attempts remaining: 1"},
+             attempt,
+             {"[error] Network error occurred: {error}"}}),
+       3},
+  };
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<ScriptedHttpServer> server;
+    std::string base = "http://127.0.0.1:" + std::to_string(lumeno::testing::unusedLoopbackPort());
+    if (!c.replies.empty()) {
+      server.emplace();
+      for (const auto& reply : c.replies) server->enqueue(reply);
+      base = server->baseUrl();
+    }
+    Generation generation(base);
+
+    Result<std::string> result = generation.run();
+
+    std::string errorText;
+    if (!result) errorText = result.error().description;
+    if (c.expected) {
+      EXPECT_EQ(result, c.expected);
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().domain, c.expected.error().domain);
+      EXPECT_EQ(result.error().code, c.expected.error().code);
+      const std::string& pattern = c.expected.error().description;
+      if (pattern.ends_with("{error}")) {
+        EXPECT_TRUE(errorText.starts_with(pattern.substr(0, pattern.size() - 7))) << errorText;
+        if (pattern == "{error}") {
+          EXPECT_FALSE(errorText.empty());
+        }
+      } else {
+        EXPECT_EQ(errorText, pattern);
+      }
+    }
+    std::vector<std::string> expectedLines = c.lines;
+    for (auto& line : expectedLines) {
+      if (auto at = line.find("{error}"); at != std::string::npos) line.replace(at, 7, errorText);
+    }
+    EXPECT_EQ(generation.lines(), expectedLines);
+    EXPECT_EQ(generation.elapsed(), c.retries * kCompletionRetryDelay);
+    if (server) {
+      EXPECT_EQ(server->requests().size(), static_cast<std::size_t>(c.retries + 1));
+    }
+  }
+}
+
+TEST(NetworkManagerTest, RequestArrivesAsSentWithPromptIntact) {
+  ScriptedHttpServer server;
+  server.enqueue(ScriptedReply::with(200, answerSaying("ok")));
+  Generation generation(server.baseUrl());
+  const std::string prompt =
+      "She wrote: \"you're \\late\"\r\nthen\tleft 😅👩‍❤️‍👨 — ok?\n";
+
+  EXPECT_EQ(generation.run(prompt, ConversationOpenerType::gameBasedEmoji), "ok");
+
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const auto& request = requests[0];
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.path, "/composer/lumproxy.php");
+  EXPECT_EQ(request.header("Content-Type"), "application/json");
+  EXPECT_EQ(request.header("Authorization"), "");
+  EXPECT_EQ(request.body.find('\n'), std::string::npos);  // compact
+  const auto body = nlohmann::json::parse(request.body);
+  EXPECT_EQ(body.size(), 7u);
+  EXPECT_EQ(body["messages"][0]["content"].get<std::string>(), prompt);
+  EXPECT_EQ(body["messages"][0]["role"], "user");
+  EXPECT_EQ(body["temperature"].get<float>(), 0.2f);
+  EXPECT_EQ(body["top_p"].get<float>(), 0.5f);
+  EXPECT_TRUE(body["frequency_penalty"].is_number_integer());
+  EXPECT_EQ(body["frequency_penalty"], 5);
+  EXPECT_TRUE(body["presence_penalty"].is_number_integer());
+  EXPECT_EQ(body["presence_penalty"], 0);
+  EXPECT_EQ(generation.lines().front(), "params for gameBasedEmoji are temp: 0.2, top_p: 0.5\n");
+}
+
+TEST(NetworkManagerTest, SilentServerTimesOutAndIsRetried) {
+  ScriptedHttpServer server;
+  server.enqueue(ScriptedReply::hanging());
+  server.enqueue(ScriptedReply::with(200, answerSaying("late but fine")));
+  Generation generation(server.baseUrl());
+  generation.manager().setTimeout(200ms);
+
+  EXPECT_EQ(generation.run("Hi", ConversationOpenerType::reply, 1), "late but fine");
+
+  const auto lines = generation.lines();
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[2], "Retrying due to network error... attempts remaining: 1");
+  EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST(NetworkManagerTest, UnwritablePromptFailsAtOnceWithoutRequest) {
+  ScriptedHttpServer server;
+  Generation generation(server.baseUrl());
+  std::optional<Result<std::string>> result;
+  generation.manager().fetchCompletion("bad \xFF byte", ConversationOpenerType::joke, 3,
+                                       [&](Result<std::string> r) { result = r; });
+  ASSERT_TRUE(result);  // before fetchCompletion returned, on this thread
+  ASSERT_FALSE(*result);
+  EXPECT_EQ(result->error().domain, "json");
+  EXPECT_EQ(result->error().code, 316);
+  EXPECT_EQ(generation.lines().size(), 2u);
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(NetworkManagerTest, MissingBodyOrResponseIsInvalidAndNotRetried) {
+  platform::HttpClient client;
+  NetworkManager manager(client);
+  RunLoop loop(RunLoop::Time::virtualTime);
+  platform::ConsoleCapture console;
+  platform::HttpReply noBody;
+  noBody.response = platform::HttpResponse{200, {}};
+  platform::HttpReply noResponse;
+  noResponse.body = answerSaying("x");
+
+  for (auto& reply : {noBody, noResponse}) {
+    std::optional<Result<std::string>> result;
+    manager.handleCompletionResponse(
+        reply, {"Hi", ConversationOpenerType::reply, 3, [&](Result<std::string> r) { result = r; }},
+        loop.poster());
+    EXPECT_EQ(result, Result<std::string>(std::unexpected(invalidResponseError())));
+  }
+  loop.advanceBy(10s);
+  EXPECT_EQ(
+      console.lines(),
+      std::vector<std::string>(
+          2, "[error] Unable to process response. The response might be missing or invalid."));
+}
+
+TEST(NetworkManagerTest, WithoutARunLoopTheFirstFailureIsFinal) {
+  platform::HttpClient client;
+  NetworkManager manager(
+      client, "http://127.0.0.1:" + std::to_string(lumeno::testing::unusedLoopbackPort()));
+  platform::ConsoleCapture console;
+  std::promise<Result<std::string>> promise;
+  std::thread([&] {
+    manager.fetchCompletion("Hi", ConversationOpenerType::reply, 3,
+                            [&](Result<std::string> r) { promise.set_value(r); });
+  }).join();
+  auto future = promise.get_future();
+  ASSERT_EQ(future.wait_for(30s), std::future_status::ready);
+  auto result = future.get();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().domain, "curl");
+  EXPECT_TRUE(console.lines().back().starts_with("[error] Network error occurred: "));
+}
+
+TEST(NetworkManagerTest, SharedInstanceIsCreatedOnceUnderConcurrentFirstUse) {
+  std::vector<NetworkManager*> seen(8);
+  std::vector<std::thread> threads;
+  for (auto& slot : seen) threads.emplace_back([&slot] { slot = &NetworkManager::shared(); });
+  for (auto& thread : threads) thread.join();
+  for (auto* manager : seen) EXPECT_EQ(manager, seen.front());
+  EXPECT_TRUE(seen.front()->endpoint().ends_with("/composer/lumproxy.php"));
+}
+
+}  // namespace
+}  // namespace lumeno::completion

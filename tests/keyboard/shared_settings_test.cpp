@@ -1,0 +1,40 @@
+#include "keyboard/shared_settings.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/fresh_defaults_store.h"
+
+namespace lumeno::keyboard {
+namespace {
+
+constexpr const char* kDigest = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+
+TEST(SharedSettingsTest, MissingKeysReadAsTheirDefaults) {
+  SharedSettings settings(fakes::freshDefaultsStore(platform::DefaultsStore::kSharedSuite));
+  EXPECT_EQ(settings.selectedLanguage(), "English");
+  EXPECT_EQ(settings.dismissKeys(), "");
+  EXPECT_EQ(settings.shownCount(kDigest), 0);
+}
+
+TEST(SharedSettingsTest, ValuesWrittenByTheContainingAppAreSeen) {
+  SharedSettings keyboard(fakes::freshDefaultsStore(platform::DefaultsStore::kSharedSuite));
+  auto app = fakes::freshDefaultsStore(platform::DefaultsStore::kSharedSuite);
+  ASSERT_TRUE(app.setText("selectedLanguage", "Spanish"));
+  EXPECT_EQ(keyboard.selectedLanguage(), "Spanish");
+
+  ASSERT_TRUE(keyboard.setShownCount(kDigest, 3));
+  ASSERT_TRUE(keyboard.setDismissKeys(kDigest));
+  EXPECT_EQ(app.integer(std::string(kDigest) + "_count"), 3);
+  EXPECT_EQ(app.text("dismissKeys"), kDigest);
+}
+
+TEST(SharedSettingsTest, MistypedValuesReadAsTheirDefaults) {
+  SharedSettings settings(fakes::freshDefaultsStore(platform::DefaultsStore::kSharedSuite));
+  ASSERT_TRUE(settings.store().setInteger("selectedLanguage", 1));
+  ASSERT_TRUE(settings.store().setText(std::string(kDigest) + "_count", "3"));
+  EXPECT_EQ(settings.selectedLanguage(), "English");
+  EXPECT_EQ(settings.shownCount(kDigest), 0);
+}
+
+}  // namespace
+}  // namespace lumeno::keyboard
