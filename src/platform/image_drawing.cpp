@@ -19,6 +19,12 @@ double pixelsFor(double points, double scale) {
 }  // namespace
 
 Result<Image> drawImage(const Image& image, double width, double height) {
+  const auto expected =
+      static_cast<std::size_t>(image.pixelWidth) * image.pixelHeight * image.channels;
+  if (image.pixelWidth <= 0 || image.pixelHeight <= 0 || image.pixels.size() != expected ||
+      (image.channels != 3 && image.channels != 4) || !(image.scale > 0)) {
+    return imageError(kImageBadSize, "There is no picture to draw.");
+  }
   const double pixelWidth = pixelsFor(width, image.scale);
   const double pixelHeight = pixelsFor(height, image.scale);
   // Written so that NaN fails too.

@@ -24,6 +24,7 @@ struct ScriptedReply {
   std::string body;
   std::string contentType = "application/json";
   bool isHanging = false;  // never answer
+  httplib::Headers headers;  // extra response header fields
 
   static ScriptedReply with(int status, std::string body,
                             std::string contentType = "application/json") {
@@ -124,6 +125,7 @@ class ScriptedHttpServer {
       return;
     }
     response.status = reply.status;
+    for (const auto& [name, value] : reply.headers) response.set_header(name, value);
     response.set_content(reply.body, reply.contentType.c_str());
   }
 

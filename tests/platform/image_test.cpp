@@ -231,6 +231,14 @@ TEST(ImageDrawingTest, KeepsTransparency) {
   EXPECT_EQ(drawn->pixels[3], 200);
 }
 
+TEST(ImageDrawingTest, RefusesAnImageWhosePixelsDoNotMatchItsSize) {
+  Image broken = solid(100, 100, 1, 2, 3);
+  broken.pixels.resize(100);
+  const auto drawn = drawImage(broken, 50, 50);
+  ASSERT_FALSE(drawn.has_value());
+  EXPECT_EQ(drawn.error().code, kImageBadSize);
+}
+
 TEST(ImageDrawingTest, RefusesImpossibleSizes) {
   const Image image = solid(10, 10, 1, 2, 3);
   const double nan = std::numeric_limits<double>::quiet_NaN();

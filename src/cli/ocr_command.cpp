@@ -1,0 +1,50 @@
+// lumeno ocr [--reply] [--verbose] IMAGE: a screenshot read through the OCR client, against the
+// service named by LUMENO_OCR_ENDPOINT or, when none is named, the embedded read service.
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+
+#include "cli/command.h"
+#include "ocr/image_recognition.h"
+#include "platform/image_decoder.h"
+#include "platform/run_loop.h"
+
+namespace lumeno::cli {
+
+int runOcrCommand(Arguments& args) {
+  const bool isReplyMode = args.takeFlag("--reply");
+  if (args.takeFlag("--verbose")) showConsoleOnStderr();
+  const auto files = args.positional();
+  if (files.size() != 1) throw UsageError("give exactly one image file.");
+
+  std::ifstream file(files[0], std::ios::binary);
+  std::string data{std::istreambuf_iterator<char>(file), {}};
+  if (!file) throw CommandError("cannot read \"" + files[0] + "\".");
+  // A camera photo may be decoded straight at a reduced size: it is shrunk for upload anyway.
+  auto image =
+      platform::decodeImage(data, {.minimumLongSide = static_cast<int>(ocr::kLargestImageSide)});
+  if (!image) throw CommandError("\"" + files[0] + "\": " + image.error().description);
+  data = {};
+
+  const auto endpoint = ocr::configuredReadEndpoint();
+  if (!endpoint) throw CommandError("no OCR service: set LUMENO_OCR_ENDPOINT.");
+
+  platform::RunLoop loop;
+  ocr::ImageRecognition recognition(ocr::readServiceConfiguration(*endpoint));
+  std::optional<platform::Result<std::string>> outcome;
+  recognition.recognizeText(
+      std::move(*image), isReplyMode ? catalogue::ButtonType::reply : catalogue::ButtonType::none,
+      [&](platform::Result<std::string> result) {
+        outcome = std::move(result);
+        loop.stop();
+      });
+  loop.run();
+
+  if (!*outcome) throw CommandError("text recognition failed: " + outcome->error().description);
+  if (!outcome->value().empty()) std::cout << outcome->value() << "\n";
+  return 0;
+}
+
+}  // namespace lumeno::cli
