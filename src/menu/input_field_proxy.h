@@ -1,0 +1,40 @@
+#pragma once
+// The text proxy of the menu's in-keyboard text field: while the field has focus the keyboard
+// context routes typing here, so the typing keyboard edits the bound text instead of the host
+// field. Counts characters as grapheme clusters; never fails, clamps at either end.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/text_document_proxy.h"
+#include "ui/binding.h"
+
+namespace lumeno::menu {
+
+class InputFieldProxy final : public host::TextDocumentProxy {
+ public:
+  explicit InputFieldProxy(ui::Binding<std::string> text) : text_(std::move(text)) {}
+
+  std::optional<std::string> documentContextBeforeInput() const override;
+  std::optional<std::string> documentContextAfterInput() const override;
+  void insertText(std::string_view text) override;
+  void deleteBackward() override;
+  void adjustTextPositionByCharacterOffset(std::int64_t offset) override;
+
+  // In grapheme clusters from the start of the text.
+  std::size_t insertionPoint() const;
+
+ private:
+  // The bound text; when it changed behind the proxy's back the insertion point goes to its end.
+  std::string current() const;
+  void store(std::string text, std::size_t insertionPoint);
+
+  ui::Binding<std::string> text_;
+  mutable std::string lastText_;
+  mutable std::size_t insertionPoint_ = 0;
+};
+
+}  // namespace lumeno::menu

@@ -1,0 +1,183 @@
+#pragma once
+// MenuView: the keyboard's feature area while a feature is open. It walks the page tree on the
+// home screen's page stack, collects typed or screenshot input for a leaf page, runs the page's
+// generation and writes the answer into the host field.
+//
+// The home screen creates one when its page stack becomes non-empty (with Full Access) and drops
+// it when the stack is empty again, and puts `body()` into its own tree. It must not destroy the
+// menu from inside the page-stack binding's setter (the menu may be running the action that
+// popped the last page): dropping it on the next body computation is safe. Everything asynchronous
+// that the menu starts (HTTP answers, screenshot reads, photo loads, timers) holds it weakly, so a
+// late answer for a menu that is gone does nothing. Main thread only.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/button_type.h"
+#include "catalogue/conditional_page_data.h"
+#include "menu/input_field_proxy.h"
+#include "menu/menu_services.h"
+#include "ocr/image_recognition.h"
+#include "platform/error.h"
+#include "platform/run_loop.h"
+#include "ui/binding.h"
+#include "ui/environment.h"
+#include "ui/modifier.h"
+#include "ui/view.h"
+
+namespace lumeno::keyboard {
+class KeyboardViewController;
+}
+
+namespace lumeno::menu {
+
+using PageStack = std::vector<catalogue::ConditionalPageData>;
+
+// Completion attempts per generation, retries included.
+inline constexpr int kCompletionAttempts = 3;
+// Characters the host cursor is moved forward to reach the end of the text.
+inline constexpr std::int64_t kCursorMoveToEnd = 1000;
+// How long Repeat and Improve wait for the host's report of the cursor move.
+inline constexpr auto kHostReportTimeout = std::chrono::seconds(5);
+
+inline constexpr std::string_view kServerErrorText = "Server error has occurred.";
+inline constexpr std::string_view kUnreadableScreenshotNotice = "Couldn't read that screenshot.";
+inline constexpr std::string_view kEmptyScreenshotNotice = "No text found in that screenshot.";
+
+class MenuView : public std::enable_shared_from_this<MenuView> {
+ public:
+  // What the home screen shares with the menu.
+  struct Bindings {
+    // Holds the host text snapshot and the keyboard context; must outlive the menu.
+    keyboard::KeyboardViewController& controller;
+    // The home screen's page stack, current page last.
+    ui::Binding<PageStack> pageStack;
+    // The home screen's input text, edited by the typed-input field.
+    ui::Binding<std::string> inputText;
+    // Asks the host that displays the keyboard for a render; called after state changes that no
+    // tap caused (answers, timers).
+    std::function<void()> invalidate;
+  };
+
+  static std::shared_ptr<MenuView> make(Bindings bindings, MenuServices services = {});
+  ~MenuView();
+  MenuView(const MenuView&) = delete;
+  MenuView& operator=(const MenuView&) = delete;
+
+  // The menu row, and under it the explanation card of the current page when it is visible.
+  ui::View body(const ui::Environment& environment) const;
+
+  // Navigation and the explanation card.
+  void selectPage(const catalogue::ConditionalPageData& child);
+  void goBack();
+  void countHintAppearance(const std::string& digest);
+  void dismissHint(const std::string& digest);
+
+  // Generation and the host field.
+  void startResultPage();
+  void generate();
+  void repeatRequest();
+  // The "ButtonClicked" notification: acts when a Repeat or Improve waits for the host's report.
+  void handleButtonClicked();
+
+  // Input panels.
+  void chooseScreenshot();
+  void startTypedInput();
+  void submitTypedInput();
+  // The picker closed: `photo` is the chosen photo, nullptr when nothing was chosen.
+  void photoPickerDidClose(std::shared_ptr<PickedPhoto> photo);
+  // The text read from the screenshot, or why it could not be read.
+  void acceptScreenshotText(platform::Result<std::string> text);
+
+  // State, for the views and for tests.
+  PageStack pageStack() const { return bindings_.pageStack.get(); }
+  const std::optional<catalogue::ConditionalPageData>& tmpChild() const { return tmpChild_; }
+  bool showInputOptions() const { return showInputOptions_; }
+  bool showInputField() const { return showInputField_; }
+  bool showPhotoPicker() const { return showPhotoPicker_; }
+  bool isLoading() const { return isLoading_; }
+  bool isFocused() const { return isFocused_; }
+  const std::string& inputBackgroundText() const { return inputBackgroundText_; }
+  const std::optional<std::string>& textToCopy() const { return textToCopy_; }
+  catalogue::ButtonType buttonType() const { return buttonType_; }
+  // The one-line message shown with the input options after a screenshot gave no text.
+  const std::optional<std::string>& screenshotNotice() const { return screenshotNotice_; }
+  // Whether the result row shows `textToCopy` as the failure of the last generation.
+  bool showFailureCaption() const { return showFailureCaption_; }
+  std::string dismissedKeys() const;
+  std::string selectedLanguage() const;
+  // The explanation card's digest when the current page has one that is not dismissed.
+  std::optional<std::string> visibleHintDigest() const;
+
+ private:
+  // A Repeat or Improve in progress: what it took out of the host field, so that a generation
+  // that fails or gives nothing can put it back.
+  struct HostReplacement {
+    catalogue::ButtonType kind = catalogue::ButtonType::refresh;
+    std::string deletedText;       // the characters deleted before the cursor
+    std::int64_t forwardMove = 0;  // characters the cursor moved after the deletion
+  };
+
+  MenuView(Bindings bindings, MenuServices services);
+
+  // An action that runs on this menu if it still exists.
+  ui::Action weakAction(std::function<void(MenuView&)> action) const;
+  void setPageStack(PageStack stack);
+  void setFocused(bool isFocused);
+  // Clears the messages that last until the next action.
+  void clearNotices();
+
+  void generate(std::optional<HostReplacement> replacement);
+  void applyCompletionResult(platform::Result<std::string> outcome,
+                             std::optional<HostReplacement> replacement);
+  void moveHostCursorToEnd(catalogue::ButtonType kind);
+  void hostReportTimedOut();
+  void replaceHostText(catalogue::ButtonType kind);
+  void regenerateIntoHost(HostReplacement replacement);
+  void insertIntoHost(const HostReplacement& replacement, const std::string& answer);
+  void restoreHostText(const HostReplacement& replacement);
+  void loadPickedScreenshot();
+  void screenshotFailed(std::string_view notice);
+  host::TextDocumentProxy& hostProxy() const;
+
+  ui::View menuRow(const ui::Environment& environment) const;
+  ui::View childList(const ui::Environment& environment) const;
+  ui::View resultRow() const;
+  ui::View inputOptionsRow() const;
+  ui::View typedInputRow() const;
+  ui::View backButton() const;
+  ui::View explanationCard(const std::string& hint, const std::string& digest) const;
+
+  Bindings bindings_;
+  MenuServices services_;
+  platform::RunLoop* loop_;
+  ocr::ImageRecognition imageRecognition_;
+  InputFieldProxy inputField_;
+
+  std::optional<catalogue::ConditionalPageData> tmpChild_;
+  bool showInputOptions_ = false;
+  bool showInputField_ = false;
+  bool showPhotoPicker_ = false;
+  bool isLoading_ = false;
+  std::shared_ptr<PickedPhoto> uploadItem_;
+  bool isFocused_ = false;
+  std::string inputBackgroundText_;
+  std::optional<std::string> textToCopy_;
+  catalogue::ButtonType buttonType_ = catalogue::ButtonType::none;
+  std::optional<std::string> screenshotNotice_;
+  bool showFailureCaption_ = false;
+  platform::TaskHandle hostReportTimeout_;
+
+  // The explanation-card state when the shared suite could not be opened.
+  std::string memoryDismissedKeys_;
+  std::map<std::string, std::int64_t> memoryHintCounts_;
+};
+
+}  // namespace lumeno::menu
