@@ -12,9 +12,10 @@ void Console::log(std::string_view line) {
   if (sink_) sink_(std::string(line));
 }
 
-void Console::setSink(Sink sink) {
+Console::Sink Console::setSink(Sink sink) {
   std::lock_guard lock(mutex_);
-  sink_ = std::move(sink);
+  std::swap(sink_, sink);
+  return sink;
 }
 
 ConsoleCapture::ConsoleCapture() {

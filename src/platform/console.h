@@ -18,8 +18,8 @@ class Console {
   static Console& shared();
 
   void log(std::string_view line);
-  // Replaces the sink; an empty sink turns the console off.
-  void setSink(Sink sink);
+  // Replaces the sink and returns the one it replaces; an empty sink turns the console off.
+  Sink setSink(Sink sink);
 
  private:
   friend class ConsoleCapture;
