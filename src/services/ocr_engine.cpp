@@ -1,0 +1,180 @@
+#include "services/ocr_engine.h"
+
+#include <leptonica/allheaders.h>
+#include <omp.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/image_decoder.h"
+#include "platform/image_drawing.h"
+
+namespace lumeno::services {
+namespace {
+
+// Screenshots are shrunk to this many pixels before the layout is analysed; phone screens have
+// fewer, so only outsized uploads are affected.
+constexpr std::int64_t kAnalysisPixels = 16'000'000;
+// Each line is enlarged (never shrunk) so its glyphs are about this tall: Tesseract reads lines
+// with an x-height near 30 pixels best, and the uploads are small.
+constexpr int kReadingGlyphHeight = 30;
+constexpr double kMaxEnlargement = 4;
+// White margin around a line, in pixels of the enlarged line.
+constexpr int kMargin = 12;
+// Words read with less confidence than this are noise: icons, wallpaper, specks.
+constexpr float kMinWordConfidence = 45;
+
+struct PixDeleter {
+  void operator()(Pix* pix) const { pixDestroy(&pix); }
+};
+using PixPtr = std::unique_ptr<Pix, PixDeleter>;
+
+PixPtr greyPix(const TextBlock& block) {
+  PixPtr pix(pixCreate(block.box.width(), block.box.height(), 8));
+  if (!pix) return nullptr;
+  l_uint32* data = pixGetData(pix.get());
+  const l_int32 wordsPerLine = pixGetWpl(pix.get());
+  for (int y = 0; y < block.box.height(); ++y) {
+    l_uint32* row = data + std::size_t(y) * wordsPerLine;
+    for (int x = 0; x < block.box.width(); ++x)
+      SET_DATA_BYTE(row, x, block.ink[std::size_t(y) * block.box.width() + x]);
+  }
+  return pix;
+}
+
+bool hasLetterOrDigit(const std::string& text) {
+  for (std::int32_t i = 0, length = std::int32_t(text.size()); i < length;) {
+    UChar32 c;
+    U8_NEXT(text.data(), i, length, c);
+    if (c >= 0 && u_isalnum(c)) return true;
+  }
+  return false;
+}
+
+// Tesseract takes a lone capital I for a bar now and then; in chat text it is always the pronoun.
+std::string fixPronoun(std::string word) {
+  if (!word.empty() && word[0] == '|' &&
+      (word.size() == 1 || std::isalpha(static_cast<unsigned char>(word[1])) || word[1] == '\''))
+    word[0] = 'I';
+  return word;
+}
+
+// Packed RGB at most kAnalysisPixels in size.
+platform::Result<platform::Image> analysisImage(platform::Image image) {
+  const double pixels = double(image.pixelWidth) * image.pixelHeight;
+  if (pixels > kAnalysisPixels) {
+    const double factor = std::sqrt(kAnalysisPixels / pixels);
+    auto shrunk = platform::drawImage(image, image.width() * factor, image.height() * factor);
+    if (!shrunk) return shrunk;
+    image = std::move(*shrunk);
+  }
+  if (image.channels == 4) {  // a screenshot is opaque: the alpha channel carries nothing
+    for (std::size_t from = 0, to = 0; from < image.pixels.size(); from += 4, to += 3)
+      std::copy_n(image.pixels.begin() + std::ptrdiff_t(from), 3,
+                  image.pixels.begin() + std::ptrdiff_t(to));
+    image.pixels.resize(image.pixels.size() / 4 * 3);
+    image.channels = 3;
+  }
+  return image;
+}
+
+}  // namespace
+
+struct OcrEngine::Tesseract {
+  tesseract::TessBaseAPI api;
+};
+
+OcrEngine::OcrEngine(std::unique_ptr<Tesseract> tesseract) : tesseract_(std::move(tesseract)) {}
+OcrEngine::~OcrEngine() {
+  if (tesseract_) tesseract_->api.End();
+}
+
+platform::Result<std::unique_ptr<OcrEngine>> OcrEngine::create(const std::string& tessdataPath) {
+  // Tesseract's loops ask for many threads; on this thread every parallel region runs serially.
+  omp_set_max_active_levels(0);
+  auto tesseract = std::make_unique<Tesseract>();
+  if (tesseract->api.Init(tessdataPath.empty() ? nullptr : tessdataPath.c_str(), "eng",
+                          tesseract::OEM_LSTM_ONLY) != 0) {
+    return platform::fail(
+        "tesseract", 1,
+        "The English OCR model could not be loaded from " +
+            (tessdataPath.empty() ? std::string("the default place") : tessdataPath) + ".");
+  }
+  tesseract->api.SetVariable("debug_file", "/dev/null");
+  // The lines are already dark on white; trying them inverted only costs time.
+  tesseract->api.SetVariable("tessedit_do_invert", "0");
+  tesseract->api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+  return std::unique_ptr<OcrEngine>(new OcrEngine(std::move(tesseract)));
+}
+
+platform::Result<OcrPage> OcrEngine::read(std::span<const std::uint8_t> encoded) {
+  auto decoded = platform::decodeImage(
+      std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()));
+  if (!decoded) return std::unexpected(decoded.error());
+  OcrPage page{decoded->pixelWidth, decoded->pixelHeight, {}};
+  auto analysed = analysisImage(std::move(*decoded));
+  if (!analysed) return std::unexpected(analysed.error());
+  // Analysed pixels per uploaded pixel.
+  const double shrink = double(analysed->pixelWidth) / page.width;
+  tesseract::TessBaseAPI& api = tesseract_->api;
+
+  const RgbImage rgb{analysed->pixelWidth, analysed->pixelHeight, analysed->pixels};
+  for (const TextBlock& block : findTextBlocks(rgb)) {
+    const double enlargement = std::clamp(
+        double(kReadingGlyphHeight) / std::max(1, block.glyphHeight), 1.0, kMaxEnlargement);
+    PixPtr grey = greyPix(block);
+    if (!grey) continue;
+    PixPtr scaled(enlargement > 1
+                      ? pixScaleGrayLI(grey.get(), float(enlargement), float(enlargement))
+                      : pixClone(grey.get()));
+    if (!scaled) continue;
+    PixPtr framed(pixAddBorderGeneral(scaled.get(), kMargin, kMargin, kMargin, kMargin, 255));
+    if (!framed) continue;
+    api.SetImage(framed.get());
+    api.SetSourceResolution(300);
+    if (api.Recognize(nullptr) != 0) continue;
+
+    // Pixels of the framed line back to pixels of the uploaded image.
+    auto mapX = [&](int x) {
+      return std::clamp(int(std::lround((block.box.left + (x - kMargin) / enlargement) / shrink)),
+                        0, page.width);
+    };
+    auto mapY = [&](int y) {
+      return std::clamp(int(std::lround((block.box.top + (y - kMargin) / enlargement) / shrink)), 0,
+                        page.height);
+    };
+
+    OcrLine line;
+    std::unique_ptr<tesseract::ResultIterator> words(api.GetIterator());
+    if (words) {
+      do {
+        std::unique_ptr<char[]> text(words->GetUTF8Text(tesseract::RIL_WORD));
+        const float confidence = words->Confidence(tesseract::RIL_WORD);
+        if (!text) continue;
+        std::string word = fixPronoun(text.get());
+        if (confidence < kMinWordConfidence || !hasLetterOrDigit(word)) continue;
+        int left, top, right, bottom;
+        if (!words->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) continue;
+        const PixelBox box{mapX(left), mapY(top), mapX(right), mapY(bottom)};
+        line.words.push_back({box, std::move(word), confidence / 100.0});
+      } while (words->Next(tesseract::RIL_WORD));
+    }
+    if (line.words.empty()) continue;
+    line.box = line.words.front().box;
+    for (const OcrWord& word : line.words) {
+      line.box.left = std::min(line.box.left, word.box.left);
+      line.box.top = std::min(line.box.top, word.box.top);
+      line.box.right = std::max(line.box.right, word.box.right);
+      line.box.bottom = std::max(line.box.bottom, word.box.bottom);
+    }
+    page.lines.push_back(std::move(line));
+  }
+  api.Clear();
+  return page;
+}
+
+}  // namespace lumeno::services

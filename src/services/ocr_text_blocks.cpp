@@ -1,0 +1,452 @@
+#include "services/ocr_text_blocks.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdlib>
+#include <numeric>
+#include <utility>
+
+namespace lumeno::services {
+namespace {
+
+// Neighbouring pixels whose largest channel difference is at most this lie on one surface: wide
+// enough for JPEG noise and faint wallpaper patterns, narrow enough that glyph edges break it.
+constexpr int kSameSurface = 10;
+// ... and no pixel of a surface lies further than this from the colour where it was first seen.
+constexpr int kSurfaceSpread = 16;
+// A pixel at least this far (largest channel difference) from its surface's colour is ink.
+constexpr int kInkContrast = 48;
+// Specks smaller than this many pixels are compression noise, not glyphs.
+constexpr int kMinGlyphPixels = 3;
+// No glyph is more than this many times as tall or wide as the median glyph height.
+constexpr int kMaxGlyphSize = 6;
+// Neighbouring glyphs whose ink differs this much (largest channel difference) are different text.
+constexpr int kNewColour = 60;
+
+int channelDistance(const std::uint8_t* a, const std::uint8_t* b) {
+  return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+}
+
+void include(PixelBox& box, int x, int y) {
+  box.left = std::min(box.left, x);
+  box.top = std::min(box.top, y);
+  box.right = std::max(box.right, x + 1);
+  box.bottom = std::max(box.bottom, y + 1);
+}
+
+constexpr PixelBox kEmptyBox{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+
+// A run of pixels of one colour (within tolerance). Large ones are surfaces; small ones are pieces
+// of glyphs, of icons, or seams where two surfaces meet.
+struct Region {
+  int area = 0;
+  PixelBox box = kEmptyBox;
+  std::array<std::int64_t, 3> colourSum{};
+  std::array<std::uint8_t, 3> colour{};
+  bool isSurface = false;
+  bool isSeam = false;  // touches two surfaces: an anti-aliased edge between them, not ink
+  int host = -1;        // the surface a small region lies on
+};
+
+struct Glyph {
+  PixelBox box = kEmptyBox;
+  int pixels = 0;
+  int host = -1;
+  int strongestInk = 0;
+  std::array<std::uint8_t, 3> colour{};  // of its strongest pixel
+  // Touches a seam or another surface: a compression ripple beside a bubble's edge, not a letter.
+  bool isAtEdge = false;
+  bool isSolid() const { return pixels * 100 >= box.width() * box.height() * 75; }
+};
+
+class BlockFinder {
+ public:
+  explicit BlockFinder(const RgbImage& image)
+      : image_(image),
+        width_(image.width),
+        height_(image.height),
+        labels_(static_cast<std::size_t>(width_) * height_) {}
+
+  std::vector<TextBlock> run() {
+    if (width_ <= 0 || height_ <= 0) return {};
+    labelRegions();
+    findSurfaces();
+    hostSmallRegions();
+    measureInk();
+    findGlyphs();
+    return buildBlocks();
+  }
+
+ private:
+  const std::uint8_t* pixel(int i) const { return image_.pixels.data() + 3 * std::size_t(i); }
+
+  // Grows each region from a seed pixel: a neighbour joins when it is close both to the pixel it
+  // touches and to the seed's colour, so no gradient of small steps (a blurred or compressed edge)
+  // can leak one surface into another.
+  void labelRegions() {
+    std::fill(labels_.begin(), labels_.end(), -1);
+    std::vector<int> stack;
+    for (int seed = 0; seed < int(labels_.size()); ++seed) {
+      if (labels_[seed] >= 0) continue;
+      const int label = int(regions_.size());
+      Region& region = regions_.emplace_back();
+      const std::uint8_t* seedColour = pixel(seed);
+      labels_[seed] = label;
+      stack.push_back(seed);
+      while (!stack.empty()) {
+        const int i = stack.back();
+        stack.pop_back();
+        const int x = i % width_, y = i / width_;
+        ++region.area;
+        include(region.box, x, y);
+        for (int c = 0; c < 3; ++c) region.colourSum[c] += pixel(i)[c];
+        auto grow = [&](int n) {
+          if (labels_[n] < 0 && channelDistance(pixel(i), pixel(n)) <= kSameSurface &&
+              channelDistance(seedColour, pixel(n)) <= kSurfaceSpread) {
+            labels_[n] = label;
+            stack.push_back(n);
+          }
+        };
+        if (x > 0) grow(i - 1);
+        if (x + 1 < width_) grow(i + 1);
+        if (y > 0) grow(i - width_);
+        if (y + 1 < height_) grow(i + width_);
+      }
+    }
+  }
+
+  void findSurfaces() {
+    // Sizes scale with the screenshot: a bubble or an app bar is far larger than any glyph.
+    const int unit = std::max(1, width_ / 100);
+    for (Region& region : regions_) {
+      for (int c = 0; c < 3; ++c)
+        region.colour[c] = std::uint8_t(region.colourSum[c] / region.area);
+      region.isSurface = region.area >= 16 * unit * unit && region.box.width() >= 4 * unit &&
+                         region.box.height() >= 3 * unit;
+    }
+  }
+
+  // Every small region lies on the surface it touches most; one that touches two surfaces is a
+  // seam between them. Regions that touch no surface (the inside of a glyph, the middle of a wide
+  // seam) take over the verdict of their neighbours.
+  void hostSmallRegions() {
+    struct Vote {
+      int surface = -1;
+      int count = 0;
+    };
+    std::vector<std::array<Vote, 2>> votes(regions_.size());
+    std::vector<std::pair<int, int>> smallPairs;
+    auto vote = [&](int small, int surface) {
+      for (Vote& v : votes[small]) {
+        if (v.surface == surface || v.surface < 0) {
+          v.surface = surface;
+          ++v.count;
+          return;
+        }
+      }
+    };
+    auto touch = [&](int a, int b) {
+      if (a == b) return;
+      const bool aSurface = regions_[a].isSurface, bSurface = regions_[b].isSurface;
+      if (aSurface && !bSurface) vote(b, a);
+      if (bSurface && !aSurface) vote(a, b);
+      if (!aSurface && !bSurface) smallPairs.emplace_back(std::min(a, b), std::max(a, b));
+    };
+    for (int y = 0; y < height_; ++y) {
+      for (int x = 0; x < width_; ++x) {
+        const int i = y * width_ + x;
+        if (x + 1 < width_) touch(labels_[i], labels_[i + 1]);
+        if (y + 1 < height_) touch(labels_[i], labels_[i + width_]);
+      }
+    }
+    std::vector<bool> isDecided(regions_.size(), false);
+    for (std::size_t r = 0; r < regions_.size(); ++r) {
+      if (regions_[r].isSurface) continue;
+      auto [first, second] = votes[r];
+      if (first.count < second.count) std::swap(first, second);
+      if (first.surface < 0) continue;
+      regions_[r].host = first.surface;
+      regions_[r].isSeam = second.surface >= 0 && second.count * 10 >= first.count;
+      isDecided[r] = true;
+    }
+    std::sort(smallPairs.begin(), smallPairs.end());
+    smallPairs.erase(std::unique(smallPairs.begin(), smallPairs.end()), smallPairs.end());
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (auto [a, b] : smallPairs) {
+        if (isDecided[a] == isDecided[b]) continue;
+        const auto [from, to] = isDecided[a] ? std::pair(a, b) : std::pair(b, a);
+        regions_[to].host = regions_[from].host;
+        regions_[to].isSeam = regions_[from].isSeam;
+        isDecided[to] = true;
+        changed = true;
+      }
+    }
+    // An edge blended over two or three pixels splits into a strip on each surface; neighbouring
+    // strips on different surfaces are both seam.
+    for (auto [a, b] : smallPairs) {
+      if (regions_[a].host >= 0 && regions_[b].host >= 0 && regions_[a].host != regions_[b].host)
+        regions_[a].isSeam = regions_[b].isSeam = true;
+    }
+  }
+
+  void measureInk() {
+    ink_.assign(labels_.size(), 0);
+    for (int i = 0; i < int(labels_.size()); ++i) {
+      const Region& region = regions_[labels_[i]];
+      if (region.isSurface || region.isSeam || region.host < 0) continue;
+      ink_[i] = std::uint8_t(channelDistance(pixel(i), regions_[region.host].colour.data()));
+    }
+  }
+
+  int hostOf(int i) const { return regions_[labels_[i]].host; }
+
+  // Glyphs: 8-connected runs of ink pixels on one surface.
+  void findGlyphs() {
+    glyphOf_.assign(labels_.size(), -1);
+    std::vector<int> stack;
+    for (int start = 0; start < int(labels_.size()); ++start) {
+      if (ink_[start] < kInkContrast || glyphOf_[start] >= 0) continue;
+      const int id = int(glyphs_.size());
+      Glyph glyph;
+      glyph.host = hostOf(start);
+      glyphOf_[start] = id;
+      stack.push_back(start);
+      while (!stack.empty()) {
+        const int i = stack.back();
+        stack.pop_back();
+        const int x = i % width_, y = i / width_;
+        include(glyph.box, x, y);
+        ++glyph.pixels;
+        if (ink_[i] > glyph.strongestInk) {
+          glyph.strongestInk = ink_[i];
+          std::copy_n(pixel(i), 3, glyph.colour.begin());
+        }
+        for (int dy = -1; dy <= 1; ++dy) {
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= width_ || ny >= height_) continue;
+            const int n = ny * width_ + nx;
+            const Region& region = regions_[labels_[n]];
+            if (region.isSeam || (region.isSurface && labels_[n] != glyph.host))
+              glyph.isAtEdge = true;
+            if (ink_[n] >= kInkContrast && glyphOf_[n] < 0 && hostOf(n) == glyph.host) {
+              glyphOf_[n] = id;
+              stack.push_back(n);
+            }
+          }
+        }
+      }
+      glyphs_.push_back(glyph);
+    }
+  }
+
+  int medianHeight(const std::vector<int>& ids) const {
+    std::vector<int> heights;
+    for (int id : ids) heights.push_back(glyphs_[id].box.height());
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    return heights[heights.size() / 2];
+  }
+
+  PixelBox extent(const std::vector<int>& ids) const {
+    PixelBox box = kEmptyBox;
+    for (int id : ids) {
+      include(box, glyphs_[id].box.left, glyphs_[id].box.top);
+      include(box, glyphs_[id].box.right - 1, glyphs_[id].box.bottom - 1);
+    }
+    return box;
+  }
+
+  // A glyph at least half as tall as the image's typical glyph; dots, commas and specks are not.
+  bool isLetterSized(int id) const { return glyphs_[id].box.height() * 2 >= typicalHeight_; }
+
+  // Splits glyphs into runs along one axis wherever a gap wider than `maxGap` separates them.
+  std::vector<std::vector<int>> runs(std::vector<int> ids, bool isVertical, int maxGap) const {
+    auto low = [&](int id) { return isVertical ? glyphs_[id].box.top : glyphs_[id].box.left; };
+    auto high = [&](int id) { return isVertical ? glyphs_[id].box.bottom : glyphs_[id].box.right; };
+    std::sort(ids.begin(), ids.end(), [&](int a, int b) { return low(a) < low(b); });
+    std::vector<std::vector<int>> result;
+    int end = INT_MIN;
+    for (int id : ids) {
+      if (result.empty() || low(id) - end > maxGap) result.emplace_back();
+      result.back().push_back(id);
+      end = std::max(end, high(id));
+    }
+    return result;
+  }
+
+  // A row made only of small marks (the dots over a row of i and j) joins the row just below or
+  // above it; marks far from any row stay apart and are dropped later.
+  void foldRowsOfMarks(std::vector<std::vector<int>>& rows) const {
+    for (std::size_t k = 0; rows.size() > 1 && k < rows.size();) {
+      if (std::any_of(rows[k].begin(), rows[k].end(), [&](int id) { return isLetterSized(id); })) {
+        ++k;
+        continue;
+      }
+      const PixelBox here = extent(rows[k]);
+      const int above = k > 0 ? here.top - extent(rows[k - 1]).bottom : INT_MAX;
+      const int below = k + 1 < rows.size() ? extent(rows[k + 1]).top - here.bottom : INT_MAX;
+      if (std::min(above, below) > typicalHeight_ / 2) {
+        ++k;
+        continue;
+      }
+      const std::size_t into = above <= below ? k - 1 : k + 1;
+      rows[into].insert(rows[into].end(), rows[k].begin(), rows[k].end());
+      rows.erase(rows.begin() + std::ptrdiff_t(k));
+      k = 0;
+    }
+  }
+
+  // Within a row, a wide gap always separates; a narrower one does too where the ink changes
+  // colour (a grey time stamp after a message, blue ticks after a time).
+  std::vector<std::vector<int>> splitRow(std::vector<int> ids) const {
+    const int median = medianHeight(ids);
+    std::sort(ids.begin(), ids.end(),
+              [&](int a, int b) { return glyphs_[a].box.left < glyphs_[b].box.left; });
+    std::vector<std::vector<int>> pieces;
+    int end = INT_MIN, last = -1;
+    for (int id : ids) {
+      const int gap = glyphs_[id].box.left - end;
+      // Only letters reach their text's full colour; small marks are paler.
+      const bool isRecoloured =
+          last >= 0 && isLetterSized(id) && gap * 5 > median * 2 &&
+          channelDistance(glyphs_[id].colour.data(), glyphs_[last].colour.data()) > kNewColour;
+      if (pieces.empty() || gap > std::max(2, median * 11 / 10) || isRecoloured)
+        pieces.emplace_back();
+      pieces.back().push_back(id);
+      end = std::max(end, glyphs_[id].box.right);
+      if (isLetterSized(id)) last = id;
+    }
+    return pieces;
+  }
+
+  // Recursive cuts: first into rows at any vertical gap, then each row into pieces, until a piece
+  // splits no further.
+  void cut(std::vector<int> ids, std::vector<std::vector<int>>& lines) const {
+    auto rows = runs(std::move(ids), true, 0);
+    foldRowsOfMarks(rows);
+    if (rows.size() > 1) {
+      for (auto& row : rows) cut(std::move(row), lines);
+      return;
+    }
+    auto pieces = splitRow(std::move(rows.front()));
+    if (pieces.size() > 1) {
+      for (auto& piece : pieces) cut(std::move(piece), lines);
+      return;
+    }
+    lines.push_back(std::move(pieces.front()));
+  }
+
+  // Icons are drawn, not written: a ring around a symbol (an info or a plus button), or shapes
+  // filled solid, tall and thick for the line (signal bars, a battery). Letters never enclose
+  // another glyph, and their solid strokes (I, l, a hyphen, the dots of a colon) are thin or
+  // short. Marks alone (dots, specks) are not text either.
+  bool looksLikeIcon(const std::vector<int>& ids, const PixelBox& box) const {
+    int thickSolid = 0;
+    bool hasLetter = false;
+    for (int id : ids) {
+      const PixelBox& outer = glyphs_[id].box;
+      for (int other : ids) {
+        const PixelBox& inner = glyphs_[other].box;
+        if (other != id && inner.left > outer.left && inner.right < outer.right &&
+            inner.top > outer.top && inner.bottom < outer.bottom)
+          return true;
+      }
+      if (glyphs_[id].isSolid() && outer.width() * 4 >= box.height() &&
+          outer.height() * 2 >= box.height())
+        ++thickSolid;
+      hasLetter = hasLetter || isLetterSized(id);
+    }
+    return !hasLetter || thickSolid * 3 >= int(ids.size());
+  }
+
+  std::vector<TextBlock> buildBlocks() {
+    std::vector<int> candidates;
+    for (int id = 0; id < int(glyphs_.size()); ++id) {
+      if (glyphs_[id].pixels >= kMinGlyphPixels && !glyphs_[id].isAtEdge) candidates.push_back(id);
+    }
+    if (candidates.empty()) return {};
+    typicalHeight_ = medianHeight(candidates);
+    // Anything far taller or wider than a letter is a frame or a drawing (an input field's
+    // outline, a divider), never text.
+    const int largest = kMaxGlyphSize * typicalHeight_;
+    std::vector<std::vector<int>> byHost(regions_.size());
+    for (int id : candidates) {
+      if (std::max(glyphs_[id].box.width(), glyphs_[id].box.height()) <= largest)
+        byHost[glyphs_[id].host].push_back(id);
+    }
+    std::vector<std::vector<int>> lines;
+    for (auto& ids : byHost) {
+      if (!ids.empty()) cut(std::move(ids), lines);
+    }
+
+    std::vector<TextBlock> blocks;
+    std::vector<int> blockOf(glyphs_.size(), -1);
+    for (const auto& ids : lines) {
+      const PixelBox box = extent(ids);
+      if (looksLikeIcon(ids, box)) continue;
+      for (int id : ids) blockOf[id] = int(blocks.size());
+      blocks.push_back({box, {}, medianHeight(ids)});
+      blockHosts_.push_back(glyphs_[ids.front()].host);
+    }
+    for (int b = 0; b < int(blocks.size()); ++b) paint(blocks[b], b, blockOf);
+
+    std::vector<int> order(blocks.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+      return std::pair(blocks[a].box.top, blocks[a].box.left) <
+             std::pair(blocks[b].box.top, blocks[b].box.left);
+    });
+    std::vector<TextBlock> sorted;
+    for (int b : order) sorted.push_back(std::move(blocks[b]));
+    return sorted;
+  }
+
+  // Dark ink on white paper, stretched so the block's strongest ink is black. The faint edge pixels
+  // around the glyphs are kept (they carry the anti-aliasing); other blocks' glyphs are blanked.
+  void paint(TextBlock& block, int index, const std::vector<int>& blockOf) const {
+    const PixelBox& box = block.box;
+    const int host = blockHosts_[index];
+    int strongest = kInkContrast;
+    for (int y = box.top; y < box.bottom; ++y) {
+      for (int x = box.left; x < box.right; ++x) {
+        const int i = y * width_ + x;
+        if (glyphOf_[i] >= 0 && blockOf[glyphOf_[i]] == index)
+          strongest = std::max<int>(strongest, ink_[i]);
+      }
+    }
+    block.ink.assign(std::size_t(box.width()) * box.height(), 255);
+    for (int y = box.top; y < box.bottom; ++y) {
+      for (int x = box.left; x < box.right; ++x) {
+        const int i = y * width_ + x;
+        const bool isOtherGlyph = glyphOf_[i] >= 0 && blockOf[glyphOf_[i]] != index;
+        if (isOtherGlyph || hostOf(i) != host || ink_[i] == 0) continue;
+        const int level = std::min(255, ink_[i] * 255 / strongest);
+        block.ink[std::size_t(y - box.top) * box.width() + (x - box.left)] =
+            std::uint8_t(255 - level);
+      }
+    }
+  }
+
+  const RgbImage& image_;
+  int width_;
+  int height_;
+  std::vector<int> labels_;  // region of each pixel
+  std::vector<Region> regions_;
+  std::vector<std::uint8_t> ink_;  // each pixel's distance from its surface's colour
+  std::vector<int> glyphOf_;
+  std::vector<Glyph> glyphs_;
+  std::vector<int> blockHosts_;
+  int typicalHeight_ = 0;  // median glyph height of the whole image
+};
+
+}  // namespace
+
+std::vector<TextBlock> findTextBlocks(const RgbImage& image) {
+  if (image.pixels.size() < std::size_t(std::max(0, image.width)) * std::max(0, image.height) * 3)
+    return {};
+  return BlockFinder(image).run();
+}
+
+}  // namespace lumeno::services

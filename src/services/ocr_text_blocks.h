@@ -1,0 +1,46 @@
+#pragma once
+// Finds the single lines of text on a phone screenshot, each with its own polarity, before OCR.
+//
+// A screenshot is flat surfaces (page background, app bars, chat bubbles) with text on them. Every
+// pixel that is not part of a surface belongs to the surface around it, and its ink is how far its
+// colour lies from that surface's colour: light text on a blue bubble and dark text on a grey one
+// both come out as dark ink on white paper. Ink is grouped into glyphs and glyphs into blocks of
+// one line each, split wherever a wide gap separates them (a time stamp beside a message, the clock
+// and the icons of a status bar). Blocks that look like icons rather than text are left out.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace lumeno::services {
+
+// Tightly packed 8-bit RGB rows, 3 bytes per pixel.
+struct RgbImage {
+  int width = 0;
+  int height = 0;
+  std::span<const std::uint8_t> pixels;
+};
+
+// Pixel rectangle; right and bottom are exclusive.
+struct PixelBox {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  int width() const { return right - left; }
+  int height() const { return bottom - top; }
+  friend bool operator==(const PixelBox&, const PixelBox&) = default;
+};
+
+struct TextBlock {
+  PixelBox box;  // the ink's extent, in pixels of the source image
+  // box-sized 8-bit grey image, row by row: 255 is paper, 0 full ink
+  std::vector<std::uint8_t> ink;
+  int glyphHeight = 0;  // median glyph height in pixels: about the x-height of the line
+};
+
+// Blocks in reading order: top to bottom, then left to right. Any size of image is accepted; an
+// image without text gives no blocks.
+std::vector<TextBlock> findTextBlocks(const RgbImage& image);
+
+}  // namespace lumeno::services
