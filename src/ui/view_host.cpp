@@ -1,0 +1,191 @@
+#include "ui/view_host.h"
+
+#include <vector>
+
+#include "ui/json_renderer.h"
+#include "ui/node.h"
+#include "ui/outline.h"
+#include "ui/text_format.h"
+#include "ui/transaction.h"
+
+namespace lumeno::ui {
+namespace {
+
+std::unexpected<platform::Error> fail(ViewHostError code, std::string description) {
+  return platform::fail("ui", static_cast<int>(code), std::move(description));
+}
+
+}  // namespace
+
+ViewHost::ViewHost(Body body, ViewHostOptions options)
+    : body_(std::move(body)),
+      loop_(options.loop),
+      notifications_(options.notifications),
+      environment_(options.environment) {
+  invalidate();
+}
+
+ViewHost::~ViewHost() {
+  *isAlive_ = false;
+}
+
+void ViewHost::invalidate() {
+  needsRender_ = true;
+  if (loop_ == nullptr || renderTask_.isPending()) return;
+  renderTask_ = loop_->postDelayed(platform::Duration::zero(), [this] { renderNow(); });
+}
+
+void ViewHost::setAppearance(Appearance appearance) {
+  if (environment_.appearance == appearance) return;
+  environment_.appearance = appearance;
+  invalidate();
+}
+
+void ViewHost::renderNow() {
+  // An appear action that asks for a frame gets it on the next turn, not inside this one.
+  if (isRendering_) {
+    invalidate();
+    return;
+  }
+  isRendering_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{isRendering_};
+
+  renderTask_.cancel();
+  needsRender_ = false;
+  if (auto requested = takeRequestedAnimation()) pendingAnimation_ = requested;
+
+  RenderTree previous =
+      std::exchange(tree_, RenderTree(body_ ? body_(environment_) : View(), environment_));
+  const bool isFirst = frameNumber_ == 0;
+  ++frameNumber_;
+  frameAnimation_ = std::exchange(pendingAnimation_, std::nullopt);
+  updateSubscriptions();
+
+  // Copied out: the actions may change state and render again, replacing both trees.
+  std::vector<Action> actions;
+  for (const RenderNode& node : previous.nodes()) {
+    if (isFirst || tree_.find(node.identity) != nullptr) continue;
+    actions.insert(actions.end(), node.node->disappearActions.begin(),
+                   node.node->disappearActions.end());
+  }
+  for (const RenderNode& node : tree_.nodes()) {
+    if (!isFirst && previous.find(node.identity) != nullptr) continue;
+    actions.insert(actions.end(), node.node->appearActions.begin(), node.node->appearActions.end());
+  }
+  isRendering_ = false;
+
+  const std::shared_ptr<bool> isAlive = isAlive_;
+  if (commitObserver_) {
+    const auto observer = commitObserver_;
+    observer();
+    if (!*isAlive) return;
+  }
+  for (const Action& action : actions) {
+    run(action);
+    if (!*isAlive) return;
+  }
+}
+
+void ViewHost::updateSubscriptions() {
+  std::map<std::pair<std::string, std::size_t>, Receiver> next;
+  if (notifications_ != nullptr) {
+    for (const RenderNode& node : tree_.nodes()) {
+      const auto& receivers = node.node->receivers;
+      for (std::size_t i = 0; i < receivers.size(); ++i) {
+        auto key = std::pair{node.identity, i};
+        auto kept = receivers_.find(key);
+        if (kept != receivers_.end() && kept->second.name == receivers[i].name) {
+          next.emplace(std::move(key), std::move(kept->second));
+          continue;
+        }
+        auto subscription = notifications_->observe(
+            receivers[i].name, [this, identity = node.identity, i] { deliver(identity, i); });
+        next.emplace(std::move(key), Receiver{receivers[i].name, std::move(subscription)});
+      }
+    }
+  }
+  // What is left in the old map is off screen now; its subscriptions end here.
+  receivers_ = std::move(next);
+}
+
+void ViewHost::deliver(const std::string& identity, std::size_t index) {
+  const RenderNode* node = tree_.find(identity);
+  if (node == nullptr || index >= node->node->receivers.size()) return;
+  const Action action = node->node->receivers[index].action;
+  run(action);
+}
+
+void ViewHost::run(const Action& action) {
+  if (!action) return;
+  const std::shared_ptr<bool> isAlive = isAlive_;
+  action();
+  if (!*isAlive) return;
+  if (auto requested = takeRequestedAnimation()) pendingAnimation_ = requested;
+  invalidate();
+}
+
+nlohmann::json ViewHost::json() const {
+  return frameJson(tree_, frameNumber_, frameAnimation_);
+}
+
+std::string ViewHost::outline() const {
+  return ui::outline(tree_.root());
+}
+
+platform::Result<void> ViewHost::tap(std::string_view action) {
+  const RenderNode* node = tree_.find(action);
+  if (node == nullptr || !RenderTree::isTappable(*node)) {
+    return fail(ViewHostError::notOnScreen,
+                concat({"No button with action id \"", action, "\" is on screen."}));
+  }
+  if (node->style.isDisabled) {
+    return fail(ViewHostError::disabled,
+                concat({"The button with action id \"", action, "\" is disabled."}));
+  }
+  const Node& n = *node->node;
+  const Action copy = n.kind == ViewKind::button ? n.action : n.tapAction;
+  run(copy);
+  return {};
+}
+
+platform::Result<const RenderNode*> ViewHost::field(std::string_view identity) const {
+  const RenderNode* node = tree_.find(identity);
+  if (node == nullptr || node->node->kind != ViewKind::textField) {
+    return fail(ViewHostError::notOnScreen,
+                concat({"No text field with id \"", identity, "\" is on screen."}));
+  }
+  if (node->style.isDisabled) {
+    return fail(ViewHostError::disabled,
+                concat({"The text field with id \"", identity, "\" is disabled."}));
+  }
+  return node;
+}
+
+platform::Result<void> ViewHost::editText(std::string_view identity, std::string text) {
+  auto node = field(identity);
+  if (!node) return std::unexpected(node.error());
+  const Binding<std::string> binding = (*node)->node->textBinding;
+  if (!binding.set) {
+    return fail(ViewHostError::notBound,
+                concat({"The text field with id \"", identity, "\" has no text binding."}));
+  }
+  run([&] { binding.set(std::move(text)); });
+  return {};
+}
+
+platform::Result<void> ViewHost::setFocus(std::string_view identity, bool isFocused) {
+  auto node = field(identity);
+  if (!node) return std::unexpected(node.error());
+  const Binding<bool> binding = (*node)->node->focusBinding;
+  if (!binding.set) {
+    return fail(ViewHostError::notBound,
+                concat({"The text field with id \"", identity, "\" has no focus binding."}));
+  }
+  run([&] { binding.set(isFocused); });
+  return {};
+}
+
+}  // namespace lumeno::ui

@@ -1,0 +1,111 @@
+#include "ui/views.h"
+
+#include <utility>
+
+#include "ui/node.h"
+
+namespace lumeno::ui {
+namespace {
+
+View make(ViewKind kind, std::string text = {}, std::vector<View> children = {}) {
+  Node node;
+  node.kind = kind;
+  node.text = std::move(text);
+  node.children = std::move(children);
+  return View(std::move(node));
+}
+
+View stack(ViewKind kind, std::vector<View> children, Alignment alignment,
+           std::optional<double> spacing) {
+  View view = make(kind, {}, std::move(children));
+  Node& node = view.edit();
+  node.alignment = alignment;
+  node.spacing = spacing;
+  return view;
+}
+
+}  // namespace
+
+View EmptyView() {
+  return View();
+}
+
+View HStack(std::vector<View> children, StackOptions options) {
+  return stack(ViewKind::hStack, std::move(children), options.alignment, options.spacing);
+}
+
+View VStack(std::vector<View> children, StackOptions options) {
+  return stack(ViewKind::vStack, std::move(children), options.alignment, options.spacing);
+}
+
+View ZStack(std::vector<View> children, Alignment alignment) {
+  return stack(ViewKind::zStack, std::move(children), alignment, std::nullopt);
+}
+
+View Text(std::string text) {
+  return make(ViewKind::text, std::move(text));
+}
+
+View Symbol(std::string systemName) {
+  return make(ViewKind::symbol, std::move(systemName));
+}
+
+View Image(std::string name) {
+  return make(ViewKind::image, std::move(name));
+}
+
+View Spacer(std::optional<double> minLength) {
+  View view = make(ViewKind::spacer);
+  if (minLength && *minLength >= 0) view.edit().minLength = minLength;
+  return view;
+}
+
+View Divider() {
+  return make(ViewKind::divider);
+}
+
+View Fill(Color color) {
+  View view = make(ViewKind::fill);
+  view.edit().fillColor = color;
+  return view;
+}
+
+View ShapeView(Shape shape) {
+  View view = make(ViewKind::shape);
+  view.edit().shape = shape;
+  return view;
+}
+
+View Button(View label, Action action) {
+  View view = make(ViewKind::button, {}, {std::move(label)});
+  view.edit().action = std::move(action);
+  return view;
+}
+
+View Button(std::string title, Action action) {
+  return Button(Text(std::move(title)), std::move(action));
+}
+
+View ScrollView(View content, ScrollOptions options) {
+  View view = make(ViewKind::scrollView, {}, {std::move(content)});
+  Node& node = view.edit();
+  node.axis = options.axis;
+  node.showsIndicators = options.showsIndicators;
+  return view;
+}
+
+View ProgressView() {
+  return make(ViewKind::progressView);
+}
+
+View TextField(std::string placeholder, Binding<std::string> text, Binding<bool> focus) {
+  View view = make(ViewKind::textField, std::move(placeholder));
+  Node& node = view.edit();
+  if (text.get) node.fieldText = text.get();
+  if (focus.get) node.isFocused = focus.get();
+  node.textBinding = std::move(text);
+  node.focusBinding = std::move(focus);
+  return view;
+}
+
+}  // namespace lumeno::ui

@@ -1,0 +1,51 @@
+#pragma once
+// The view kinds, made by free functions named as on the platform.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/binding.h"
+#include "ui/color.h"
+#include "ui/geometry.h"
+#include "ui/modifier.h"
+#include "ui/shape.h"
+#include "ui/view.h"
+
+namespace lumeno::ui {
+
+struct StackOptions {
+  Alignment alignment = Alignment::center;
+  std::optional<double> spacing = std::nullopt;  // points between items; none: kDefaultSpacing
+};
+
+struct ScrollOptions {
+  Axis axis = Axis::vertical;
+  bool showsIndicators = true;
+};
+
+View EmptyView();
+View HStack(std::vector<View> children, StackOptions options = {});
+View VStack(std::vector<View> children, StackOptions options = {});
+// Children drawn on top of each other, the last one frontmost.
+View ZStack(std::vector<View> children, Alignment alignment = Alignment::center);
+View Text(std::string text);
+// A system symbol by name ("gearshape"), sized by the font like text.
+View Symbol(std::string systemName);
+View Image(std::string name);
+// Flexible space along its stack's axis, at least `minLength` points.
+View Spacer(std::optional<double> minLength = std::nullopt);
+View Divider();
+// A colour that fills all the room it is given.
+View Fill(Color color);
+// A shape filled with the foreground colour.
+View ShapeView(Shape shape);
+View Button(View label, Action action);
+View Button(std::string title, Action action);
+View ScrollView(View content, ScrollOptions options = {});
+// An indeterminate spinner.
+View ProgressView();
+// Edits `text`; `focus`, when bound, says whether the field takes the key presses.
+View TextField(std::string placeholder, Binding<std::string> text, Binding<bool> focus = {});
+
+}  // namespace lumeno::ui

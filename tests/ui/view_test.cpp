@@ -1,0 +1,45 @@
+#include "ui/view.h"
+
+#include <gtest/gtest.h>
+
+#include "ui/node.h"
+#include "ui/outline.h"
+#include "ui/views.h"
+
+namespace lumeno::ui {
+namespace {
+
+TEST(ViewTest, ModifyingACopyLeavesTheOriginalAlone) {
+  const View original = Text("a") | padding(4);
+  const View changed = original | foreground(Color::red());
+  EXPECT_EQ(outline(original), "Text \"a\" .padding(4)\n");
+  EXPECT_EQ(outline(changed), "Text \"a\" .padding(4) .foreground(red)\n");
+}
+
+TEST(ViewTest, ChildrenAreSharedNotCopied) {
+  const View label = Text("shared");
+  const View stack = VStack({label, label});
+  EXPECT_EQ(&stack.node().children[0].node(), &label.node());
+  EXPECT_EQ(&stack.node().children[1].node(), &label.node());
+}
+
+TEST(ViewTest, DefaultViewIsEmpty) {
+  EXPECT_EQ(View().node().kind, ViewKind::empty);
+  EXPECT_EQ(outline(View() | padding(2)), "EmptyView .padding(2)\n");
+  EXPECT_TRUE(View().node().modifiers.empty());  // the shared empty node was not changed
+}
+
+TEST(ViewTest, TextFieldReadsItsBindingWhenMade) {
+  std::string text = "hello";
+  bool isFocused = true;
+  const View field =
+      TextField("Her name", Binding<std::string>::to(text), Binding<bool>::to(isFocused));
+  text = "changed later";
+  EXPECT_EQ(field.node().fieldText, "hello");
+  EXPECT_TRUE(field.node().isFocused);
+  field.node().textBinding.set("typed");
+  EXPECT_EQ(text, "typed");
+}
+
+}  // namespace
+}  // namespace lumeno::ui
