@@ -5,7 +5,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release $(if $(CI),-DLUMENO_WERROR=ON)
 .PHONY: run test setup build bench fuzz clean
 
 run: setup build
-	$(BUILD_DIR)/lumeno help
+	$(BUILD_DIR)/lumeno demo
 
 test: setup build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure

@@ -3,9 +3,12 @@
 namespace lumeno::cli {
 
 // Defined in the <name>_command.cpp files.
+int runDemoCommand(Arguments& args);
 int runDefaultsCommand(Arguments& args);
 int runHelpCommand(Arguments& args);
 int runOcrCommand(Arguments& args);
+int runPagesCommand(Arguments& args);
+int runPromptCommand(Arguments& args);
 int runTranscriptCommand(Arguments& args);
 
 const std::vector<Command>& commands() {
@@ -14,9 +17,17 @@ const std::vector<Command>& commands() {
        "defaults read|write|delete SUITE [KEY [VALUE | -string T | -int N | -array A ...]]",
        "reads and writes the settings suites (\"standard\", \"group.corvel.tavish.lumeno.common\")",
        runDefaultsCommand},
+      {"demo", "demo", "prints every feature's pages and one sample prompt", runDemoCommand},
       {"help", "help", "lists the commands", runHelpCommand},
       {"ocr", "ocr [--reply] [--verbose] IMAGE",
        "reads a screenshot through the OCR client and prints its transcript", runOcrCommand},
+      {"pages", "pages [FEATURE]",
+       "prints a feature's page tree (all three without FEATURE) with each page's kind and input",
+       runPagesCommand},
+      {"prompt", "prompt --path PATH [--input T] [--language L] [--seed N] [--verbose]",
+       "prints the prompt a journey would send, e.g. --path \"Openers/Craft a poem/Use her name in "
+       "a poem\"",
+       runPromptCommand},
       {"transcript", "transcript [--reply] --width W RESULT.json",
        "prints the transcript of an OCR result document", runTranscriptCommand},
   };

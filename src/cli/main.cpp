@@ -4,13 +4,8 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "platform/console.h"
 
 namespace lumeno::cli {
-
-void showConsoleOnStderr() {
-  platform::Console::shared().setSink([](const std::string& line) { std::cerr << line << "\n"; });
-}
 
 namespace {
 
