@@ -46,6 +46,19 @@ TEST(FeatureTest, EachRootIsANewPage) {
   EXPECT_TRUE(features()[0].hint.starts_with("Start your chats with a bang!"));
 }
 
+TEST(FeatureTest, WritingTheStackCopyLeavesTheCatalogueAlone) {
+  const auto& openers = *featureLabelled("Openers");
+  auto stack = std::vector{rootPage(openers)};
+  stack.push_back(stack.back().children->at(0));
+  stack.push_back(stack.back().children->at(0));
+  stack.back().input = "Anna";
+
+  const auto again = rootPage(openers).children->at(0).children->at(0);
+  EXPECT_EQ(again.title, "Use her name in a poem");
+  EXPECT_EQ(again.input, "What's her name?");
+  EXPECT_EQ(GlobalData::shared().openerPages[0].children->at(0).input, "What's her name?");
+}
+
 TEST(FeatureTest, LabelsMatchExactly) {
   for (std::string_view label : {"openers", "Opener", "", "Openers "}) {
     EXPECT_EQ(featureLabelled(label), nullptr) << label;

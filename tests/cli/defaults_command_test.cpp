@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/arguments.h"
+#include "cli/command_output.h"
 #include "platform/defaults_store.h"
 
 namespace lumeno::cli {
@@ -39,20 +39,7 @@ class DefaultsCommandTest : public ::testing::Test {
     }
   }
 
-  // Runs the command in this process and returns what it printed.
-  std::string run(Words words) {
-    std::ostringstream out;
-    auto* saved = std::cout.rdbuf(out.rdbuf());
-    try {
-      Arguments args(std::move(words));
-      runDefaultsCommand(args);
-    } catch (...) {
-      std::cout.rdbuf(saved);
-      throw;
-    }
-    std::cout.rdbuf(saved);
-    return out.str();
-  }
+  std::string run(Words words) { return commandOutput(runDefaultsCommand, std::move(words)); }
 
   std::string failure(Words words) {
     try {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/console.h"
+#include "fakes/fresh_defaults_store.h"
 #include "platform/lumeno_home.h"
 
 namespace lumeno::platform {
@@ -21,11 +21,7 @@ using List = std::vector<std::string>;
 // A fresh, empty settings directory per test.
 class DefaultsStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(LUMENO_BINARY_DIR) / "test-home" / "defaults_store" / info->name();
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { dir_ = fakes::testDefaultsDirectory(); }
 
   DefaultsStore open(std::string_view suite = DefaultsStore::kSharedSuite) {
     auto store = DefaultsStore::openIn(dir_, suite);
