@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "platform/image_area_average.h"
+
 namespace lumeno::platform {
 namespace {
 
@@ -40,7 +42,11 @@ Result<Image> drawImage(const Image& image, double width, double height) {
   drawn.scale = image.scale;
   drawn.pixels.resize(static_cast<std::size_t>(drawn.pixelWidth) * drawn.pixelHeight *
                       drawn.channels);
-  // Alpha is weighted in (the filter premultiplies), so transparent pixels do not bleed colour.
+  if (drawn.pixelWidth <= image.pixelWidth && drawn.pixelHeight <= image.pixelHeight) {
+    areaAverage(image, drawn);
+    return drawn;
+  }
+  // Enlarging: a smooth filter, with alpha weighted in so transparent pixels do not bleed colour.
   const int ok = stbir_resize_uint8_generic(
       image.pixels.data(), image.pixelWidth, image.pixelHeight, 0, drawn.pixels.data(),
       drawn.pixelWidth, drawn.pixelHeight, 0, drawn.channels,

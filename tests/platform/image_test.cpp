@@ -223,6 +223,37 @@ TEST(ImageDrawingTest, FractionalSizesRoundUpButNotForNoise) {
   EXPECT_EQ(noisy->pixelHeight, 1200);
 }
 
+Image pixelsOf(int width, int height, int channels, std::vector<unsigned char> pixels) {
+  return Image{.pixelWidth = width,
+               .pixelHeight = height,
+               .channels = channels,
+               .scale = 1.0,
+               .pixels = std::move(pixels)};
+}
+
+TEST(ImageDrawingTest, ShrinkingAveragesTheCoveredArea) {
+  // 2 x 2 blocks become one pixel each.
+  const Image blocks = pixelsOf(4, 2, 3, {0,   0, 0, 100, 0, 0, 10, 10, 10, 30, 30, 30,  //
+                                          200, 0, 0, 100, 0, 0, 50, 50, 50, 70, 70, 70});
+  const auto halved = drawImage(blocks, 2, 1);
+  ASSERT_TRUE(halved.has_value());
+  EXPECT_EQ(halved->pixels, (std::vector<unsigned char>{100, 0, 0, 40, 40, 40}));
+
+  // Three pixels into two: the middle one is shared half and half.
+  const Image three = pixelsOf(3, 1, 3, {0, 0, 0, 90, 90, 90, 255, 255, 255});
+  const auto shrunk = drawImage(three, 2, 1);
+  ASSERT_TRUE(shrunk.has_value());
+  // (0 * 1 + 90 * 0.5) / 1.5 = 30 and (90 * 0.5 + 255 * 1) / 1.5 = 200.
+  EXPECT_EQ(shrunk->pixels, (std::vector<unsigned char>{30, 30, 30, 200, 200, 200}));
+}
+
+TEST(ImageDrawingTest, TransparentPixelsDoNotBleedTheirColour) {
+  const Image image = pixelsOf(2, 1, 4, {255, 0, 0, 0, 0, 0, 255, 255});
+  const auto drawn = drawImage(image, 1, 1);
+  ASSERT_TRUE(drawn.has_value());
+  EXPECT_EQ(drawn->pixels, (std::vector<unsigned char>{0, 0, 255, 128}));
+}
+
 TEST(ImageDrawingTest, KeepsTransparency) {
   Image image = gradient(8, 8, 4);
   const auto drawn = drawImage(image, 4, 4);
