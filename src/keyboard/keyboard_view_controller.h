@@ -10,7 +10,10 @@
 #include <string_view>
 
 #include "host/input_view_controller.h"
+#include "keyboard/application.h"
 #include "keyboard/keyboard_enabled_state.h"
+#include "keyboard/responder.h"
+#include "platform/error.h"
 
 namespace lumeno::keyboard {
 
@@ -18,8 +21,11 @@ inline constexpr std::string_view kKeyboardBundleId = "corvel.tavish.lumeno.Lume
 // Posted on the default center after every host text change, with no payload: observers read the
 // snapshot from the controller.
 inline constexpr std::string_view kButtonClickedNotification = "ButtonClicked";
+// The failure of sharedApplication: the responder chain holds no application object (code 1).
+inline constexpr std::string_view kSharedApplicationErrorDomain =
+    "KeyboardViewController+sharedApplication";
 
-class KeyboardViewController : public host::InputViewController {
+class KeyboardViewController : public host::InputViewController, public Responder {
  public:
   // Makes the home screen for one appearance: owned by the controller as its whole view, holding
   // the controller only as a non-owning reference, starting with the given input text.
@@ -49,6 +55,13 @@ class KeyboardViewController : public host::InputViewController {
   // Not the base's handling: a change only refreshes the snapshot.
   void textWillChange() override {}
   void textDidChange() override { readDocumentContext(); }
+
+  // Links (keyboard_view_controller_links.cpp). sharedApplication walks the responder chain from
+  // the controller; openLink asks the application found there to open `link` on a later run-loop
+  // turn, and does nothing at all when there is none (or no run loop).
+  platform::Result<Application*> sharedApplication();
+  void openLink(std::string_view link);
+  void openSystemSettings();
 
  protected:
   void viewWillSetupKeyboard() override;

@@ -1,0 +1,127 @@
+#include "keyboard/key_layout.h"
+
+#include <array>
+#include <cctype>
+
+#include "platform/unicode_text.h"
+
+namespace lumeno::keyboard {
+
+namespace {
+
+Key character(std::string_view text, double width = kCharacterKeyWidth) {
+  return {.role = KeyRole::character,
+          .id = "key." + std::string(text),
+          .label = std::string(text),
+          .text = std::string(text),
+          .width = width};
+}
+
+// Each character of `keys` as a key.
+KeyRow characters(std::string_view keys, double width = kCharacterKeyWidth) {
+  KeyRow row;
+  const std::size_t count = platform::graphemeCount(keys);
+  for (std::size_t i = 0; i < count; ++i) {
+    row.push_back(character(platform::graphemeSlice(keys, i, 1), width));
+  }
+  return row;
+}
+
+Key layerSwitch(std::string id, std::string label, KeyLayer target, double width) {
+  return {.role = KeyRole::layerSwitch,
+          .id = std::move(id),
+          .label = std::move(label),
+          .target = target,
+          .width = width};
+}
+
+Key shiftKey() {
+  return {.role = KeyRole::shift, .id = "key.shift", .label = "shift", .width = kModifierKeyWidth};
+}
+Key deleteKey() {
+  return {.role = KeyRole::deleteBackward,
+          .id = "key.delete",
+          .label = "delete",
+          .width = kModifierKeyWidth};
+}
+
+KeyRow bottomRow() {
+  return {
+      layerSwitch("key.abc", "ABC", KeyLayer::letters, kBottomKeyWidth),
+      {.role = KeyRole::space, .id = "key.space", .label = "space", .text = " "},
+      {.role = KeyRole::newline,
+       .id = "key.return",
+       .label = "return",
+       .text = "\n",
+       .width = kReturnKeyWidth},
+  };
+}
+
+KeyRow withEnds(Key first, KeyRow middle, Key last) {
+  KeyRow row{std::move(first)};
+  row.insert(row.end(), middle.begin(), middle.end());
+  row.push_back(std::move(last));
+  return row;
+}
+
+std::vector<KeyRow> letterRows() {
+  auto bottom = bottomRow();
+  bottom.front() = layerSwitch("key.123", "123", KeyLayer::numbers, kBottomKeyWidth);
+  return {characters("qwertyuiop"), characters("asdfghjkl"),
+          withEnds(shiftKey(), characters("zxcvbnm"), deleteKey()), bottom};
+}
+
+std::vector<KeyRow> numberRows() {
+  return {characters("1234567890"), characters("-/:;()$&@\""),
+          withEnds(layerSwitch("key.symbols", "#+=", KeyLayer::symbols, kModifierKeyWidth),
+                   characters(".,?!'", kWideCharacterKeyWidth), deleteKey()),
+          bottomRow()};
+}
+
+std::vector<KeyRow> symbolRows() {
+  return {characters("[]{}#%^*+="), characters("_\\|~<>€£¥•"),
+          withEnds(layerSwitch("key.123", "123", KeyLayer::numbers, kModifierKeyWidth),
+                   characters(".,?!'", kWideCharacterKeyWidth), deleteKey()),
+          bottomRow()};
+}
+
+}  // namespace
+
+const std::vector<KeyRow>& keyRows(KeyLayer layer) {
+  static const std::array<std::vector<KeyRow>, 3> layers = {letterRows(), numberRows(),
+                                                            symbolRows()};
+  return layers[static_cast<std::size_t>(layer)];
+}
+
+std::optional<KeyLocation> locateKey(std::string_view character) {
+  if (character == " ") return KeyLocation{KeyLayer::letters, "key.space", false};
+  if (character == "\n") return KeyLocation{KeyLayer::letters, "key.return", false};
+  if (character.size() == 1 && std::isupper(static_cast<unsigned char>(character[0]))) {
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(character[0])));
+    return KeyLocation{KeyLayer::letters, "key." + std::string(1, lower), true};
+  }
+  for (auto layer : {KeyLayer::letters, KeyLayer::numbers, KeyLayer::symbols}) {
+    for (const auto& row : keyRows(layer)) {
+      for (const auto& key : row) {
+        if (key.role == KeyRole::character && key.text == character) {
+          return KeyLocation{layer, key.id, false};
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+const char* name(KeyLayer layer) {
+  switch (layer) {
+    case KeyLayer::letters:
+      return "letters";
+    case KeyLayer::numbers:
+      return "numbers";
+    case KeyLayer::symbols:
+      return "symbols";
+  }
+  return "letters";
+}
+
+}  // namespace lumeno::keyboard
