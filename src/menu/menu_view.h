@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +21,7 @@
 
 #include "catalogue/button_type.h"
 #include "catalogue/conditional_page_data.h"
+#include "menu/explanation_cards.h"
 #include "menu/input_field_proxy.h"
 #include "menu/menu_services.h"
 #include "ocr/image_recognition.h"
@@ -51,7 +51,7 @@ inline constexpr std::string_view kServerErrorText = "Server error has occurred.
 inline constexpr std::string_view kUnreadableScreenshotNotice = "Couldn't read that screenshot.";
 inline constexpr std::string_view kEmptyScreenshotNotice = "No text found in that screenshot.";
 
-class MenuView : public std::enable_shared_from_this<MenuView> {
+class MenuView {
  public:
   // What the home screen shares with the menu.
   struct Bindings {
@@ -129,6 +129,7 @@ class MenuView : public std::enable_shared_from_this<MenuView> {
 
   // An action that runs on this menu if it still exists.
   ui::Action weakAction(std::function<void(MenuView&)> action) const;
+  void invalidate() const;
   void setPageStack(PageStack stack);
   void setFocused(bool isFocused);
   // Clears the messages that last until the next action.
@@ -149,12 +150,15 @@ class MenuView : public std::enable_shared_from_this<MenuView> {
 
   ui::View menuRow(const ui::Environment& environment) const;
   ui::View childList(const ui::Environment& environment) const;
-  ui::View resultRow() const;
-  ui::View inputOptionsRow() const;
+  ui::View childButton(const catalogue::ConditionalPageData& child,
+                       const ui::Environment& environment) const;
+  ui::View resultRow(const catalogue::ConditionalPageData& page) const;
+  std::vector<ui::View> inputOptionItems() const;
   ui::View typedInputRow() const;
   ui::View backButton() const;
   ui::View explanationCard(const std::string& hint, const std::string& digest) const;
 
+  std::weak_ptr<MenuView> weakSelf_;
   Bindings bindings_;
   MenuServices services_;
   platform::RunLoop* loop_;
@@ -175,9 +179,7 @@ class MenuView : public std::enable_shared_from_this<MenuView> {
   bool showFailureCaption_ = false;
   platform::TaskHandle hostReportTimeout_;
 
-  // The explanation-card state when the shared suite could not be opened.
-  std::string memoryDismissedKeys_;
-  std::map<std::string, std::int64_t> memoryHintCounts_;
+  ExplanationCards cards_;
 };
 
 }  // namespace lumeno::menu

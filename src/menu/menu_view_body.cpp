@@ -1,0 +1,193 @@
+// What the menu shows: the menu row chosen by four rules, and the explanation card under it.
+
+#include <utility>
+
+#include "keyboard/keyboard_view_controller.h"
+#include "menu/menu_button_style.h"
+#include "menu/menu_view.h"
+#include "ui/transaction.h"
+#include "ui/views.h"
+
+namespace lumeno::menu {
+
+using namespace lumeno::ui;
+using catalogue::ConditionalPageData;
+using catalogue::ConversationOpenerType;
+
+namespace {
+
+constexpr double kRowSpacing = 8;
+
+Shape continuousCorners(double radius) {
+  return Shape::roundedRectangle(radius, CornerStyle::continuous);
+}
+
+View emptySpace(double width) {
+  return Spacer() | frame({.width = width});
+}
+
+View inputOptionButton(const char* symbol, const char* title, Action action) {
+  View label = HStack({Symbol(symbol) | font(Font::system(16)) | foreground(Color::black()),
+                       Text(title) | font(Font::system(14, FontWeight::bold)) |
+                           foreground(Color::black()) | lineLimit(1)},
+                      {.spacing = 4}) |
+               padding(8) | background(Color::lightGray()) | clip(continuousCorners(10));
+  return Button(std::move(label), std::move(action)) | buttonStyle(menuButtonStyle());
+}
+
+}  // namespace
+
+View MenuView::body(const Environment& environment) const {
+  std::vector<View> parts{menuRow(environment)};
+  if (auto digest = visibleHintDigest()) {
+    parts.push_back(explanationCard(*pageStack().back().hint, *digest));
+  }
+  return VStack(std::move(parts), {.spacing = 0});
+}
+
+View MenuView::menuRow(const Environment& environment) const {
+  if (showInputOptions_ && showInputField_) {
+    return typedInputRow() | padding(EdgeInsets{.top = 10, .leading = 10, .trailing = 10});
+  }
+  std::vector<View> items;
+  const PageStack stack = pageStack();
+  if (showInputOptions_) {
+    items = inputOptionItems();
+  } else if (!stack.empty() && !stack.back().isNode()) {
+    items.push_back(resultRow(stack.back()));
+  } else if (isLoading_) {
+    items = {Spacer(), ProgressView(), Spacer()};
+  } else {
+    items.push_back(childList(environment));
+  }
+  items.push_back(Spacer());
+  items.push_back(backButton());
+  return HStack(std::move(items), {.spacing = kRowSpacing});
+}
+
+View MenuView::childList(const Environment& environment) const {
+  std::vector<View> buttons{emptySpace(10)};
+  const PageStack stack = pageStack();
+  if (!stack.empty()) {
+    for (const ConditionalPageData& child : catalogue::visibleChildren(stack.back())) {
+      buttons.push_back(childButton(child, environment));
+    }
+  }
+  return ScrollView(
+             HStack(std::move(buttons), {.spacing = kRowSpacing}) | padding(Edges::vertical, 8),
+             {.axis = Axis::horizontal, .showsIndicators = false}) |
+         padding(Edges::trailing, 8);
+}
+
+View MenuView::childButton(const ConditionalPageData& child, const Environment& environment) const {
+  std::vector<View> label;
+  if (child.takesInput()) {
+    label.push_back(Symbol("pencil") | font(Font::system(12)) | foreground(Color::gray()) |
+                    padding(Edges::trailing, 2));
+  }
+  const Color titleColor =
+      environment.appearance == Appearance::dark ? Color::white() : Color::black();
+  label.push_back(Text(child.title) | font(Font::system(12, FontWeight::semibold)) |
+                  foreground(titleColor) | lineLimit(2) |
+                  frame({.width = 90, .alignment = Alignment::leading}) |
+                  multilineTextAlignment(TextAlignment::leading));
+  View styledLabel = HStack(std::move(label), {.spacing = 4}) | padding(8) | frame({.height = 45}) |
+                     background(Color::systemGray5()) | clip(continuousCorners(10));
+  return Button(std::move(styledLabel),
+                weakAction([child](MenuView& menu) { menu.selectPage(child); })) |
+         buttonStyle(menuButtonStyle()) | id(child.id);
+}
+
+View MenuView::backButton() const {
+  View label = Symbol("chevron.left") | font(Font::system(20)) | foreground(Color::white()) |
+               frame(32, 32) | background(Color::gray()) | clip(continuousCorners(8)) | padding(4);
+  // The write-back of Repeat and Improve listens while this button is on screen.
+  return Button(std::move(label), weakAction([](MenuView& menu) { menu.goBack(); })) |
+         buttonStyle(menuButtonStyle()) | id("back") |
+         onReceive(std::string(keyboard::kButtonClickedNotification),
+                   weakAction([](MenuView& menu) { menu.handleButtonClicked(); }));
+}
+
+View MenuView::resultRow(const ConditionalPageData& page) const {
+  std::vector<View> items{emptySpace(20)};
+  if (isLoading_) {
+    items.insert(items.end(), {Spacer(), ProgressView(), Spacer()});
+  } else {
+    View bubble = HStack({Symbol("arrow.clockwise") | font(Font::system(14)) |
+                              foreground(Color::black()) | padding(Edges::trailing, 2),
+                          Text("Repeat Request") | font(Font::system(14, FontWeight::bold)) |
+                              foreground(Color::black())},
+                         {.spacing = 4}) |
+                  padding(8) | frame({.maxWidth = kInfinity}) | background(Color::lightGray()) |
+                  clip(continuousCorners(10)) | id("repeat") |
+                  onTap(weakAction([](MenuView& menu) { menu.repeatRequest(); }));
+    items.push_back(std::move(bubble));
+    if (showFailureCaption_ && textToCopy_) {
+      items.push_back(Text(*textToCopy_) | font(Font::caption()) | foreground(Color::red()) |
+                      lineLimit(1));
+    }
+  }
+  // Named by its page, so each page pushed starts exactly one generation however often the tree
+  // is rebuilt.
+  return HStack(std::move(items), {.spacing = kRowSpacing}) | id("result-" + page.id) |
+         onAppear(weakAction([](MenuView& menu) { menu.startResultPage(); }));
+}
+
+std::vector<View> MenuView::inputOptionItems() const {
+  std::vector<View> items{emptySpace(16)};
+  if (tmpChild_ && tmpChild_->screenshot) {
+    const bool isChat = tmpChild_->type == ConversationOpenerType::reply;
+    items.push_back(inputOptionButton("camera.fill",
+                                      isChat ? "Upload screenshot" : "Upload bio screenshot",
+                                      weakAction([](MenuView& menu) { menu.chooseScreenshot(); })));
+  }
+  if (tmpChild_ && tmpChild_->text) {
+    items.push_back(inputOptionButton("pencil.circle.fill", "Enter details manually",
+                                      weakAction([](MenuView& menu) { menu.startTypedInput(); })));
+  }
+  if (screenshotNotice_) {
+    items.push_back(Text(*screenshotNotice_) | font(Font::caption()) | foreground(Color::red()) |
+                    lineLimit(1));
+  }
+  return items;
+}
+
+View MenuView::typedInputRow() const {
+  auto weak = weakSelf_;
+  Binding<bool> focus{[weak] {
+                        auto self = weak.lock();
+                        return self && self->isFocused_;
+                      },
+                      [weak](bool isFocused) {
+                        if (auto self = weak.lock()) self->setFocused(isFocused);
+                      }};
+  View field = TextField(inputBackgroundText_, bindings_.inputText, std::move(focus)) |
+               frame({.height = 30}) | background(Color::white()) | id("input");
+  View sendLabel = Symbol("arrow.right") | resizable() | frame(20, 20) |
+                   padding(EdgeInsets{.top = 5, .leading = 10, .bottom = 5, .trailing = 10}) |
+                   background(Color::blue()) | foreground(Color::white()) |
+                   clip(continuousCorners(8));
+  View send =
+      Button(std::move(sendLabel),
+             weakAction([](MenuView& menu) { withAnimation([&] { menu.submitTypedInput(); }); })) |
+      id("send");
+  return HStack({Spacer(), std::move(field), std::move(send), Spacer()}, {.spacing = kRowSpacing});
+}
+
+View MenuView::explanationCard(const std::string& hint, const std::string& digest) const {
+  View texts = VStack({Text("Explanation:") | font(Font::headline()) | foreground(Color::blue()) |
+                           lineLimit(0) | minimumScale(0.5),
+                       Text(hint) | font(Font::subheadline()) | foreground(Color::gray()) |
+                           lineLimit(0) | minimumScale(0.5)},
+                      {.alignment = Alignment::leading});
+  View gotIt = Button(Text("Got it!") | font(Font::body()) | foreground(Color::white()) |
+                          padding() | background(Color::red()) | clip(continuousCorners(10)),
+                      weakAction([digest](MenuView& menu) { menu.dismissHint(digest); }));
+  return HStack({std::move(texts), Spacer(), std::move(gotIt)}, {.spacing = 10}) | padding() |
+         background(Color::secondarySystemBackground()) | clip(continuousCorners(10)) |
+         shadow({.color = Color::black().opacity(0.33), .radius = 10}) | frame({.height = 150}) |
+         padding(5) | id("hint-" + digest) |
+         onAppear(weakAction([digest](MenuView& menu) { menu.countHintAppearance(digest); }));
+}
+
+}  // namespace lumeno::menu
