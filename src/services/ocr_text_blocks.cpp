@@ -19,6 +19,8 @@ constexpr int kSurfaceSpread = 16;
 constexpr int kInkContrast = 48;
 // Specks smaller than this many pixels are compression noise, not glyphs.
 constexpr int kMinGlyphPixels = 3;
+// Letters shorter than this are unreadable: such marks are specks, dots or commas.
+constexpr int kMinLetterHeight = 4;
 // No glyph is more than this many times as tall or wide as the median glyph height.
 constexpr int kMaxGlyphSize = 6;
 // Neighbouring glyphs whose ink differs this much (largest channel difference) are different text.
@@ -259,7 +261,10 @@ class BlockFinder {
   }
 
   // A glyph at least half as tall as the image's typical glyph; dots, commas and specks are not.
-  bool isLetterSized(int id) const { return glyphs_[id].box.height() * 2 >= typicalHeight_; }
+  bool isLetterSized(int id) const {
+    const int height = glyphs_[id].box.height();
+    return height >= kMinLetterHeight && height * 2 >= typicalHeight_;
+  }
 
   // Splits glyphs into runs along one axis wherever a gap wider than `maxGap` separates them.
   std::vector<std::vector<int>> runs(std::vector<int> ids, bool isVertical, int maxGap) const {

@@ -1,0 +1,223 @@
+#include "services/ocr_read_service.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "ocr/ocr_result.h"
+#include "ocr/transcript.h"
+
+namespace lumeno::services {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kKey = "0123456789abcdef0123456789abcdef";
+constexpr const char* kAnalyze = "/vision/v3.2/read/analyze";
+constexpr const char* kResults = "/vision/v3.2/read/analyzeResults/";
+
+std::string fixture(const std::string& name) {
+  std::ifstream file(std::string(LUMENO_SOURCE_DIR) + "/tests/fixtures/screenshots/" + name,
+                     std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// The signature and the header chunk of a PNG of the given size, then an empty data chunk: a
+// header that probes well, and no pixels.
+std::string pngHeader(std::uint32_t width, std::uint32_t height) {
+  std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  for (std::uint32_t value : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8) png += char((value >> shift) & 0xff);
+  png += std::string("\x08\x02\0\0\0", 5);  // 8-bit RGB
+  png += std::string("\0\0\0\0", 4);        // the chunk's CRC; not checked by the probe
+  png += std::string("\0\0\0\0IDAT\0\0\0\0", 12);
+  return png;
+}
+
+class Client {
+ public:
+  explicit Client(int port) : http_("127.0.0.1", port) {}
+
+  httplib::Result analyze(const std::string& body, const std::string& key = kKey) {
+    return http_.Post(kAnalyze, {{"Ocp-Apim-Subscription-Key", key}}, body,
+                      "application/octet-stream");
+  }
+  httplib::Result poll(const std::string& path, const std::string& key = kKey) {
+    return http_.Get(path, {{"Ocp-Apim-Subscription-Key", key}});
+  }
+  // The path of the operation that an accepted upload names.
+  std::string submit(const std::string& image) {
+    auto response = analyze(image);
+    EXPECT_EQ(response->status, 202);
+    const std::string location = response->get_header_value("Operation-Location");
+    return location.substr(location.find(kResults));
+  }
+
+ private:
+  httplib::Client http_;
+};
+
+std::string errorCode(const httplib::Result& response) {
+  return nlohmann::json::parse(response->body).at("error").at("code");
+}
+
+class OcrReadServiceTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    service_ = std::make_unique<OcrReadService>(options());
+    ASSERT_TRUE(service_->start());
+    client_ = std::make_unique<Client>(service_->port());
+  }
+
+  virtual OcrReadServiceOptions options() {
+    OcrReadServiceOptions options;
+    options.subscriptionKey = kKey;
+    return options;
+  }
+  Client& client() { return *client_; }
+
+  std::unique_ptr<OcrReadService> service_;
+  std::unique_ptr<Client> client_;
+};
+
+TEST_F(OcrReadServiceTest, RefusesWhatItCannotRead) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string key;
+    int status;
+    std::string code;
+  };
+  const Case cases[] = {
+      {"wrong key", fixture("chat-light-short.png"), "not-the-key", 401, "401"},
+      {"no key", fixture("chat-light-short.png"), "", 401, "401"},
+      {"not an image", "hello, this is text", kKey, 400, "InvalidImageFormat"},
+      {"empty body", "", kKey, 400, "InvalidImageFormat"},
+      {"above 100 megapixels", pngHeader(20000, 5001), kKey, 400, "InvalidImageSize"},
+      {"body above 20 MiB", std::string(20 * 1024 * 1024 + 1, 'x'), kKey, 413, "InvalidImageSize"},
+  };
+  for (const Case& c : cases) {
+    auto response = client().analyze(c.body, c.key);
+    ASSERT_TRUE(response) << c.name;
+    EXPECT_EQ(response->status, c.status) << c.name;
+    EXPECT_EQ(errorCode(response), c.code) << c.name;
+    EXPECT_FALSE(response->has_header("Operation-Location")) << c.name;
+  }
+}
+
+TEST_F(OcrReadServiceTest, UnknownOperationsAndWrongKeysOnPolls) {
+  const std::string path = client().submit(fixture("chat-light-short.png"));
+
+  auto unknown = client().poll(std::string(kResults) + "00000000-0000-4000-8000-000000000000");
+  EXPECT_EQ(unknown->status, 404);
+  EXPECT_EQ(errorCode(unknown), "NotFound");
+  auto wrongKey = client().poll(path, "not-the-key");
+  EXPECT_EQ(wrongKey->status, 401);
+  EXPECT_EQ(errorCode(wrongKey), "401");
+  EXPECT_EQ(client().poll("/vision/v3.2/elsewhere")->status, 404);
+}
+
+TEST_F(OcrReadServiceTest, ReadsAScreenshotIntoLinesWithClockwiseBoxes) {
+  auto accepted = client().analyze(fixture("chat-light-short.png"));
+  ASSERT_EQ(accepted->status, 202);
+  const std::string location = accepted->get_header_value("Operation-Location");
+  ASSERT_EQ(location.rfind(service_->endpoint() + kResults, 0), 0u) << location;
+  const std::string path = location.substr(service_->endpoint().size());
+
+  const auto early = nlohmann::json::parse(client().poll(path)->body);
+  EXPECT_TRUE(early["status"] == "notStarted" || early["status"] == "running" ||
+              early["status"] == "succeeded")
+      << early;
+
+  ASSERT_TRUE(service_->waitUntilIdle(60s));
+  auto answer = client().poll(path);
+  ASSERT_EQ(answer->status, 200);
+  const auto document = nlohmann::json::parse(answer->body);
+  const auto page = document["analyzeResult"]["readResults"][0];
+  EXPECT_EQ(page["width"], 1080);
+  EXPECT_EQ(page["height"], 2160);
+  EXPECT_EQ(page["unit"], "pixel");
+  EXPECT_EQ(page["angle"], 0);
+
+  auto decoded = ocr::decodeOCRResult(answer->body);
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(decoded->status, "succeeded");
+  const auto& lines = decoded->analyzeResult->readResults.at(0).lines;
+  ASSERT_FALSE(lines.empty());
+  for (const auto& line : lines) {
+    const auto& b = line.boundingBox;
+    ASSERT_EQ(b.size(), 8u);
+    // top-left, top-right, bottom-right, bottom-left
+    EXPECT_TRUE(b[0] < b[2] && b[1] == b[3] && b[2] == b[4] && b[5] > b[3] && b[4] > b[6] &&
+                b[5] == b[7] && b[6] == b[0])
+        << ocr::lineText(line);
+    EXPECT_TRUE(b[0] >= 0 && b[4] <= 1080 && b[1] >= 0 && b[5] <= 2160) << ocr::lineText(line);
+    for (const auto& word : line.words) {
+      ASSERT_EQ(word.boundingBox.size(), 8u);
+      EXPECT_TRUE(word.boundingBox[0] >= b[0] && word.boundingBox[4] <= b[4]) << word.text;
+    }
+  }
+  const auto transcript = ocr::buildTranscript(*decoded, 1080, true);
+  EXPECT_NE(std::find(transcript.begin(), transcript.end(), "girl: How was the concert?"),
+            transcript.end());
+  EXPECT_NE(std::find(transcript.begin(), transcript.end(), "guy: Loud and amazing"),
+            transcript.end());
+}
+
+TEST_F(OcrReadServiceTest, DamagedImageFailsTheOperation) {
+  std::string damaged = fixture("chat-light-short.png");
+  damaged.resize(200);  // a valid header, then the data stops
+  const std::string path = client().submit(damaged);
+  ASSERT_TRUE(service_->waitUntilIdle(60s));
+
+  auto answer = client().poll(path);
+  ASSERT_EQ(answer->status, 200);
+  const auto document = nlohmann::json::parse(answer->body);
+  EXPECT_EQ(document["status"], "failed");
+  EXPECT_EQ(document["error"]["code"], "InvalidImage");
+  EXPECT_FALSE(document.contains("analyzeResult"));
+}
+
+// A clock that moves only when the test says so.
+struct ManualClock {
+  std::chrono::steady_clock::time_point now{};
+};
+
+class BoundedOcrReadServiceTest : public OcrReadServiceTest {
+ protected:
+  static inline ManualClock clock_;
+  OcrReadServiceOptions options() override {
+    OcrReadServiceOptions options = OcrReadServiceTest::options();
+    options.resultLifetime = 5min;
+    options.maxStoredResults = 2;
+    options.clock = [] { return clock_.now; };
+    return options;
+  }
+};
+
+TEST_F(BoundedOcrReadServiceTest, ResultsExpireAfterTheirLifetime) {
+  const std::string path = client().submit(pngHeader(100, 100));
+  ASSERT_TRUE(service_->waitUntilIdle(60s));
+  clock_.now += 5min;
+  EXPECT_EQ(client().poll(path)->status, 200);
+  clock_.now += 1s;
+  EXPECT_EQ(client().poll(path)->status, 404);
+}
+
+TEST_F(BoundedOcrReadServiceTest, TheOldestFinishedResultMakesRoom) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 3; ++i) {
+    paths.push_back(client().submit(pngHeader(100, 100)));
+    ASSERT_TRUE(service_->waitUntilIdle(60s));
+    clock_.now += 1s;
+  }
+  EXPECT_EQ(client().poll(paths[0])->status, 404);
+  EXPECT_EQ(client().poll(paths[1])->status, 200);
+  EXPECT_EQ(client().poll(paths[2])->status, 200);
+}
+
+}  // namespace
+}  // namespace lumeno::services

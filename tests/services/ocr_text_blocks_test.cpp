@@ -1,0 +1,113 @@
+#include "services/ocr_text_blocks.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace lumeno::services {
+namespace {
+
+using Colour = std::array<std::uint8_t, 3>;
+
+constexpr Colour kWhite{255, 255, 255};
+constexpr Colour kBlue{10, 132, 255};
+constexpr Colour kGrey{233, 233, 235};
+constexpr Colour kBlack{0, 0, 0};
+
+// A flat test canvas: rectangles stand in for bubbles and for the strokes of letters.
+class Canvas {
+ public:
+  Canvas(int width, int height, Colour background)
+      : width_(width), height_(height), pixels_(std::size_t(width) * height * 3) {
+    fill({0, 0, width, height}, background);
+  }
+  void fill(PixelBox box, Colour colour) {
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x)
+        std::copy(colour.begin(), colour.end(), pixels_.begin() + 3 * (y * width_ + x));
+  }
+  // A row of letter-like strokes: `count` bars 3 wide and 20 tall, 9 apart, from (x, y).
+  void strokes(int x, int y, int count, Colour colour) {
+    for (int i = 0; i < count; ++i) fill({x + 9 * i, y, x + 9 * i + 3, y + 20}, colour);
+  }
+  RgbImage image() const { return {width_, height_, pixels_}; }
+
+ private:
+  int width_, height_;
+  std::vector<std::uint8_t> pixels_;
+};
+
+std::uint8_t inkAt(const TextBlock& block, int x, int y) {
+  return block.ink[std::size_t(y - block.box.top) * block.box.width() + (x - block.box.left)];
+}
+
+TEST(OcrTextBlocksTest, TextOnEitherPolarityBecomesDarkInkOnWhite) {
+  Canvas canvas(400, 200, kWhite);
+  canvas.fill({200, 20, 380, 80}, kBlue);  // his bubble, light text
+  canvas.strokes(220, 40, 5, kWhite);
+  canvas.fill({20, 110, 200, 170}, kGrey);  // her bubble, dark text
+  canvas.strokes(40, 130, 5, kBlack);
+
+  const auto blocks = findTextBlocks(canvas.image());
+
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0].box, (PixelBox{220, 40, 259, 60}));
+  EXPECT_EQ(blocks[1].box, (PixelBox{40, 130, 79, 150}));
+  for (const TextBlock& block : blocks) {
+    EXPECT_EQ(block.glyphHeight, 20);
+    EXPECT_EQ(inkAt(block, block.box.left + 1, block.box.top + 10), 0) << "a stroke is black";
+    EXPECT_EQ(inkAt(block, block.box.left + 5, block.box.top + 10), 255) << "a gap is paper";
+  }
+}
+
+TEST(OcrTextBlocksTest, WideGapsAndRowsSplitBlocksInReadingOrder) {
+  Canvas canvas(400, 200, kWhite);
+  canvas.strokes(20, 20, 4, kBlack);
+  canvas.strokes(300, 20, 4, kBlack);  // far to the right on the same row
+  canvas.strokes(20, 60, 4, kBlack);   // the next row
+
+  const auto blocks = findTextBlocks(canvas.image());
+
+  ASSERT_EQ(blocks.size(), 3u);
+  EXPECT_EQ(blocks[0].box.left, 20);
+  EXPECT_EQ(blocks[1].box.left, 300);
+  EXPECT_EQ(blocks[2].box.top, 60);
+}
+
+TEST(OcrTextBlocksTest, IconsAndEmptyImagesGiveNoBlocks) {
+  struct Case {
+    const char* name;
+    void (*draw)(Canvas&);
+  };
+  const Case cases[] = {
+      {"blank", [](Canvas&) {}},
+      {"signal bars",
+       [](Canvas& c) {
+         for (int i = 0; i < 4; ++i) c.fill({20 + 12 * i, 40 - 6 * i, 28 + 12 * i, 50}, kBlack);
+       }},
+      {"a ring around a symbol",
+       [](Canvas& c) {
+         c.fill({20, 20, 46, 46}, kBlack);
+         c.fill({23, 23, 43, 43}, kWhite);
+         c.fill({32, 27, 35, 39}, kBlack);
+       }},
+      {"only specks",
+       [](Canvas& c) {
+         c.fill({50, 50, 52, 52}, kBlack);
+       }},
+  };
+  for (const Case& c : cases) {
+    Canvas canvas(600, 100, kWhite);
+    c.draw(canvas);
+    EXPECT_TRUE(findTextBlocks(canvas.image()).empty()) << c.name;
+  }
+}
+
+TEST(OcrTextBlocksTest, ShortPixelBufferGivesNoBlocks) {
+  const std::vector<std::uint8_t> pixels(10);
+  EXPECT_TRUE(findTextBlocks({100, 100, pixels}).empty());
+  EXPECT_TRUE(findTextBlocks({0, 0, {}}).empty());
+}
+
+}  // namespace
+}  // namespace lumeno::services
