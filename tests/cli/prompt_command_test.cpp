@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sstream>
 
 #include "catalogue/example_block.h"
 #include "cli/arguments.h"
+#include "cli/command_output.h"
 #include "platform/defaults_store.h"
 
 namespace lumeno::cli {
@@ -15,19 +15,8 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-// Runs the command in this process and returns what it printed on stdout.
 std::string prompt(Words words) {
-  std::ostringstream out;
-  auto* saved = std::cout.rdbuf(out.rdbuf());
-  try {
-    Arguments args(std::move(words));
-    runPromptCommand(args);
-  } catch (...) {
-    std::cout.rdbuf(saved);
-    throw;
-  }
-  std::cout.rdbuf(saved);
-  return out.str();
+  return commandOutput(runPromptCommand, std::move(words));
 }
 
 std::string usageError(Words words) {
