@@ -10,8 +10,7 @@ std::vector<std::string> gameBasedEmojiExamples() {
       "Hi Sophie! Want to see your bio in emoji language? 🐶🏃‍♀️☕📚🌊🍣",
       "Hey Mia, I translated your bio into emojis. Can you decode it? ✈️🗺️🍷🎨😂",
       "Hello Emma! Ever wondered what your profile says in emojis? 🧘‍♀️🥑🌅🎧🐈",
-      "Hey Olivia, quick challenge: here's your bio in pure emoji 🎸🍔🏕️🔥🌙 Did I get it "
-      "right?",
+      "Hey Olivia, your bio in pure emoji: 🎸🍔🏕️🔥🌙 Right?",
       "Hi Hannah! Did you know your bio looks like this in emojis? 🏀🍕🎬🐕❤️",
       "Hey Ava, guess what this is? It's your bio, emoji edition: 🌍📸🍜🏄‍♀️😴",
       "Hello Grace! Have you ever seen your bio in emojis? 🎹☕🌧️📖🧁",
@@ -26,7 +25,8 @@ std::vector<std::string> gameBasedEmojiExamples() {
       "Hello Amelia! Your bio, emoji style: 🧗‍♀️🥾⛺🔥🌠",
       "Hey Jess, if your bio were emojis it would be: 🐶🐶🐶🍕❤️ Too accurate?",
       "Hi Maya! Ever considered your bio in emojis? 🌮🎶💃🌴🍹",
-      "Hey Sarah, I decoded your bio into emojis: 🏋️‍♀️🥗🐕‍🦺🛶🌅 Did I get "
+      "Hey Sarah, I decoded your bio into emojis: 🏋️‍♀️🥗🐕‍🦺🛶🌅 Did I "
+      "get "
       "it?",
       "Hello Luna, here's your bio without a single word: 🌙🔮🐈‍⬛📚🕯️",
   };
