@@ -42,41 +42,12 @@ void ViewHost::setAppearance(Appearance appearance) {
 }
 
 void ViewHost::renderNow() {
-  // An appear action that asks for a frame gets it on the next turn, not inside this one.
+  // A body that asks for a frame gets it on the next turn, not inside this one.
   if (isRendering_) {
     invalidate();
     return;
   }
-  isRendering_ = true;
-  struct Reset {
-    bool& flag;
-    ~Reset() { flag = false; }
-  } reset{isRendering_};
-
-  renderTask_.cancel();
-  needsRender_ = false;
-  if (auto requested = takeRequestedAnimation()) pendingAnimation_ = requested;
-
-  RenderTree previous =
-      std::exchange(tree_, RenderTree(body_ ? body_(environment_) : View(), environment_));
-  const bool isFirst = frameNumber_ == 0;
-  ++frameNumber_;
-  frameAnimation_ = std::exchange(pendingAnimation_, std::nullopt);
-  updateSubscriptions();
-
-  // Copied out: the actions may change state and render again, replacing both trees.
-  std::vector<Action> actions;
-  for (const RenderNode& node : previous.nodes()) {
-    if (isFirst || tree_.find(node.identity) != nullptr) continue;
-    actions.insert(actions.end(), node.node->disappearActions.begin(),
-                   node.node->disappearActions.end());
-  }
-  for (const RenderNode& node : tree_.nodes()) {
-    if (!isFirst && previous.find(node.identity) != nullptr) continue;
-    actions.insert(actions.end(), node.node->appearActions.begin(), node.node->appearActions.end());
-  }
-  isRendering_ = false;
-
+  const std::vector<Action> actions = commit();
   const std::shared_ptr<bool> isAlive = isAlive_;
   if (commitObserver_) {
     const auto observer = commitObserver_;
@@ -87,6 +58,39 @@ void ViewHost::renderNow() {
     run(action);
     if (!*isAlive) return;
   }
+}
+
+std::vector<Action> ViewHost::commit() {
+  isRendering_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{isRendering_};
+
+  renderTask_.cancel();
+  needsRender_ = false;
+  if (auto requested = takeRequestedAnimation()) pendingAnimation_ = requested;
+
+  const RenderTree previous =
+      std::exchange(tree_, RenderTree(body_ ? body_(environment_) : View(), environment_));
+  const bool isFirst = frameNumber_ == 0;
+  ++frameNumber_;
+  frameAnimation_ = std::exchange(pendingAnimation_, std::nullopt);
+  updateSubscriptions();
+
+  // Copied out: they may change state and render again, replacing both trees.
+  std::vector<Action> actions;
+  for (const RenderNode& node : previous.nodes()) {
+    if (isFirst || tree_.find(node.identity) != nullptr) continue;
+    const auto& disappear = node.node->disappearActions;
+    actions.insert(actions.end(), disappear.begin(), disappear.end());
+  }
+  for (const RenderNode& node : tree_.nodes()) {
+    if (!isFirst && previous.find(node.identity) != nullptr) continue;
+    const auto& appear = node.node->appearActions;
+    actions.insert(actions.end(), appear.begin(), appear.end());
+  }
+  return actions;
 }
 
 void ViewHost::updateSubscriptions() {

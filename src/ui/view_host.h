@@ -12,6 +12,7 @@
 // Renders are coalesced: invalidate() posts one render task on the run loop however often it is
 // called. Every action the host dispatches (tap, edit, notification, onAppear) invalidates by
 // itself; state changed from elsewhere (a network reply) calls invalidate(). Main thread only.
+// The closures of a tree point into the state that built it: destroy the host before that state.
 
 #include <cstdint>
 #include <functional>
@@ -22,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/notification_center.h"
@@ -89,6 +91,8 @@ class ViewHost {
     platform::NotificationCenter::Subscription subscription;
   };
 
+  // Renders and commits the new tree; gives back the disappear and appear actions to run.
+  std::vector<Action> commit();
   void updateSubscriptions();
   void deliver(const std::string& identity, std::size_t index);
   // Runs an action of the tree, then takes its animation request and asks for a render.
