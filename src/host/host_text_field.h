@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "host/editable_text.h"
 #include "host/input_view_controller.h"
 #include "host/text_document_proxy.h"
 #include "platform/run_loop.h"
@@ -23,9 +24,9 @@ class HostTextField final : public TextDocumentProxy {
   // Reports are posted on `loop`, which must outlive the field.
   explicit HostTextField(platform::RunLoop& loop, std::string text = {});
 
-  const std::string& text() const { return text_; }
+  const std::string& text() const { return content_.text(); }
   // In grapheme clusters from the start of the text.
-  std::size_t insertionPoint() const { return insertionPoint_; }
+  std::size_t insertionPoint() const { return content_.insertionPoint(); }
 
   // The user's own edits, reported like the keyboard's. setText leaves the insertion point at the
   // end; setInsertionPoint clamps to the end.
@@ -52,8 +53,7 @@ class HostTextField final : public TextDocumentProxy {
   void reportChange();
 
   platform::RunLoop* loop_;
-  std::string text_;
-  std::size_t insertionPoint_ = 0;
+  EditableText content_;
   std::optional<std::size_t> contextLimit_;
   std::weak_ptr<InputViewController> keyboard_;
 };
