@@ -29,7 +29,8 @@ enum class ViewKind {
   textField,
 };
 
-// "hstack", "text"... as in identities and JSON.
+// The type name in lower case ("hstack", "scrollview"; "empty" for EmptyView), as in
+// identities and JSON.
 const char* kindName(ViewKind kind);
 // "HStack", "Text"... as in outlines.
 const char* typeName(ViewKind kind);

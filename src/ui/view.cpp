@@ -50,9 +50,9 @@ View operator|(View view, Modifier modifier) {
 }
 
 const char* kindName(ViewKind kind) {
-  static constexpr const char* kNames[] = {"empty",  "hstack", "vstack", "zstack",   "text",
-                                           "symbol", "image",  "spacer", "divider",  "fill",
-                                           "shape",  "button", "scroll", "progress", "textfield"};
+  static constexpr const char* kNames[] = {
+      "empty",   "hstack", "vstack", "zstack", "text",       "symbol",       "image",    "spacer",
+      "divider", "fill",   "shape",  "button", "scrollview", "progressview", "textfield"};
   return kNames[std::to_underlying(kind)];
 }
 
