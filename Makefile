@@ -21,7 +21,7 @@ bench: setup build
 	@scripts/bench $(BUILD_DIR)
 
 fuzz: setup
-	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	@CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DLUMENO_FUZZ=ON -DLUMENO_TESTS=OFF -DLUMENO_BENCH=OFF > /dev/null
 	@cmake --build build-fuzz
 
