@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include "ui/node.h"
 #include "ui/outline.h"
 #include "ui/views.h"
@@ -39,6 +42,19 @@ TEST(ViewTest, TextFieldReadsItsBindingWhenMade) {
   EXPECT_TRUE(field.node().isFocused);
   field.node().textBinding.set("typed");
   EXPECT_EQ(text, "typed");
+}
+
+// The browser draws by these names; they follow one rule so that it can rely on it.
+TEST(ViewTest, KindNamesAreTypeNamesInLowerCase) {
+  EXPECT_STREQ(kindName(ViewKind::empty), "empty");
+  for (int k = static_cast<int>(ViewKind::hStack); k <= static_cast<int>(ViewKind::textField);
+       ++k) {
+    const auto kind = static_cast<ViewKind>(k);
+    std::string lower = typeName(kind);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(kindName(kind), lower);
+  }
+  EXPECT_STREQ(kindName(ViewKind::scrollView), "scrollview");
 }
 
 }  // namespace
