@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -23,7 +24,7 @@ struct ScriptedReply {
   int status = 200;
   std::string body;
   std::string contentType = "application/json";
-  bool isHanging = false;  // never answer
+  bool isHanging = false;    // never answer
   httplib::Headers headers;  // extra response header fields
 
   static ScriptedReply with(int status, std::string body,
@@ -70,7 +71,12 @@ class ScriptedHttpServer {
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("the scripted server could not bind to 127.0.0.1");
     // The socket already listens, so connections made before the thread accepts simply queue.
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    thread_ = std::thread([this] {
+      server_.listen_after_bind();
+      hasStoppedListening_ = true;
+    });
+    // The server ignores stop() until it runs, so the destructor could otherwise wait forever.
+    while (!server_.is_running() && !hasStoppedListening_) std::this_thread::yield();
   }
 
   ~ScriptedHttpServer() {
@@ -132,6 +138,7 @@ class ScriptedHttpServer {
   httplib::Server server_;
   int port_ = 0;
   std::thread thread_;
+  std::atomic<bool> hasStoppedListening_ = false;
   mutable std::mutex mutex_;
   std::condition_variable arrived_;
   std::condition_variable released_;

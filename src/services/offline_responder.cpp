@@ -1,0 +1,99 @@
+#include "services/offline_responder.h"
+
+#include <chrono>
+#include <sstream>
+
+namespace lumeno::services {
+
+namespace {
+
+std::size_t wordCount(std::string_view text) {
+  std::istringstream words{std::string(text)};
+  std::size_t count = 0;
+  for (std::string word; words >> word;) ++count;
+  return count;
+}
+
+// The last non-empty line without what precedes its first ": " (the page's instruction, or a
+// "girl: " label), which leaves the user's own text.
+std::string userTextOfLastLine(std::string_view text) {
+  const auto end = text.find_last_not_of(" \t\r\n");
+  if (end == std::string_view::npos) return "";
+  text = text.substr(0, end + 1);
+  if (const auto start = text.find_last_of('\n'); start != std::string_view::npos) {
+    text = text.substr(start + 1);
+  }
+  if (const auto colon = text.find(": "); colon != std::string_view::npos) {
+    text = text.substr(colon + 2);
+  }
+  return std::string(text);
+}
+
+// The content of the last user message whose content is text.
+std::optional<std::string> lastUserPrompt(const nlohmann::json& request) {
+  if (!request.is_object()) return std::nullopt;
+  auto messages = request.find("messages");
+  if (messages == request.end() || !messages->is_array()) return std::nullopt;
+  for (auto it = messages->rbegin(); it != messages->rend(); ++it) {
+    if (!it->is_object() || it->value("role", "") != "user") continue;
+    auto content = it->find("content");
+    if (content != it->end() && content->is_string()) return content->get<std::string>();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::string> quotedExamples(std::string_view prompt) {
+  std::vector<std::string> examples;
+  // The block starts at a line that opens with a quote.
+  std::size_t at = prompt.starts_with('"') ? 0 : prompt.find("\n\"");
+  if (at == std::string_view::npos) return examples;
+  if (prompt[at] == '\n') ++at;
+  while (at < prompt.size() && prompt[at] == '"') {
+    const auto next = prompt.find("\",\n\"", at + 1);
+    const auto last = prompt.find("\"\n\n", at + 1);
+    if (last != std::string_view::npos && (next == std::string_view::npos || last < next)) {
+      examples.emplace_back(prompt.substr(at + 1, last - at - 1));
+      break;
+    }
+    if (next == std::string_view::npos) return {};  // not a complete block
+    examples.emplace_back(prompt.substr(at + 1, next - at - 1));
+    at = next + 3;
+  }
+  return examples;
+}
+
+std::string offlineReplyText(std::string_view prompt, platform::Random& random) {
+  const auto examples = quotedExamples(prompt);
+  if (!examples.empty()) return examples[random.uniform(examples.size())];
+  return userTextOfLastLine(prompt);
+}
+
+platform::Result<nlohmann::json> offlineAnswer(const nlohmann::json& request,
+                                               platform::Random& random) {
+  const auto prompt = lastUserPrompt(request);
+  if (!prompt) {
+    return platform::fail("invalid_request_error", 400,
+                          "'messages' must hold a user message whose content is text.");
+  }
+  const std::string text = offlineReplyText(*prompt, random);
+  const auto promptTokens = wordCount(*prompt);
+  const auto completionTokens = wordCount(text);
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return nlohmann::json{
+      {"id", "chatcmpl-offline-" + platform::randomUuid()},
+      {"object", "chat.completion"},
+      {"created", std::chrono::duration_cast<std::chrono::seconds>(now).count()},
+      {"model", kOfflineModel},
+      {"choices", nlohmann::json::array({{{"index", 0},
+                                          {"message", {{"role", "assistant"}, {"content", text}}},
+                                          {"finish_reason", "stop"}}})},
+      {"usage",
+       {{"prompt_tokens", promptTokens},
+        {"completion_tokens", completionTokens},
+        {"total_tokens", promptTokens + completionTokens}}},
+  };
+}
+
+}  // namespace lumeno::services

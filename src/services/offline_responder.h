@@ -1,0 +1,32 @@
+#pragma once
+// The completion proxy's answer when no upstream model is configured, so that the keyboard works
+// on a machine without internet. It is labelled as such: its model is "lumeno-offline".
+//
+// It echoes material from the prompt: one of the quoted example messages, drawn at random, or,
+// when the prompt quotes none (Improve, Reply), its last non-empty line without the instruction
+// or speaker label before its first ": ", so that Improve hands a one-line text back unchanged.
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/random.h"
+
+namespace lumeno::services {
+
+inline constexpr std::string_view kOfflineModel = "lumeno-offline";
+
+// The example block's entries: lines of the form "text" joined by ",\n" and ended by "\n\n".
+std::vector<std::string> quotedExamples(std::string_view prompt);
+
+// The text the offline responder answers to `prompt`.
+std::string offlineReplyText(std::string_view prompt, platform::Random& random);
+
+// A complete chat-completions answer to `request` (a decoded request body), or an error message
+// for the client when the request has no user message to answer.
+platform::Result<nlohmann::json> offlineAnswer(const nlohmann::json& request,
+                                               platform::Random& random);
+
+}  // namespace lumeno::services

@@ -1,0 +1,210 @@
+#include "services/completion_proxy.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "completion/chat_gpt_response.h"
+#include "completion/network_manager.h"
+#include "fakes/scripted_http_server.h"
+#include "platform/console.h"
+#include "platform/run_loop.h"
+
+namespace lumeno::services {
+namespace {
+
+using namespace std::chrono_literals;
+using lumeno::testing::ScriptedHttpServer;
+using lumeno::testing::ScriptedReply;
+using nlohmann::json;
+
+const std::string kPath = "/composer/lumproxy.php";
+
+std::unique_ptr<CompletionProxy> startProxy(CompletionProxy::Options options = {}) {
+  auto proxy = CompletionProxy::start(std::move(options));
+  EXPECT_TRUE(proxy) << proxy.error();
+  return proxy ? std::move(*proxy) : nullptr;
+}
+
+json requestBody(const std::string& prompt) {
+  return {{"model", "gpt-4o"},    {"messages", {{{"role", "user"}, {"content", prompt}}}},
+          {"max_tokens", 2048},   {"temperature", 0.4},
+          {"top_p", 0.8},         {"frequency_penalty", 5},
+          {"presence_penalty", 0}};
+}
+
+TEST(CompletionProxyTest, OfflineAnswerThroughTheCompletionClient) {
+  auto proxy = startProxy();
+  ASSERT_TRUE(proxy);
+  EXPECT_TRUE(proxy->backEnd().isOffline);
+  EXPECT_EQ(proxy->backEnd().model, "lumeno-offline");
+
+  platform::RunLoop loop(platform::RunLoop::Time::virtualTime);
+  platform::ConsoleCapture console;
+  platform::HttpClient client;
+  completion::NetworkManager manager(client, proxy->baseUrl());
+  std::optional<platform::Result<std::string>> result;
+  manager.fetchCompletion(
+      "Below are examples:\n\"Hi there, trouble\",\n\"Is it hot in here\"\n\nCraft one.\n",
+      catalogue::ConversationOpenerType::joke, 3,
+      [&, poster = loop.poster()](platform::Result<std::string> r) {
+        poster.post([&, r] { result = r; });
+      });
+  ASSERT_TRUE(loop.runUntil([&] { return result.has_value(); }, 10s));
+
+  ASSERT_TRUE(*result) << result->error();
+  EXPECT_TRUE(**result == "Hi there, trouble" || **result == "Is it hot in here") << **result;
+}
+
+TEST(CompletionProxyTest, ForwardsWithClampedPenaltiesAndBearerKey) {
+  ScriptedHttpServer upstream;
+  upstream.enqueue(ScriptedReply::with(429, R"({"error":{"message":"slow down"}})"));
+  platform::HttpClient upstreamClient;  // closes its kept connection before the upstream stops
+  auto proxy =
+      startProxy({.port = 0,
+                  .upstream = Upstream{upstream.baseUrl() + "/v1", "sk-test", "gpt-4o-mini"},
+                  .client = &upstreamClient,
+                  .upstreamTimeout = 5s,
+                  .random = nullptr});
+  ASSERT_TRUE(proxy);
+  EXPECT_FALSE(proxy->backEnd().isOffline);
+  EXPECT_EQ(proxy->backEnd().url, upstream.baseUrl() + "/v1/chat/completions");
+
+  json sent = requestBody("She said \"hi\" 🙂");
+  sent["presence_penalty"] = -3.5;
+  httplib::Client client("127.0.0.1", proxy->port());
+  auto answer = client.Post(kPath, sent.dump(), "application/json");
+
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 429);  // the upstream's status and body, unchanged
+  EXPECT_EQ(answer->body, R"({"error":{"message":"slow down"}})");
+  const auto requests = upstream.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].path, "/v1/chat/completions");
+  EXPECT_EQ(requests[0].header("Authorization"), "Bearer sk-test");
+  const json forwarded = json::parse(requests[0].body);
+  EXPECT_EQ(forwarded["frequency_penalty"], 2);
+  EXPECT_TRUE(forwarded["frequency_penalty"].is_number_integer());
+  EXPECT_EQ(forwarded["presence_penalty"], -2.0);
+  EXPECT_EQ(forwarded["model"], "gpt-4o-mini");
+  EXPECT_EQ(forwarded["messages"], sent["messages"]);
+  EXPECT_EQ(forwarded["temperature"], sent["temperature"]);
+}
+
+TEST(CompletionProxyTest, UnreachableUpstreamIsA502) {
+  const std::string dead =
+      "http://127.0.0.1:" + std::to_string(lumeno::testing::unusedLoopbackPort());
+  auto proxy = startProxy({.port = 0,
+                           .upstream = Upstream{dead, "", "gpt-4o"},
+                           .client = nullptr,
+                           .upstreamTimeout = 5s,
+                           .random = nullptr});
+  ASSERT_TRUE(proxy);
+  httplib::Client client("127.0.0.1", proxy->port());
+  auto answer = client.Post(kPath, requestBody("hi").dump(), "application/json");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 502);
+  const json error = json::parse(answer->body);
+  EXPECT_EQ(error["error"]["type"], "upstream_error");
+  EXPECT_TRUE(error["error"]["message"].get<std::string>().starts_with(
+      "The upstream server could not be reached: "));
+}
+
+TEST(CompletionProxyTest, RefusesBadRequestsWithOpenAIStyleErrors) {
+  auto proxy = startProxy();
+  ASSERT_TRUE(proxy);
+  httplib::Client client("127.0.0.1", proxy->port());
+  struct Case {
+    std::string name;
+    std::string method;
+    std::string path;
+    std::string body;
+    int status;
+  };
+  const Case cases[] = {
+      {"not JSON", "POST", kPath, "{\"model\": ", 400},
+      {"not an object", "POST", kPath, "[1,2]", 400},
+      {"no user message", "POST", kPath, R"({"model":"gpt-4o","messages":[]})", 400},
+      {"unknown path", "POST", "/v1/chat/completions", "{}", 404},
+      {"GET on the proxy path", "GET", kPath, "", 405},
+      {"DELETE on the proxy path", "DELETE", kPath, "", 405},
+      {"body over 1 MiB", "POST", kPath, std::string(kMaxCompletionRequestBytes + 1, ' '), 413},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    httplib::Result answer = c.method == "GET" ? client.Get(c.path)
+                             : c.method == "DELETE"
+                                 ? client.Delete(c.path)
+                                 : client.Post(c.path, c.body, "application/json");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, c.status);
+    const json error = json::parse(answer->body, nullptr, false);
+    ASSERT_TRUE(error.is_object()) << answer->body;
+    EXPECT_TRUE(error["error"]["message"].is_string()) << answer->body;
+    if (c.status == 405) {
+      EXPECT_EQ(answer->get_header_value("Allow"), "POST");
+    }
+  }
+}
+
+TEST(CompletionProxyTest, BusyPortIsAnError) {
+  auto first = startProxy();
+  ASSERT_TRUE(first);
+  auto second = CompletionProxy::start({.port = first->port(),
+                                        .upstream = std::nullopt,
+                                        .client = nullptr,
+                                        .upstreamTimeout = 5s,
+                                        .random = nullptr});
+  ASSERT_FALSE(second);
+  EXPECT_NE(second.error().description.find(std::to_string(first->port())), std::string::npos);
+}
+
+TEST(UpstreamTest, FromEnvironment) {
+  using Environment = std::map<std::string, std::string, std::less<>>;
+  struct Case {
+    std::string name;
+    Environment environment;
+    std::optional<Upstream> expected;
+    bool isError = false;
+  };
+  const Case cases[] = {
+      {"nothing configured", {}, std::nullopt},
+      {"a key alone sends nothing anywhere", {{"OPENAI_API_KEY", "sk-a"}}, std::nullopt},
+      {"own variables",
+       {{"LUMENO_UPSTREAM_URL", "https://llm.example.com/v1/"},
+        {"LUMENO_UPSTREAM_KEY", "k1"},
+        {"LUMENO_UPSTREAM_MODEL", "big-model"}},
+       Upstream{"https://llm.example.com/v1", "k1", "big-model"}},
+      {"fallbacks",
+       {{"OPENAI_BASE_URL", "https://api.openai.com/v1"}, {"OPENAI_API_KEY", "sk-b"}},
+       Upstream{"https://api.openai.com/v1", "sk-b", "gpt-4o"}},
+      {"own variables win",
+       {{"LUMENO_UPSTREAM_URL", "http://127.0.0.1:11434/v1"},
+        {"OPENAI_BASE_URL", "https://x.example"},
+        {"OPENAI_API_KEY", "sk-c"}},
+       Upstream{"http://127.0.0.1:11434/v1", "sk-c", "gpt-4o"}},
+      {"plain http elsewhere is refused",
+       {{"LUMENO_UPSTREAM_URL", "http://llm.example.com/v1"}},
+       std::nullopt,
+       true},
+  };
+  for (const auto& c : cases) {
+    auto lookup = [&](std::string_view name) -> std::optional<std::string> {
+      auto it = c.environment.find(name);
+      return it == c.environment.end() ? std::nullopt : std::optional(it->second);
+    };
+    auto upstream = upstreamFromEnvironment(lookup);
+    ASSERT_EQ(upstream.has_value(), !c.isError) << c.name;
+    if (!upstream) continue;
+    ASSERT_EQ(upstream->has_value(), c.expected.has_value()) << c.name;
+    if (!c.expected) continue;
+    EXPECT_EQ((*upstream)->baseUrl, c.expected->baseUrl) << c.name;
+    EXPECT_EQ((*upstream)->apiKey, c.expected->apiKey) << c.name;
+    EXPECT_EQ((*upstream)->model, c.expected->model) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace lumeno::services
