@@ -19,9 +19,10 @@ namespace {
 // Screenshots are shrunk to this many pixels before the layout is analysed; phone screens have
 // fewer, so only outsized uploads are affected.
 constexpr std::int64_t kAnalysisPixels = 16'000'000;
-// Each line is enlarged (never shrunk) so its glyphs are about this tall: Tesseract reads lines
-// with an x-height near 30 pixels best, and the uploads are small.
-constexpr int kReadingGlyphHeight = 30;
+// Each line is enlarged (never shrunk) so that its typical glyph is about this many pixels tall:
+// uploads are small (1200 points on the long side), and on the screenshot fixtures Tesseract read
+// lines most accurately, and fast, near this size.
+constexpr int kReadingGlyphHeight = 20;
 constexpr double kMaxEnlargement = 4;
 // White margin around a line, in pixels of the enlarged line.
 constexpr int kMargin = 12;

@@ -15,6 +15,8 @@ namespace {
 constexpr int kSameSurface = 10;
 // ... and no pixel of a surface lies further than this from the colour where it was first seen.
 constexpr int kSurfaceSpread = 16;
+// Compression noise on a flat colour stays within this.
+constexpr int kFlatNoise = 4;
 // A pixel at least this far (largest channel difference) from its surface's colour is ink.
 constexpr int kInkContrast = 48;
 // Specks smaller than this many pixels are compression noise, not glyphs.
@@ -85,36 +87,51 @@ class BlockFinder {
 
   // Grows each region from a seed pixel: a neighbour joins when it is close both to the pixel it
   // touches and to the seed's colour, so no gradient of small steps (a blurred or compressed edge)
-  // can leak one surface into another.
+  // can leak one surface into another. Seeds are taken first where the colour is flat, so that a
+  // surface grows from its own colour rather than from the blended rim where it is first met.
   void labelRegions() {
     std::fill(labels_.begin(), labels_.end(), -1);
-    std::vector<int> stack;
     for (int seed = 0; seed < int(labels_.size()); ++seed) {
-      if (labels_[seed] >= 0) continue;
-      const int label = int(regions_.size());
-      Region& region = regions_.emplace_back();
-      const std::uint8_t* seedColour = pixel(seed);
-      labels_[seed] = label;
-      stack.push_back(seed);
-      while (!stack.empty()) {
-        const int i = stack.back();
-        stack.pop_back();
-        const int x = i % width_, y = i / width_;
-        ++region.area;
-        include(region.box, x, y);
-        for (int c = 0; c < 3; ++c) region.colourSum[c] += pixel(i)[c];
-        auto grow = [&](int n) {
-          if (labels_[n] < 0 && channelDistance(pixel(i), pixel(n)) <= kSameSurface &&
-              channelDistance(seedColour, pixel(n)) <= kSurfaceSpread) {
-            labels_[n] = label;
-            stack.push_back(n);
-          }
-        };
-        if (x > 0) grow(i - 1);
-        if (x + 1 < width_) grow(i + 1);
-        if (y > 0) grow(i - width_);
-        if (y + 1 < height_) grow(i + width_);
-      }
+      if (labels_[seed] < 0 && isFlat(seed)) grow(seed);
+    }
+    for (int seed = 0; seed < int(labels_.size()); ++seed) {
+      if (labels_[seed] < 0) grow(seed);
+    }
+  }
+
+  bool isFlat(int i) const {
+    const int x = i % width_, y = i / width_;
+    if (x == 0 || y == 0 || x + 1 == width_ || y + 1 == height_) return false;
+    for (int n : {i - 1, i + 1, i - width_, i + width_}) {
+      if (channelDistance(pixel(i), pixel(n)) > kFlatNoise) return false;
+    }
+    return true;
+  }
+
+  void grow(int seed) {
+    const int label = int(regions_.size());
+    Region& region = regions_.emplace_back();
+    const std::uint8_t* seedColour = pixel(seed);
+    labels_[seed] = label;
+    stack_.push_back(seed);
+    while (!stack_.empty()) {
+      const int i = stack_.back();
+      stack_.pop_back();
+      const int x = i % width_, y = i / width_;
+      ++region.area;
+      include(region.box, x, y);
+      for (int c = 0; c < 3; ++c) region.colourSum[c] += pixel(i)[c];
+      auto join = [&](int n) {
+        if (labels_[n] < 0 && channelDistance(pixel(i), pixel(n)) <= kSameSurface &&
+            channelDistance(seedColour, pixel(n)) <= kSurfaceSpread) {
+          labels_[n] = label;
+          stack_.push_back(n);
+        }
+      };
+      if (x > 0) join(i - 1);
+      if (x + 1 < width_) join(i + 1);
+      if (y > 0) join(i - width_);
+      if (y + 1 < height_) join(i + width_);
     }
   }
 
@@ -343,12 +360,12 @@ class BlockFinder {
     lines.push_back(std::move(pieces.front()));
   }
 
-  // Icons are drawn, not written: a ring around a symbol (an info or a plus button), or shapes
-  // filled solid, tall and thick for the line (signal bars, a battery). Letters never enclose
-  // another glyph, and their solid strokes (I, l, a hyphen, the dots of a colon) are thin or
-  // short. Marks alone (dots, specks) are not text either.
-  bool looksLikeIcon(const std::vector<int>& ids, const PixelBox& box) const {
-    int thickSolid = 0;
+  // Icons are drawn, not written: a ring around a symbol (an info or a plus button), or several
+  // solid blobs (signal bars, a battery's charge). Letters never enclose another glyph, and their
+  // solid strokes (I, l, a hyphen) are thin for their size. Marks alone (dots, specks) are not
+  // text either.
+  bool looksLikeIcon(const std::vector<int>& ids) const {
+    int blobs = 0;
     bool hasLetter = false;
     for (int id : ids) {
       const PixelBox& outer = glyphs_[id].box;
@@ -358,12 +375,13 @@ class BlockFinder {
             inner.top > outer.top && inner.bottom < outer.bottom)
           return true;
       }
-      if (glyphs_[id].isSolid() && outer.width() * 4 >= box.height() &&
-          outer.height() * 2 >= box.height())
-        ++thickSolid;
-      hasLetter = hasLetter || isLetterSized(id);
+      const bool isLetter = isLetterSized(id);
+      if (isLetter && glyphs_[id].isSolid() &&
+          std::min(outer.width(), outer.height()) * 20 >= typicalHeight_ * 7)
+        ++blobs;
+      hasLetter = hasLetter || isLetter;
     }
-    return !hasLetter || thickSolid * 3 >= int(ids.size());
+    return !hasLetter || (blobs >= 2 && blobs * 3 >= int(ids.size()));
   }
 
   std::vector<TextBlock> buildBlocks() {
@@ -390,7 +408,7 @@ class BlockFinder {
     std::vector<int> blockOf(glyphs_.size(), -1);
     for (const auto& ids : lines) {
       const PixelBox box = extent(ids);
-      if (looksLikeIcon(ids, box)) continue;
+      if (looksLikeIcon(ids)) continue;
       for (int id : ids) blockOf[id] = int(blocks.size());
       blocks.push_back({box, {}, medianHeight(ids)});
       blockHosts_.push_back(glyphs_[ids.front()].host);
@@ -438,6 +456,7 @@ class BlockFinder {
   int width_;
   int height_;
   std::vector<int> labels_;  // region of each pixel
+  std::vector<int> stack_;
   std::vector<Region> regions_;
   std::vector<std::uint8_t> ink_;  // each pixel's distance from its surface's colour
   std::vector<int> glyphOf_;
