@@ -1,9 +1,12 @@
-// Reads screenshots the way the keyboard does (shrunk to 1200 points, JPEG at 0.8), through the
-// embedded read service's engine, and prints one JSON object per image: the transcript lines and
-// the seconds the read took. scripts/ocr-accuracy scores the output against the truth files.
+// Reads screenshots the way the keyboard does (shrunk to at most 1200 points, JPEG at 0.8) with the
+// read service's engine, and prints one JSON object per image: the transcript lines through the
+// real transcript rules, the service's own lines with their left edges, and the seconds the read
+// took. scripts/ocr-accuracy scores the output against the truth files.
 //
-// usage: ocr_transcribe [--reply] IMAGE...
+// usage: ocr_transcribe [--reply] [--original] IMAGE...
+//   --original  upload the file's bytes as they are, unshrunk
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -19,52 +22,76 @@
 #include "platform/image_encoder.h"
 #include "services/ocr_engine.h"
 
+namespace {
+
 using namespace lumeno;
 
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  bool isReply = false;
-  if (!args.empty() && args.front() == "--reply") {
-    isReply = true;
-    args.erase(args.begin());
+// The upload the keyboard would send for this file.
+platform::Result<std::string> keyboardUpload(const std::string& file) {
+  auto image = platform::decodeImage(file);
+  if (!image) return std::unexpected(image.error());
+  const double ratio = 1200.0 / std::max(image->width(), image->height());
+  if (ratio < 1) {
+    image = platform::drawImage(*image, image->width() * ratio, image->height() * ratio);
+    if (!image) return std::unexpected(image.error());
   }
+  return platform::encodeJpeg(*image, 0.8);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> paths(argv + 1, argv + argc);
+  auto takeFlag = [&](const std::string& flag) {
+    const auto it = std::find(paths.begin(), paths.end(), flag);
+    if (it == paths.end()) return false;
+    paths.erase(it);
+    return true;
+  };
+  const bool isReply = takeFlag("--reply");
+  const bool isOriginal = takeFlag("--original");
   auto engine = services::OcrEngine::create();
   if (!engine) {
     std::cerr << engine.error().description << "\n";
     return 1;
   }
-  for (const std::string& path : args) {
+  for (const std::string& path : paths) {
     std::ifstream file(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), {});
-    auto image = platform::decodeImage(bytes);
-    if (!image) {
-      std::cerr << path << ": " << image.error() << "\n";
-      return 1;
+    std::string upload((std::istreambuf_iterator<char>(file)), {});
+    if (!isOriginal) {
+      auto jpeg = keyboardUpload(upload);
+      if (!jpeg) {
+        std::cerr << path << ": " << jpeg.error() << "\n";
+        return 1;
+      }
+      upload = std::move(*jpeg);
     }
-    const double ratio = 1200.0 / std::max(image->width(), image->height());
-    if (ratio < 1)
-      image = platform::drawImage(*image, image->width() * ratio, image->height() * ratio);
-    auto jpeg = platform::encodeJpeg(*image, 0.8);
+
     const auto start = std::chrono::steady_clock::now();
     auto page = (*engine)->read(
-        std::span(reinterpret_cast<const std::uint8_t*>(jpeg->data()), jpeg->size()));
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::span(reinterpret_cast<const std::uint8_t*>(upload.data()), upload.size()));
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     if (!page) {
       std::cerr << path << ": " << page.error() << "\n";
       return 1;
     }
-    nlohmann::json doc = {{"status", "succeeded"},
-                          {"analyzeResult", {{"readResults", {services::readResultJson(*page)}}}}};
-    auto result = ocr::decodeOCRResult(doc.dump());
-    auto lines = ocr::buildTranscript(*result, page->width, isReply);
-    nlohmann::json raw = nlohmann::json::array();
-    for (auto& l : page->lines) raw.push_back({l.box.left, l.box.top, l.text()});
+
+    const nlohmann::json document = {
+        {"status", "succeeded"},
+        {"analyzeResult", {{"readResults", {services::readResultJson(*page)}}}}};
+    const auto result = ocr::decodeOCRResult(document.dump());
+    if (!result) {
+      std::cerr << path << ": " << result.error() << "\n";
+      return 1;
+    }
+    nlohmann::json ocrLines = nlohmann::json::array();
+    for (const auto& line : page->lines) ocrLines.push_back({line.box.left, line.text()});
     std::cout << nlohmann::json{{"image", path},
-                                {"seconds", seconds},
-                                {"lines", lines},
-                                {"raw", raw}}
+                                {"seconds", seconds.count()},
+                                {"lines", ocr::buildTranscript(*result, page->width, isReply)},
+                                {"ocrLines", ocrLines}}
                      .dump()
               << "\n";
   }
+  return 0;
 }
