@@ -18,7 +18,7 @@ namespace {
 
 // Screenshots are shrunk to this many pixels before the layout is analysed; phone screens have
 // fewer, so only outsized uploads are affected.
-constexpr std::int64_t kAnalysisPixels = 16'000'000;
+constexpr std::int64_t kAnalysisPixels = 8'000'000;
 // Each line is enlarged (never shrunk) so that its typical glyph is about this many pixels tall:
 // uploads are small (1200 points on the long side), and on the screenshot fixtures Tesseract read
 // lines most accurately, and fast, near this size.
