@@ -10,6 +10,7 @@
 #include "ocr/image_recognition.h"
 #include "platform/image_decoder.h"
 #include "platform/run_loop.h"
+#include "services/ocr_read_service.h"
 
 namespace lumeno::cli {
 
@@ -28,11 +29,20 @@ int runOcrCommand(Arguments& args) {
   if (!image) throw CommandError("\"" + files[0] + "\": " + image.error().description);
   data = {};
 
-  const auto endpoint = ocr::configuredReadEndpoint();
-  if (!endpoint) throw CommandError("no OCR service: set LUMENO_OCR_ENDPOINT.");
+  auto configuration = ocr::readServiceConfiguration(ocr::configuredReadEndpoint().value_or(""));
+  std::optional<services::OcrReadService> embedded;
+  if (configuration.endpoint.empty()) {
+    services::OcrReadServiceOptions options;
+    options.subscriptionKey = configuration.subscriptionKey;
+    embedded.emplace(std::move(options));
+    if (auto started = embedded->start(); !started) {
+      throw CommandError("the embedded OCR service cannot start: " + started.error().description);
+    }
+    configuration.endpoint = embedded->endpoint();
+  }
 
   platform::RunLoop loop;
-  ocr::ImageRecognition recognition(ocr::readServiceConfiguration(*endpoint));
+  ocr::ImageRecognition recognition(std::move(configuration));
   std::optional<platform::Result<std::string>> outcome;
   recognition.recognizeText(
       std::move(*image), isReplyMode ? catalogue::ButtonType::reply : catalogue::ButtonType::none,
