@@ -1,5 +1,6 @@
 #include "ui/views.h"
 
+#include <cmath>
 #include <utility>
 
 #include "ui/node.h"
@@ -20,7 +21,8 @@ View stack(ViewKind kind, std::vector<View> children, Alignment alignment,
   View view = make(kind, {}, std::move(children));
   Node& node = view.edit();
   node.alignment = alignment;
-  node.spacing = spacing;
+  // Negative spacing overlaps the items, which is allowed; NaN or infinite spacing is not.
+  if (spacing && std::isfinite(*spacing)) node.spacing = spacing;
   return view;
 }
 

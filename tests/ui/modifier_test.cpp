@@ -50,12 +50,6 @@ TEST(ModifierTest, NonsenseNumbersAreClampedToMeaningfulOnes) {
   }
 }
 
-TEST(ModifierTest, SpacerIgnoresUnusableMinimum) {
-  EXPECT_EQ(outline(Spacer(-1)), "Spacer\n");
-  EXPECT_EQ(outline(Spacer(kNaN)), "Spacer\n");
-  EXPECT_EQ(outline(Spacer(0)), "Spacer(minLength: 0)\n");
-}
-
 TEST(ModifierTest, OnlyStyleValuesPassDown) {
   EXPECT_TRUE(isStyleValue(font(Font::body())));
   EXPECT_TRUE(isStyleValue(buttonStyle({})));

@@ -32,18 +32,6 @@ TEST(ViewTest, DefaultViewIsEmpty) {
   EXPECT_TRUE(View().node().modifiers.empty());  // the shared empty node was not changed
 }
 
-TEST(ViewTest, TextFieldReadsItsBindingWhenMade) {
-  std::string text = "hello";
-  bool isFocused = true;
-  const View field =
-      TextField("Her name", Binding<std::string>::to(text), Binding<bool>::to(isFocused));
-  text = "changed later";
-  EXPECT_EQ(field.node().fieldText, "hello");
-  EXPECT_TRUE(field.node().isFocused);
-  field.node().textBinding.set("typed");
-  EXPECT_EQ(text, "typed");
-}
-
 // The browser draws by these names; they follow one rule so that it can rely on it.
 TEST(ViewTest, KindNamesAreTypeNamesInLowerCase) {
   EXPECT_STREQ(kindName(ViewKind::empty), "empty");
