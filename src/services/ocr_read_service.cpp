@@ -259,6 +259,9 @@ platform::Result<void> OcrReadService::start() {
   }
 
   s.server.set_payload_max_length(s.options.maxBodyBytes);
+  // One request per connection: polls come 1.5 s apart, and an idle kept-alive connection would
+  // hold stop() up for the whole keep-alive timeout.
+  s.server.set_keep_alive_max_count(1);
   s.server.Post(kAnalyzePath, [&s](const httplib::Request& request, httplib::Response& response) {
     s.analyze(request, response);
   });
