@@ -3,16 +3,20 @@
 namespace lumeno::cli {
 
 // Defined in the <name>_command.cpp files.
+int runCompleteCommand(Arguments& args);
 int runDemoCommand(Arguments& args);
 int runDefaultsCommand(Arguments& args);
 int runHelpCommand(Arguments& args);
 int runOcrCommand(Arguments& args);
 int runPagesCommand(Arguments& args);
 int runPromptCommand(Arguments& args);
+int runServicesCommand(Arguments& args);
 int runTranscriptCommand(Arguments& args);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> all = {
+      {"complete", "complete --kind KIND [--verbose] PROMPT",
+       "sends PROMPT through the completion client and prints the answer", runCompleteCommand},
       {"defaults",
        "defaults read|write|delete SUITE [KEY [VALUE | -string T | -int N | -array A ...]]",
        "reads and writes the settings suites (\"standard\", \"group.corvel.tavish.lumeno.common\")",
@@ -28,6 +32,8 @@ const std::vector<Command>& commands() {
        "prints the prompt a journey would send, e.g. --path \"Openers/Craft a poem/Use her name in "
        "a poem\"",
        runPromptCommand},
+      {"services", "services [--proxy-port N]",
+       "runs the embedded completion proxy on 127.0.0.1 until interrupted", runServicesCommand},
       {"transcript", "transcript [--reply] --width W RESULT.json",
        "prints the transcript of an OCR result document", runTranscriptCommand},
   };

@@ -45,8 +45,8 @@ void clampPenalties(json& request) {
 }  // namespace
 
 std::string CompletionBackEnd::description() const {
-  if (isOffline) return "offline responder (model \"" + model + "\")";
-  return "upstream " + url + " (model \"" + model + "\")";
+  if (isOffline) return "offline responder, model \"" + model + "\"";
+  return "upstream " + url + ", model \"" + model + "\"";
 }
 
 struct CompletionProxy::Handlers {
@@ -120,6 +120,10 @@ platform::Result<std::unique_ptr<CompletionProxy>> CompletionProxy::start(Option
     int yes = 1;
     setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
+  // One request per connection: this library's server keeps an idle connection open for its
+  // whole keep-alive time even after stop(), which would hold up every shutdown. On loopback a
+  // new connection costs next to nothing.
+  server.set_keep_alive_max_count(1);
   server.set_payload_max_length(kMaxCompletionRequestBytes);
   server.Post(path, [&handlers](const httplib::Request& request, httplib::Response& response) {
     handlers.complete(request, response);

@@ -57,8 +57,12 @@ struct ReceivedRequest {
 
 class ScriptedHttpServer {
  public:
-  ScriptedHttpServer() {
-    server_.set_keep_alive_max_count(1000);
+  // Idle kept-alive connections hold up the server's shutdown for seconds (the library waits out
+  // its keep-alive time), so by default every answer closes its connection.
+  enum class Connections { closeEach, keepAlive };
+
+  explicit ScriptedHttpServer(Connections connections = Connections::closeEach) {
+    server_.set_keep_alive_max_count(connections == Connections::keepAlive ? 1000 : 1);
     server_.set_payload_max_length(64 * 1024 * 1024);
     auto handler = [this](const httplib::Request& request, httplib::Response& response) {
       answer(request, response);

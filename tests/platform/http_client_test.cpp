@@ -72,7 +72,7 @@ TEST(HttpClientTest, PostSendsBodyBytesAndHeadersUnchanged) {
 }
 
 TEST(HttpClientTest, ConnectionIsReusedForTheNextRequest) {
-  ScriptedHttpServer server;
+  ScriptedHttpServer server(ScriptedHttpServer::Connections::keepAlive);
   server.enqueue(ScriptedReply::with(200, "one"));
   server.enqueue(ScriptedReply::with(200, "two"));
   HttpClient client;

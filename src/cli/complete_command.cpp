@@ -1,0 +1,60 @@
+// lumeno complete --kind KIND [--verbose] PROMPT: one completion through the completion client,
+// against the proxy named by LUMENO_PROXY_URL or, when none is named, the embedded proxy.
+
+#include <iostream>
+#include <optional>
+
+#include "catalogue/conversation_opener_type.h"
+#include "cli/command.h"
+#include "completion/network_manager.h"
+#include "platform/run_loop.h"
+#include "services/completion_setup.h"
+
+namespace lumeno::cli {
+
+namespace {
+
+std::string kindNames() {
+  std::string names;
+  for (auto kind : catalogue::allConversationOpenerTypes()) {
+    if (!names.empty()) names += ", ";
+    names += catalogue::name(kind);
+  }
+  return names;
+}
+
+// Four attempts of at most 60 s each, and the pauses between them.
+constexpr auto kLongestGeneration = std::chrono::minutes(5);
+
+}  // namespace
+
+int runCompleteCommand(Arguments& args) {
+  const bool isVerbose = args.takeFlag("--verbose");
+  const auto kindName = args.takeValue("--kind");
+  if (!kindName) throw UsageError("--kind is required (" + kindNames() + ").");
+  const auto kind = catalogue::conversationOpenerTypeNamed(*kindName);
+  if (!kind)
+    throw UsageError("unknown kind \"" + *kindName + "\"; use one of " + kindNames() + ".");
+  const auto words = args.positional();
+  if (words.size() != 1) throw UsageError("give the prompt as one argument.");
+  if (isVerbose) showConsoleOnStderr();
+
+  platform::RunLoop loop;
+  auto& manager = completion::NetworkManager::shared();
+  auto setup = services::setUpCompletion(manager);
+  if (!setup) throw CommandError(setup.error().description);
+
+  std::optional<platform::Result<std::string>> outcome;
+  manager.fetchCompletion(words[0], *kind, 3,
+                          [&, poster = loop.poster()](platform::Result<std::string> result) {
+                            poster.post([&, result = std::move(result)] { outcome = result; });
+                          });
+  if (!loop.runUntil([&] { return outcome.has_value(); }, kLongestGeneration)) {
+    throw CommandError("no answer from the completion service.");
+  }
+  if (!*outcome) throw CommandError("the completion failed: " + outcome->error().description);
+  std::cout << outcome->value() << "\n";
+  return 0;
+}
+
+}  // namespace lumeno::cli

@@ -1,0 +1,33 @@
+#include "services/completion_setup.h"
+
+#include "platform/http_client.h"
+
+namespace lumeno::services {
+
+platform::Result<CompletionSetup> setUpCompletion(completion::NetworkManager& manager,
+                                                  const EnvironmentLookup& lookup) {
+  CompletionSetup setup;
+  if (auto configured = lookup("LUMENO_PROXY_URL")) {
+    auto base = platform::serverBase(*configured);
+    if (!base) {
+      return platform::fail("LUMENO_PROXY_URL", 0, "LUMENO_PROXY_URL: " + base.error().description);
+    }
+    manager.setProxyBase(*base);
+    setup.backEndDescription = "proxy " + *base + std::string(completion::kProxyPath);
+    return setup;
+  }
+  auto upstream = upstreamFromEnvironment(lookup);
+  if (!upstream) {
+    return platform::fail("upstream", 0, "the upstream URL: " + upstream.error().description);
+  }
+  CompletionProxy::Options options;
+  options.upstream = *upstream;
+  auto proxy = CompletionProxy::start(std::move(options));
+  if (!proxy) return std::unexpected(proxy.error());
+  manager.setProxyBase((*proxy)->baseUrl());
+  setup.backEndDescription = (*proxy)->backEnd().description();
+  setup.embeddedProxy = std::move(*proxy);
+  return setup;
+}
+
+}  // namespace lumeno::services

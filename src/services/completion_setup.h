@@ -1,0 +1,26 @@
+#pragma once
+// Points a completion client at its proxy: the server named by LUMENO_PROXY_URL, or else a
+// freshly started embedded proxy (offline, or forwarding to the configured upstream). Whoever
+// starts the process calls this once and keeps the result alive while completions may run.
+
+#include <memory>
+#include <string>
+
+#include "completion/network_manager.h"
+#include "platform/error.h"
+#include "services/completion_proxy.h"
+#include "services/upstream.h"
+
+namespace lumeno::services {
+
+struct CompletionSetup {
+  std::unique_ptr<CompletionProxy> embeddedProxy;  // null when LUMENO_PROXY_URL names the server
+  std::string backEndDescription;                  // e.g. for a badge: who answers the prompts
+};
+
+// Fails with a sentence naming the problem: an invalid LUMENO_PROXY_URL or upstream URL, or an
+// embedded proxy that cannot listen.
+platform::Result<CompletionSetup> setUpCompletion(
+    completion::NetworkManager& manager, const EnvironmentLookup& lookup = environmentVariable);
+
+}  // namespace lumeno::services

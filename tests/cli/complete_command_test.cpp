@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "cli/arguments.h"
+#include "cli/command_output.h"
+#include "completion/chat_completion_answers.h"
+#include "fakes/scripted_http_server.h"
+
+namespace lumeno::cli {
+
+int runCompleteCommand(Arguments& args);
+
+namespace {
+
+using lumeno::testing::ScriptedHttpServer;
+using lumeno::testing::ScriptedReply;
+
+// Sets (or clears) environment variables for one test and puts the old values back.
+class ScopedEnvironment {
+ public:
+  void set(const std::string& name, std::optional<std::string> value) {
+    if (!saved_.contains(name)) {
+      const char* old = std::getenv(name.c_str());
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+class CompleteCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"LUMENO_PROXY_URL", "LUMENO_UPSTREAM_URL", "LUMENO_UPSTREAM_KEY",
+                             "LUMENO_UPSTREAM_MODEL", "OPENAI_BASE_URL", "OPENAI_API_KEY"}) {
+      environment_.set(name, std::nullopt);
+    }
+  }
+  ScopedEnvironment environment_;
+};
+
+TEST_F(CompleteCommandTest, EmbeddedOfflineProxyAnswers) {
+  EXPECT_EQ(commandOutput(runCompleteCommand,
+                          {"--kind", "improve",
+                           "Improve it.Check grammar and return original message with corrected "
+                           "mistakes: i has a dog\n"}),
+            "i has a dog\n");
+}
+
+TEST_F(CompleteCommandTest, ConfiguredProxyAnswers) {
+  ScriptedHttpServer proxy;
+  proxy.enqueue(ScriptedReply::with(200, completion::testing::answerSaying("from the proxy")));
+  environment_.set("LUMENO_PROXY_URL", proxy.baseUrl());
+
+  EXPECT_EQ(commandOutput(runCompleteCommand, {"--kind", "reply", "girl: hi"}), "from the proxy\n");
+  ASSERT_EQ(proxy.requests().size(), 1u);
+  EXPECT_EQ(proxy.requests()[0].path, "/composer/lumproxy.php");
+}
+
+TEST_F(CompleteCommandTest, FailuresAreOneSentence) {
+  ScriptedHttpServer proxy;
+  proxy.enqueue(ScriptedReply::with(200, completion::testing::answerWithChoices("[]")));
+  environment_.set("LUMENO_PROXY_URL", proxy.baseUrl());
+  try {
+    commandOutput(runCompleteCommand, {"--kind", "joke", "hi"});
+    FAIL() << "no error";
+  } catch (const CommandError& e) {
+    EXPECT_STREQ(e.what(), "the completion failed: No choices in response");
+  }
+
+  environment_.set("LUMENO_PROXY_URL", "http://example.com");
+  EXPECT_THROW(commandOutput(runCompleteCommand, {"--kind", "joke", "hi"}), CommandError);
+}
+
+TEST_F(CompleteCommandTest, UsageErrors) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"hi"},
+      {"--kind", "limerick", "hi"},
+      {"--kind", "joke"},
+      {"--kind", "joke", "one", "two"},
+  };
+  for (const auto& words : cases) {
+    EXPECT_THROW(commandOutput(runCompleteCommand, words), UsageError) << words.size();
+  }
+}
+
+}  // namespace
+}  // namespace lumeno::cli
