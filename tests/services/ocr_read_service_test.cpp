@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -71,6 +72,7 @@ class OcrReadServiceTest : public testing::Test {
     ASSERT_TRUE(service_->start());
     client_ = std::make_unique<Client>(service_->port());
   }
+  void TearDown() override { service_.reset(); }  // before a derived fixture's clock goes
 
   virtual OcrReadServiceOptions options() {
     OcrReadServiceOptions options;
@@ -181,19 +183,24 @@ TEST_F(OcrReadServiceTest, DamagedImageFailsTheOperation) {
   EXPECT_FALSE(document.contains("analyzeResult"));
 }
 
-// A clock that moves only when the test says so.
-struct ManualClock {
-  std::chrono::steady_clock::time_point now{};
+// A clock that moves only when the test says so; the service reads it on its own threads.
+class ManualClock {
+ public:
+  std::chrono::steady_clock::time_point now() const { return now_.load(); }
+  void advance(std::chrono::steady_clock::duration by) { now_.store(now_.load() + by); }
+
+ private:
+  std::atomic<std::chrono::steady_clock::time_point> now_{};
 };
 
 class BoundedOcrReadServiceTest : public OcrReadServiceTest {
  protected:
-  static inline ManualClock clock_;
+  ManualClock clock_;
   OcrReadServiceOptions options() override {
     OcrReadServiceOptions options = OcrReadServiceTest::options();
     options.resultLifetime = 5min;
     options.maxStoredResults = 2;
-    options.clock = [] { return clock_.now; };
+    options.clock = [this] { return clock_.now(); };
     return options;
   }
 };
@@ -201,9 +208,9 @@ class BoundedOcrReadServiceTest : public OcrReadServiceTest {
 TEST_F(BoundedOcrReadServiceTest, ResultsExpireAfterTheirLifetime) {
   const std::string path = client().submit(pngHeader(100, 100));
   ASSERT_TRUE(service_->waitUntilIdle(60s));
-  clock_.now += 5min;
+  clock_.advance(5min);
   EXPECT_EQ(client().poll(path)->status, 200);
-  clock_.now += 1s;
+  clock_.advance(1s);
   EXPECT_EQ(client().poll(path)->status, 404);
 }
 
@@ -212,11 +219,27 @@ TEST_F(BoundedOcrReadServiceTest, TheOldestFinishedResultMakesRoom) {
   for (int i = 0; i < 3; ++i) {
     paths.push_back(client().submit(pngHeader(100, 100)));
     ASSERT_TRUE(service_->waitUntilIdle(60s));
-    clock_.now += 1s;
+    clock_.advance(1s);
   }
   EXPECT_EQ(client().poll(paths[0])->status, 404);
   EXPECT_EQ(client().poll(paths[1])->status, 200);
   EXPECT_EQ(client().poll(paths[2])->status, 200);
+}
+
+class FullQueueOcrReadServiceTest : public OcrReadServiceTest {
+ protected:
+  OcrReadServiceOptions options() override {
+    OcrReadServiceOptions options = OcrReadServiceTest::options();
+    options.maxQueuedJobs = 0;
+    return options;
+  }
+};
+
+TEST_F(FullQueueOcrReadServiceTest, RefusesUploadsWhileTheQueueIsFull) {
+  auto response = client().analyze(fixture("chat-light-short.png"));
+  EXPECT_EQ(response->status, 429);
+  EXPECT_EQ(errorCode(response), "429");
+  EXPECT_FALSE(response->has_header("Operation-Location"));
 }
 
 }  // namespace
