@@ -1,0 +1,30 @@
+#include "sim/app_page.h"
+
+#include <utility>
+
+#include "ui/views.h"
+
+namespace lumeno::sim {
+
+ui::View appPage(std::string title, ui::View content, ui::Action back) {
+  return ui::VStack(
+             {
+                 ui::HStack({ui::Button(ui::HStack({ui::Symbol("chevron.left"), ui::Text("Chat")},
+                                                   {.spacing = 4}),
+                                        std::move(back)) |
+                                 ui::id("app.back"),
+                             ui::Spacer()}) |
+                     ui::padding(12),
+                 ui::Text(std::move(title)) | ui::font(ui::Font::largeTitle().bold()) |
+                     ui::frame({.maxWidth = ui::kInfinity, .alignment = ui::Alignment::leading}) |
+                     ui::padding(ui::Edges::horizontal),
+                 std::move(content),
+             },
+             {.alignment = ui::Alignment::leading, .spacing = 8}) |
+         ui::frame({.maxWidth = ui::kInfinity,
+                    .maxHeight = ui::kInfinity,
+                    .alignment = ui::Alignment::top}) |
+         ui::background(ui::Color::secondarySystemBackground());
+}
+
+}  // namespace lumeno::sim

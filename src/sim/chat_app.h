@@ -1,0 +1,38 @@
+#pragma once
+// The host app: a chat with one message field (a host::HostTextField) and a send button. Tapping
+// the field gives it focus, which brings up the keyboard; "Done" takes the focus away.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/host_text_field.h"
+#include "platform/run_loop.h"
+#include "ui/view.h"
+
+namespace lumeno::sim {
+
+class ChatApp {
+ public:
+  // `setFocus` is how the phone is told that the field gains or loses focus.
+  ChatApp(platform::RunLoop& loop, std::string text, std::function<void(bool)> setFocus);
+
+  host::HostTextField& field() { return field_; }
+  const std::vector<std::string>& sentMessages() const { return sent_; }
+
+  // Moves the field's text into the conversation; nothing for an empty field.
+  void send();
+
+  // `isFocused`: the field shows its insertion point and the "Done" button.
+  ui::View body(bool isFocused);
+
+ private:
+  host::HostTextField field_;
+  std::function<void(bool)> setFocus_;
+  std::vector<std::string> sent_;
+};
+
+// The identity-relative id of the message field, for taps that place the insertion point.
+inline constexpr const char* kChatFieldId = "chat.field";
+
+}  // namespace lumeno::sim

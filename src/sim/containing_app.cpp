@@ -1,0 +1,88 @@
+#include "sim/containing_app.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "catalogue/global_data.h"
+#include "keyboard/application.h"
+#include "keyboard/shared_settings.h"
+#include "sim/app_page.h"
+#include "ui/views.h"
+
+namespace lumeno::sim {
+
+ContainingApp::ContainingApp(platform::DefaultsStore sharedSuite,
+                             std::function<void(std::string_view)> openURL,
+                             std::function<void()> close)
+    : sharedSuite_(std::move(sharedSuite)),
+      openURL_(std::move(openURL)),
+      close_(std::move(close)) {}
+
+std::optional<std::string> ContainingApp::storedLanguage() const {
+  return sharedSuite_.text(keyboard::kSelectedLanguageKey);
+}
+
+std::string ContainingApp::selectedLanguage() const {
+  return storedLanguage().value_or(std::string(keyboard::kDefaultLanguage));
+}
+
+platform::Result<void> ContainingApp::selectLanguage(std::string_view language) {
+  const auto& languages = catalogue::GlobalData::shared().supportedLanguages;
+  if (std::ranges::find(languages, language) == languages.end()) {
+    std::string message = "\"";
+    message.append(language).append("\" is not a supported language");
+    return platform::fail("ContainingApp", 1, std::move(message));
+  }
+  return sharedSuite_.setText(keyboard::kSelectedLanguageKey, language);
+}
+
+platform::Result<void> ContainingApp::restoreLanguage(const std::optional<std::string>& stored) {
+  if (stored) return sharedSuite_.setText(keyboard::kSelectedLanguageKey, *stored);
+  auto removed = sharedSuite_.remove(keyboard::kSelectedLanguageKey);
+  if (!removed) return std::unexpected(removed.error());
+  return {};
+}
+
+ui::View ContainingApp::settingsPage() {
+  const std::string selected = selectedLanguage();
+  std::vector<ui::View> rows;
+  for (const auto& language : catalogue::GlobalData::shared().supportedLanguages) {
+    std::vector<ui::View> row{ui::Text(language), ui::Spacer()};
+    if (language == selected) {
+      row.push_back(ui::Symbol("checkmark") | ui::foreground(ui::Color::blue()));
+    }
+    rows.push_back(ui::Button(ui::HStack(std::move(row)) | ui::padding(12),
+                              [this, language] { (void)selectLanguage(language); }) |
+                   ui::id("language." + language));
+  }
+  return appPage(
+             "Lumeno",
+             ui::VStack({ui::Text("OUTPUT LANGUAGE") | ui::font(ui::Font::footnote()) |
+                             ui::foreground(ui::Color::gray()) | ui::padding(ui::Edges::horizontal),
+                         ui::ScrollView(ui::VStack(std::move(rows), {.spacing = 0}) |
+                                        ui::background(ui::Color::white()))},
+                        {.alignment = ui::Alignment::leading}),
+             close_) |
+         ui::id("containingSettings");
+}
+
+ui::View ContainingApp::helpPage() {
+  const auto step = [](std::string text) {
+    return ui::Text(std::move(text)) | ui::font(ui::Font::body()) | ui::lineLimit(0);
+  };
+  return appPage("Keyboard Help",
+                 ui::VStack({step("1. Open Settings, then Keyboards, and turn on Lumeno."),
+                             step("2. Turn on Allow Full Access: Lumeno needs it to reach its "
+                                  "writing service."),
+                             step("3. In any chat, switch to Lumeno with the globe key."),
+                             ui::Button("Open Settings",
+                                        [this] { openURL_(keyboard::kOpenSettingsURLString); }) |
+                                 ui::id("help.openSettings")},
+                            {.alignment = ui::Alignment::leading, .spacing = 12}) |
+                     ui::padding(),
+                 close_) |
+         ui::id("containingHelp");
+}
+
+}  // namespace lumeno::sim

@@ -1,0 +1,41 @@
+#pragma once
+// The containing app that ships the keyboard: its settings page, where the user chooses the output
+// language (stored as "selectedLanguage" in the shared app-group suite, which the keyboard reads),
+// and its keyboard help page, which explains how to turn the keyboard and Full Access on.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/defaults_store.h"
+#include "platform/error.h"
+#include "ui/view.h"
+
+namespace lumeno::sim {
+
+class ContainingApp {
+ public:
+  // `sharedSuite` is the app group's suite; `openURL` opens links (the phone's settings);
+  // `close` goes back to the app the user came from.
+  ContainingApp(platform::DefaultsStore sharedSuite, std::function<void(std::string_view)> openURL,
+                std::function<void()> close);
+
+  // The language the keyboard will write in: the stored one, "English" when none is stored.
+  std::string selectedLanguage() const;
+  // Stores `language`, one of the catalogue's supported languages; anything else is refused.
+  platform::Result<void> selectLanguage(std::string_view language);
+  // Puts back what was stored before (none: removes the key).
+  platform::Result<void> restoreLanguage(const std::optional<std::string>& stored);
+  std::optional<std::string> storedLanguage() const;
+
+  ui::View settingsPage();
+  ui::View helpPage();
+
+ private:
+  platform::DefaultsStore sharedSuite_;
+  std::function<void(std::string_view)> openURL_;
+  std::function<void()> close_;
+};
+
+}  // namespace lumeno::sim

@@ -1,0 +1,283 @@
+#include "sim/device.h"
+
+#include <utility>
+
+#include "keyboard/key_layout.h"
+#include "menu/menu_services.h"
+#include "ui/views.h"
+
+namespace lumeno::sim {
+
+namespace {
+
+// The application object of the phone: opens URLs by switching the device's screen.
+class PhoneApplication final : public keyboard::Application {
+ public:
+  explicit PhoneApplication(Device& device) : device_(&device) {}
+  void openURL(std::string_view url) override { device_->openURL(url); }
+
+ private:
+  Device* device_;
+};
+
+// The key that moves the typing keyboard from `from` one step towards `to`.
+std::string_view layerSwitchKey(keyboard::KeyLayer from, keyboard::KeyLayer to) {
+  using keyboard::KeyLayer;
+  if (to == KeyLayer::letters) return "key.abc";
+  if (from == KeyLayer::numbers) return "key.symbols";
+  return "key.123";
+}
+
+// The device whose services the keyboard's menus get: the newest one alive.
+Device*& newestDevice() {
+  static Device* device = nullptr;
+  return device;
+}
+
+platform::Error deviceError(std::string description) {
+  return {std::string(kDeviceErrorDomain), 1, std::move(description)};
+}
+
+}  // namespace
+
+platform::Result<std::unique_ptr<Device>> Device::create(platform::RunLoop& loop,
+                                                         DeviceOptions options) {
+  auto standardSuite = platform::DefaultsStore::openStandard();
+  if (!standardSuite) return std::unexpected(standardSuite.error());
+  auto sharedSuite = platform::DefaultsStore::open(platform::DefaultsStore::kSharedSuite);
+  if (!sharedSuite) return std::unexpected(sharedSuite.error());
+
+  std::unique_ptr<Device> device(
+      new Device(loop, std::move(options), *std::move(standardSuite), *std::move(sharedSuite)));
+  if (device->options_.enableKeyboard || device->settingsApp_.isKeyboardEnabled()) {
+    if (auto enabled = device->settingsApp_.setKeyboardEnabled(true); !enabled) {
+      return std::unexpected(enabled.error());
+    }
+  }
+  device->state_.setFullAccess(device->options_.hasFullAccess);
+
+  newestDevice() = device.get();
+  keyboard::installSmartKeyboardView([] {
+    Device* newest = newestDevice();
+    return newest ? newest->menuServices() : menu::MenuServices{};
+  });
+  return device;
+}
+
+Device::Device(platform::RunLoop& loop, DeviceOptions options,
+               platform::DefaultsStore standardSuite, platform::DefaultsStore sharedSuite)
+    : loop_(&loop),
+      options_(std::move(options)),
+      state_(std::move(standardSuite)),
+      application_(std::make_shared<PhoneApplication>(*this)),
+      chat_(loop, options_.hostText, [this](bool isFocused) { setFieldFocused(isFocused); }),
+      containingApp_(
+          std::move(sharedSuite), [this](std::string_view url) { openURL(url); },
+          [this] { show(Screen::chat); }),
+      settingsApp_(state_, [this] { show(Screen::chat); }),
+      photoLibrary_(options_.photoDirectory),
+      photoPicker_(photoLibrary_, loop),
+      viewHost_([this](const ui::Environment& environment) { return body(environment); },
+                {.loop = &loop, .environment = {}}),
+      // Host text changes reach the screen through the keyboard's report of them.
+      hostTextChanges_(platform::NotificationCenter::defaultCenter().observe(
+          std::string(keyboard::kButtonClickedNotification), [this] { viewHost_.invalidate(); })) {}
+
+Device::~Device() {
+  if (newestDevice() == this) newestDevice() = nullptr;
+  hideKeyboard();
+  if (keyboard_) keyboard_->setNextResponder(nullptr);
+  chat_.field().setInputDelegate({});
+}
+
+menu::MenuServices Device::menuServices() {
+  return {
+      .photoPicker = &photoPicker_,
+      .networkManager = options_.networkManager,
+      .readService = options_.readService,
+      .random = options_.random,
+  };
+}
+
+bool Device::openURL(std::string_view url) {
+  const auto screen = screenForURL(url);
+  if (!screen) return false;
+  openedURLs_.emplace_back(url);
+  show(*screen);
+  return true;
+}
+
+void Device::show(Screen screen) {
+  if (screen == screen_) return;
+  if (screen_ == Screen::chat) hideKeyboard();
+  screen_ = screen;
+  if (screen_ == Screen::chat && isFieldFocused_) showKeyboard();
+  viewHost_.invalidate();
+}
+
+void Device::setFieldFocused(bool isFocused) {
+  if (isFocused == isFieldFocused_) return;
+  isFieldFocused_ = isFocused;
+  if (isFocused) {
+    showKeyboard();
+  } else {
+    hideKeyboard();
+    // The phone releases the keyboard when no field needs it any more.
+    if (keyboard_) keyboard_->setNextResponder(nullptr);
+    chat_.field().setInputDelegate({});
+    keyboard_.reset();
+  }
+  viewHost_.invalidate();
+}
+
+bool Device::isLumenoInUse() const {
+  return state_.activeKeyboard() == keyboard::kKeyboardBundleId;
+}
+
+void Device::showKeyboard() {
+  if (screen_ != Screen::chat || !isFieldFocused_ || !isLumenoInUse()) return;
+  if (!keyboard_) {
+    keyboard_ = std::make_shared<keyboard::KeyboardViewController>(state_, chat_.field());
+    keyboard_->setNextResponder(application_.get());
+    chat_.field().setInputDelegate(keyboard_);
+  }
+  if (keyboard_->isVisible()) return;
+  keyboard_->keyboardWillAppear();
+  if (auto* view = keyboardView()) view->setInvalidate([this] { viewHost_.invalidate(); });
+}
+
+void Device::hideKeyboard() {
+  if (keyboard_) keyboard_->keyboardDidDisappear();
+}
+
+keyboard::SmartKeyboardView* Device::keyboardView() {
+  if (!keyboard_ || !keyboard_->isVisible()) return nullptr;
+  return dynamic_cast<keyboard::SmartKeyboardView*>(keyboard_->rootView().get());
+}
+
+ui::View Device::screenBody() {
+  switch (screen_) {
+    case Screen::chat:
+      return chat_.body(isFieldFocused_);
+    case Screen::containingSettings:
+      return containingApp_.settingsPage();
+    case Screen::containingHelp:
+      return containingApp_.helpPage();
+    case Screen::systemSettings:
+      return settingsApp_.body();
+  }
+  return chat_.body(isFieldFocused_);
+}
+
+ui::View Device::body(const ui::Environment& environment) {
+  std::vector<ui::View> parts{screenBody() |
+                              ui::frame({.maxWidth = ui::kInfinity, .maxHeight = ui::kInfinity})};
+  if (auto* keyboard = keyboardView()) parts.push_back(keyboard->body(environment));
+  auto screen = ui::VStack(std::move(parts), {.spacing = 0});
+  if (photoPicker_.isPresented()) screen = ui::ZStack({std::move(screen), photoPicker_.body()});
+  return screen | ui::id("phone");
+}
+
+void Device::renderIfNeeded() {
+  if (viewHost_.needsRender() || viewHost_.frameNumber() == 0) viewHost_.renderNow();
+}
+
+platform::Result<void> Device::tapLabel(std::string_view labelOrId) {
+  renderIfNeeded();
+  const auto action = viewHost_.tree().findAction(labelOrId);
+  if (!action) {
+    std::string message = "\"";
+    message.append(labelOrId).append("\" is not on screen");
+    return std::unexpected(deviceError(std::move(message)));
+  }
+  return viewHost_.tap(*action);
+}
+
+platform::Result<void> Device::typeCharacter(std::string_view character) {
+  auto* view = keyboardView();
+  if (view == nullptr) return std::unexpected(deviceError("the keyboard is not on screen"));
+  const auto location = keyboard::locateKey(character);
+  if (!location) {
+    keyboard_->keyboardContext().textDocumentProxy().insertText(character);
+    viewHost_.invalidate();
+    return {};
+  }
+  const auto& keys = view->typingKeyboard();
+  const bool isOnEveryLayer = location->id == "key.space" || location->id == "key.return";
+  for (int step = 0; step < 2 && !isOnEveryLayer && keys.layer() != location->layer; ++step) {
+    if (auto switched = tapLabel(layerSwitchKey(keys.layer(), location->layer)); !switched) {
+      return switched;
+    }
+  }
+  if (location->layer == keyboard::KeyLayer::letters && !isOnEveryLayer) {
+    const bool wantsShift = location->needsShift;
+    for (int step = 0; step < 2 && (keys.shift() != keyboard::ShiftState::off) != wantsShift;
+         ++step) {
+      if (auto shifted = tapLabel("key.shift"); !shifted) return shifted;
+    }
+  }
+  return tapLabel(location->id);
+}
+
+nlohmann::json Device::currentFrame() const {
+  return viewHost_.json();
+}
+
+void Device::setFrameObserver(std::function<void(const nlohmann::json& frame)> observer) {
+  if (!observer) {
+    viewHost_.setCommitObserver({});
+    return;
+  }
+  viewHost_.setCommitObserver(
+      [this, observer = std::move(observer)] { observer(viewHost_.json()); });
+}
+
+nlohmann::json Device::status() const {
+  return {{"backend", options_.backEndDescription}, {"isOffline", options_.isOfflineBackEnd}};
+}
+
+platform::Result<void> Device::tap(std::string_view action, std::optional<int> textOffset) {
+  // An identity ends in "#<id>" for a view with an explicit id.
+  const std::string_view fieldId = kChatFieldId;
+  const bool isMessageField = action.size() > fieldId.size() && action.ends_with(fieldId) &&
+                              action[action.size() - fieldId.size() - 1] == '#';
+  if (isMessageField && textOffset && *textOffset >= 0) {
+    setFieldFocused(true);
+    chat_.field().setInsertionPoint(static_cast<std::size_t>(*textOffset));
+    viewHost_.invalidate();
+    return {};
+  }
+  return viewHost_.tap(action);
+}
+
+platform::Result<void> Device::pressKey(std::string_view key) {
+  if (key == "Backspace") return tapLabel("key.delete");
+  if (key == "Enter") return typeCharacter("\n");
+  if (key == "Shift") return tapLabel("key.shift");
+  return typeCharacter(key);
+}
+
+platform::Result<void> Device::focusField(std::string_view field) {
+  return viewHost_.setFocus(field, true);
+}
+
+platform::Result<void> Device::addPhoto(std::string name, std::string bytes) {
+  auto added = photoLibrary_.add(std::move(name), std::move(bytes));
+  if (added) viewHost_.invalidate();
+  return added;
+}
+
+void Device::setDarkAppearance(bool isDark) {
+  viewHost_.setAppearance(isDark ? ui::Appearance::dark : ui::Appearance::light);
+}
+
+std::optional<ImageData> Device::image(std::string_view name) const {
+  if (!name.starts_with(kPhotoImagePrefix)) return std::nullopt;
+  name.remove_prefix(kPhotoImagePrefix.size());
+  auto bytes = photoLibrary_.data(name);
+  auto type = photoLibrary_.contentType(name);
+  if (!bytes || !type) return std::nullopt;
+  return ImageData{*type, *std::move(bytes)};
+}
+
+}  // namespace lumeno::sim

@@ -1,0 +1,150 @@
+#pragma once
+// Device: the headless simulated phone. It composes
+//   - the phone's keyboard settings (host::DeviceState: enabled keyboards, input mode, Full
+//   Access),
+//   - the host app (ChatApp) with its message field,
+//   - the keyboard: a keyboard::KeyboardViewController created when the field gains focus, shown
+//     while the chat is on screen with the field focused, released when the field loses focus,
+//   - the containing app (settings and help pages) and the phone's settings, which the keyboard's
+//     links open through the application object at the end of the controller's responder chain,
+//   - the photo library behind the photo picker sheet that the menu presents.
+// One ui::ViewHost shows the whole screen: the current app, the keyboard under it when it is up,
+// and the picker over both. It also serves the browser display (WebPhone). Main thread only.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "completion/network_manager.h"
+#include "host/device_state.h"
+#include "keyboard/application.h"
+#include "keyboard/keyboard_view_controller.h"
+#include "keyboard/smart_keyboard_view.h"
+#include "menu/menu_services.h"
+#include "ocr/read_service_configuration.h"
+#include "platform/error.h"
+#include "platform/notification_center.h"
+#include "platform/random.h"
+#include "platform/run_loop.h"
+#include "sim/chat_app.h"
+#include "sim/containing_app.h"
+#include "sim/photo_library.h"
+#include "sim/photo_picker_sheet.h"
+#include "sim/screen.h"
+#include "sim/settings_app.h"
+#include "sim/web_phone.h"
+#include "ui/view_host.h"
+
+namespace lumeno::sim {
+
+// The error domain of things the phone cannot do right now (a key press with no keyboard up).
+inline constexpr std::string_view kDeviceErrorDomain = "Device";
+
+struct DeviceOptions {
+  // The message field's starting text; the insertion point is at its end.
+  std::string hostText{};
+  // Turns the Lumeno keyboard on and makes it the one in use at start (off leaves the stored
+  // setting as it is), and grants or withholds Full Access.
+  bool enableKeyboard = true;
+  bool hasFullAccess = true;
+  std::filesystem::path photoDirectory = defaultPhotoDirectory();
+  // What the keyboard's menus talk to; none: the process-wide defaults.
+  completion::NetworkManager* networkManager = nullptr;
+  std::optional<ocr::ReadServiceConfiguration> readService = std::nullopt;
+  platform::Random* random = nullptr;
+  // Who answers completions, for the display's badge.
+  std::string backEndDescription{};
+  bool isOfflineBackEnd = false;
+};
+
+class Device final : public WebPhone {
+ public:
+  // Opens the standard and shared settings suites under the data directory. Installs the home
+  // screen for every keyboard controller of the process; menus get the services of the newest
+  // device alive. `loop` must outlive the device.
+  static platform::Result<std::unique_ptr<Device>> create(platform::RunLoop& loop,
+                                                          DeviceOptions options = {});
+  ~Device() override;
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+
+  ui::ViewHost& viewHost() { return viewHost_; }
+  platform::RunLoop& loop() { return *loop_; }
+  host::DeviceState& state() { return state_; }
+  host::HostTextField& hostField() { return chat_.field(); }
+  ChatApp& chat() { return chat_; }
+  ContainingApp& containingApp() { return containingApp_; }
+  SettingsApp& settingsApp() { return settingsApp_; }
+  PhotoLibrary& photoLibrary() { return photoLibrary_; }
+  PhotoPickerSheet& photoPicker() { return photoPicker_; }
+
+  Screen currentScreen() const { return screen_; }
+  // Every URL the application object opened, in order (declined ones are not listed).
+  const std::vector<std::string>& openedURLs() const { return openedURLs_; }
+  // Opens `url` the way the application object does: switches to its screen, or declines.
+  bool openURL(std::string_view url);
+  // Shows `screen`; the keyboard goes away with the chat and comes back with it.
+  void show(Screen screen);
+
+  // Gives the message field focus (the keyboard comes up) or takes it away (the keyboard goes).
+  void setFieldFocused(bool isFocused);
+  bool isFieldFocused() const { return isFieldFocused_; }
+  // The controller while the field has focus with the Lumeno keyboard in use.
+  keyboard::KeyboardViewController* keyboardController() { return keyboard_.get(); }
+  // The keyboard's home screen while the keyboard is on screen.
+  keyboard::SmartKeyboardView* keyboardView();
+
+  // Types one user-perceived character with the keyboard's keys, switching layers and shift as
+  // a user would; a character without a key is pasted into the current text proxy.
+  platform::Result<void> typeCharacter(std::string_view character);
+  // Taps the view with that label or id (see ui::RenderTree::findAction) in the current frame.
+  platform::Result<void> tapLabel(std::string_view labelOrId);
+
+  // WebPhone.
+  nlohmann::json currentFrame() const override;
+  void setFrameObserver(std::function<void(const nlohmann::json& frame)> observer) override;
+  nlohmann::json status() const override;
+  platform::Result<void> tap(std::string_view action, std::optional<int> textOffset) override;
+  platform::Result<void> pressKey(std::string_view key) override;
+  platform::Result<void> focusField(std::string_view field) override;
+  platform::Result<void> addPhoto(std::string name, std::string bytes) override;
+  void setDarkAppearance(bool isDark) override;
+  std::optional<ImageData> image(std::string_view name) const override;
+
+ private:
+  Device(platform::RunLoop& loop, DeviceOptions options, platform::DefaultsStore standardSuite,
+         platform::DefaultsStore sharedSuite);
+
+  ui::View body(const ui::Environment& environment);
+  ui::View screenBody();
+  void showKeyboard();
+  void hideKeyboard();
+  bool isLumenoInUse() const;
+  // What this phone's keyboard menus talk to.
+  menu::MenuServices menuServices();
+  // Makes sure the committed frame is the current state's before looking things up in it.
+  void renderIfNeeded();
+
+  platform::RunLoop* loop_;
+  DeviceOptions options_;
+  host::DeviceState state_;
+  std::shared_ptr<keyboard::Application> application_;
+  ChatApp chat_;
+  ContainingApp containingApp_;
+  SettingsApp settingsApp_;
+  PhotoLibrary photoLibrary_;
+  PhotoPickerSheet photoPicker_;
+
+  Screen screen_ = Screen::chat;
+  bool isFieldFocused_ = false;
+  std::vector<std::string> openedURLs_;
+  std::shared_ptr<keyboard::KeyboardViewController> keyboard_;
+
+  ui::ViewHost viewHost_;
+  platform::NotificationCenter::Subscription hostTextChanges_;
+};
+
+}  // namespace lumeno::sim

@@ -1,0 +1,52 @@
+#pragma once
+// The phone's photo library: the screenshots that ship with the simulator (one directory of PNG
+// and JPEG files) and the photos added while it runs. Only images get in: anything that does not
+// decode as a PNG or JPEG picture is refused, so the picker never offers something else.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace lumeno::sim {
+
+// The error domain of refused photos; codes below.
+inline constexpr std::string_view kPhotoLibraryErrorDomain = "PhotoLibrary";
+enum class PhotoLibraryError : int { notAnImage = 1, unreadable = 2, noSuchPhoto = 3 };
+
+class PhotoLibrary {
+ public:
+  // Lists the images in `directory` (none when it is missing); their bytes are read when needed.
+  explicit PhotoLibrary(std::filesystem::path directory = {});
+
+  // Photo names in the order shown: the directory's files by name, then the added ones.
+  std::vector<std::string> names() const;
+
+  // Adds `bytes` under `name` (a later photo with the same name replaces it).
+  platform::Result<void> add(std::string name, std::string bytes);
+  // Adds the image file at `path`, named after its file name.
+  platform::Result<std::string> addFile(const std::filesystem::path& path);
+
+  // The bytes of the photo called `name`.
+  platform::Result<std::string> data(std::string_view name) const;
+  // "image/png" or "image/jpeg" for a photo of the library, none otherwise.
+  std::optional<std::string> contentType(std::string_view name) const;
+
+ private:
+  struct Photo {
+    std::string name;
+    std::optional<std::filesystem::path> file;  // shipped photos are read from disk on demand
+    std::string bytes;                          // added photos
+  };
+  const Photo* find(std::string_view name) const;
+
+  std::vector<Photo> photos_;
+};
+
+// The directory of the screenshots that ship with the simulator.
+std::filesystem::path defaultPhotoDirectory();
+
+}  // namespace lumeno::sim

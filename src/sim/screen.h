@@ -1,0 +1,22 @@
+#pragma once
+// The screens the simulated phone can show, and which link leads to which.
+
+#include <optional>
+#include <string_view>
+
+namespace lumeno::sim {
+
+enum class Screen {
+  chat,                // the host app: a chat with one message field
+  containingSettings,  // the containing app's settings page ("lumeno://settings")
+  containingHelp,      // the containing app's keyboard help page ("lumeno://keyboardfaq")
+  systemSettings,      // the phone's settings for the app ("app-settings:")
+};
+
+// The screen a URL opens; none for URLs the phone declines.
+std::optional<Screen> screenForURL(std::string_view url);
+
+// "chat", "containingSettings", ...
+const char* name(Screen screen);
+
+}  // namespace lumeno::sim

@@ -1,0 +1,30 @@
+#pragma once
+// The phone's settings for the keyboard: turn the Lumeno keyboard on (it joins the enabled
+// keyboards and becomes the one in use) or off, and allow Full Access.
+
+#include <functional>
+
+#include "host/device_state.h"
+#include "platform/error.h"
+#include "ui/view.h"
+
+namespace lumeno::sim {
+
+class SettingsApp {
+ public:
+  // `state` must outlive the app; `close` goes back to the app the user came from.
+  SettingsApp(host::DeviceState& state, std::function<void()> close)
+      : state_(&state), close_(std::move(close)) {}
+
+  bool isKeyboardEnabled() const;
+  platform::Result<void> setKeyboardEnabled(bool isEnabled);
+  void setFullAccess(bool granted) { state_->setFullAccess(granted); }
+
+  ui::View body();
+
+ private:
+  host::DeviceState* state_;
+  std::function<void()> close_;
+};
+
+}  // namespace lumeno::sim

@@ -1,0 +1,44 @@
+#pragma once
+// What the browser display needs of a simulated phone. The device implements it; the web server
+// calls it only on the main run loop, never from its own threads.
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/error.h"
+
+namespace lumeno::sim {
+
+struct ImageData {
+  std::string contentType;  // "image/png" or "image/jpeg"
+  std::string bytes;
+};
+
+class WebPhone {
+ public:
+  virtual ~WebPhone() = default;
+
+  // The committed frame: {"frame", "appearance", "animation", "root"}.
+  virtual nlohmann::json currentFrame() const = 0;
+  // Called with every newly committed frame.
+  virtual void setFrameObserver(std::function<void(const nlohmann::json& frame)> observer) = 0;
+  // {"backend": what answers completions, "isOffline": whether that is the offline responder}.
+  virtual nlohmann::json status() const = 0;
+
+  // A tap on an action of the committed frame; `textOffset` is where in its text it landed, in
+  // grapheme clusters, when it landed on text.
+  virtual platform::Result<void> tap(std::string_view action, std::optional<int> textOffset) = 0;
+  // A key of the computer's keyboard: one character, "Backspace", "Enter" or "Shift".
+  virtual platform::Result<void> pressKey(std::string_view key) = 0;
+  virtual platform::Result<void> focusField(std::string_view field) = 0;
+  // Adds an image to the photo library; refuses anything that is not a PNG or JPEG image.
+  virtual platform::Result<void> addPhoto(std::string name, std::string bytes) = 0;
+  virtual void setDarkAppearance(bool isDark) = 0;
+  // An image that the frame names (Image views), or none.
+  virtual std::optional<ImageData> image(std::string_view name) const = 0;
+};
+
+}  // namespace lumeno::sim

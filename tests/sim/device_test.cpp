@@ -1,0 +1,199 @@
+#include "sim/device.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "keyboard/shared_settings.h"
+#include "menu/menu_view.h"
+#include "platform/console.h"
+#include "platform/defaults_store.h"
+#include "platform/random.h"
+#include "platform/run_loop.h"
+#include "sim/driver.h"
+
+namespace lumeno::sim {
+namespace {
+
+using List = std::vector<std::string>;
+
+class DeviceTest : public ::testing::Test {
+ protected:
+  DeviceTest() {
+    auto shared = platform::DefaultsStore::open(platform::DefaultsStore::kSharedSuite);
+    EXPECT_TRUE(shared.has_value());
+    if (shared) (void)shared->removeAll();
+  }
+
+  void start(DeviceOptions options = {}) {
+    options.random = &random_;
+    driver_.reset();
+    device_.reset();
+    auto made = Device::create(loop_, std::move(options));
+    ASSERT_TRUE(made.has_value()) << made.error();
+    device_ = *std::move(made);
+    driver_ = std::make_unique<Driver>(*device_);
+    driver_->settle();
+  }
+  void tap(const std::string& labelOrId) {
+    auto tapped = driver_->tap(labelOrId);
+    ASSERT_TRUE(tapped.has_value()) << tapped.error() << "\n" << driver_->outline();
+  }
+
+  platform::RunLoop loop_{platform::RunLoop::Time::virtualTime};
+  platform::SeededRandom random_{3};
+  std::unique_ptr<Device> device_;
+  std::unique_ptr<Driver> driver_;
+};
+
+TEST_F(DeviceTest, TheKeyboardComesAndGoesWithTheFieldsFocus) {
+  start({.hostText = "Hi"});
+  EXPECT_EQ(device_->keyboardController(), nullptr);
+  EXPECT_FALSE(driver_->isOnScreen("key.q"));
+
+  tap("chat.field");
+  ASSERT_NE(device_->keyboardView(), nullptr);
+  EXPECT_TRUE(driver_->isOnScreen("home.settings"));
+  EXPECT_TRUE(driver_->isOnScreen("key.q"));
+
+  platform::ConsoleCapture console;
+  tap("chat.done");
+  EXPECT_EQ(device_->keyboardController(), nullptr);
+  EXPECT_FALSE(driver_->isOnScreen("key.q"));
+  EXPECT_EQ(console.lines(), List{"DEINIT COMPLETED"});
+}
+
+TEST_F(DeviceTest, TypingGoesKeyByKeyIntoTheMessageField) {
+  start({.hostText = "So"});
+  tap("chat.field");
+  ASSERT_TRUE(driver_->type(" Hi there, 2 U! Café\nOK").has_value());
+  EXPECT_EQ(device_->hostField().text(), "So Hi there, 2 U! Café\nOK");
+  EXPECT_EQ(device_->keyboardController()->inputReadText(), "So Hi there, 2 U! Café\nOK");
+
+  tap("chat.send");
+  EXPECT_EQ(device_->chat().sentMessages(), List{"So Hi there, 2 U! Café\nOK"});
+  EXPECT_EQ(device_->hostField().text(), "");
+}
+
+TEST_F(DeviceTest, EachLinkOpensItsScreenAndTheKeyboardComesBackAtHome) {
+  struct Case {
+    bool hasFullAccess;
+    const char* feature;
+    const char* link;
+    const char* url;
+    Screen screen;
+  };
+  const std::vector<Case> cases = {
+      {true, nullptr, "home.settings", "lumeno://settings", Screen::containingSettings},
+      {false, "Reply", "hint.help", "lumeno://keyboardfaq", Screen::containingHelp},
+      {false, "Openers", "hint.fullAccess", "app-settings:", Screen::systemSettings},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    start({.hasFullAccess = c.hasFullAccess});
+    tap("chat.field");
+    if (c.feature) tap(c.feature);
+    tap(c.link);
+
+    EXPECT_EQ(device_->currentScreen(), c.screen);
+    EXPECT_EQ(device_->openedURLs(), List{c.url});
+    EXPECT_FALSE(driver_->isOnScreen("key.q"));
+
+    tap("app.back");
+    EXPECT_EQ(device_->currentScreen(), Screen::chat);
+    ASSERT_NE(device_->keyboardView(), nullptr);
+    EXPECT_TRUE(device_->keyboardView()->pageStack().empty());
+    EXPECT_TRUE(driver_->isOnScreen("home.settings"));
+  }
+}
+
+TEST_F(DeviceTest, FullAccessAllowedInSettingsOpensTheMenu) {
+  start({.hasFullAccess = false});
+  tap("chat.field");
+  tap("Openers");
+  tap("hint.fullAccess");
+  tap("settings.fullAccess");
+  EXPECT_TRUE(device_->state().hasFullAccess());
+  tap("app.back");
+
+  tap("Openers");
+  ASSERT_NE(device_->keyboardView(), nullptr);
+  EXPECT_NE(device_->keyboardView()->menu(), nullptr);
+  EXPECT_TRUE(driver_->isOnScreen("Craft a poem"));
+}
+
+TEST_F(DeviceTest, ATurnedOffKeyboardDoesNotComeUp) {
+  start();
+  ASSERT_TRUE(device_->openURL("app-settings:"));
+  tap("settings.keyboard");
+  EXPECT_FALSE(device_->settingsApp().isKeyboardEnabled());
+  EXPECT_FALSE(driver_->isOnScreen("settings.fullAccess"));
+  tap("app.back");
+
+  tap("chat.field");
+  EXPECT_EQ(device_->keyboardController(), nullptr);
+  EXPECT_FALSE(driver_->isOnScreen("key.q"));
+  EXPECT_FALSE(driver_->type("x").has_value());
+}
+
+TEST_F(DeviceTest, TheContainingAppStoresTheLanguageTheKeyboardReads) {
+  start();
+  EXPECT_EQ(device_->containingApp().selectedLanguage(), "English");
+  ASSERT_TRUE(device_->openURL("lumeno://settings"));
+  tap("language.French");
+
+  auto shared = keyboard::SharedSettings::open();
+  ASSERT_TRUE(shared.has_value());
+  EXPECT_EQ(shared->selectedLanguage(), "French");
+  EXPECT_EQ(device_->containingApp().selectedLanguage(), "French");
+  EXPECT_FALSE(device_->containingApp().selectLanguage("Klingon").has_value());
+  EXPECT_EQ(shared->selectedLanguage(), "French");
+}
+
+TEST_F(DeviceTest, UnknownURLsAreDeclined) {
+  start();
+  EXPECT_FALSE(device_->openURL("https://example.com"));
+  EXPECT_EQ(device_->currentScreen(), Screen::chat);
+  EXPECT_TRUE(device_->openedURLs().empty());
+}
+
+TEST_F(DeviceTest, TheUploadButtonOpensThePickerAndAPhotoGoesToTheMenu) {
+  start();
+  tap("chat.field");
+  tap("Reply");
+  tap("Add Humor");
+  tap("Upload screenshot");
+  ASSERT_TRUE(device_->photoPicker().isPresented());
+  EXPECT_TRUE(driver_->isOnScreen("photo.chat-dark-blue.png"));
+
+  tap("picker.cancel");
+  EXPECT_FALSE(device_->photoPicker().isPresented());
+  EXPECT_FALSE(device_->keyboardView()->menu()->showPhotoPicker());
+
+  tap("Upload screenshot");
+  ASSERT_TRUE(driver_->pickPhoto("chat-dark-blue.png").has_value());
+  EXPECT_FALSE(device_->photoPicker().isPresented());
+  // No read service is configured here, so the menu reports the screenshot as unreadable.
+  EXPECT_TRUE(driver_->runUntil(
+      [&] { return device_->keyboardView()->menu()->screenshotNotice().has_value(); },
+      std::chrono::seconds(5)));
+  EXPECT_EQ(device_->keyboardView()->menu()->screenshotNotice(), "Couldn't read that screenshot.");
+}
+
+TEST_F(DeviceTest, TapsOnTheMessageFieldPlaceTheInsertionPoint) {
+  start({.hostText = "Hello"});
+  driver_->settle();
+  const auto field = device_->viewHost().tree().findAction("chat.field");
+  ASSERT_TRUE(field.has_value());
+  ASSERT_TRUE(device_->tap(*field, 2).has_value());
+  driver_->settle();
+  EXPECT_TRUE(device_->isFieldFocused());
+  EXPECT_EQ(device_->hostField().insertionPoint(), 2u);
+  ASSERT_TRUE(driver_->type("y").has_value());
+  EXPECT_EQ(device_->hostField().text(), "Heyllo");
+}
+
+}  // namespace
+}  // namespace lumeno::sim

@@ -1,0 +1,77 @@
+#include "sim/photo_library.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "platform/run_loop.h"
+#include "sim/photo_picker_sheet.h"
+
+namespace lumeno::sim {
+namespace {
+
+TEST(PhotoLibraryTest, ShipsTheFixtureScreenshotsAndNothingElse) {
+  PhotoLibrary library(defaultPhotoDirectory());
+  const auto names = library.names();
+  EXPECT_TRUE(std::ranges::is_sorted(names));
+  EXPECT_NE(std::ranges::find(names, "bio-card.png"), names.end());
+  EXPECT_EQ(std::ranges::find(names, "bio-card.json"), names.end());
+  EXPECT_EQ(library.contentType("bio-card.png"), "image/png");
+}
+
+TEST(PhotoLibraryTest, AddsImagesAndRefusesEverythingElse) {
+  PhotoLibrary library;
+  auto png = PhotoLibrary(defaultPhotoDirectory()).data("bio-card.png");
+  ASSERT_TRUE(png.has_value());
+
+  EXPECT_TRUE(library.add("mine.png", *png).has_value());
+  auto refused = library.add("notes.png", "just text");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().domain, kPhotoLibraryErrorDomain);
+  EXPECT_FALSE(library.addFile("/no/such/file.png").has_value());
+
+  EXPECT_EQ(library.names(), std::vector<std::string>{"mine.png"});
+  EXPECT_EQ(library.data("mine.png"), *png);
+  EXPECT_FALSE(library.data("notes.png").has_value());
+}
+
+TEST(PhotoPickerSheetTest, ClosesOnceWithTheChosenPhotoOrNone) {
+  platform::RunLoop loop(platform::RunLoop::Time::virtualTime);
+  PhotoLibrary library(defaultPhotoDirectory());
+  PhotoPickerSheet sheet(library, loop);
+
+  int closes = 0;
+  std::shared_ptr<menu::PickedPhoto> chosen;
+  sheet.present([&](std::shared_ptr<menu::PickedPhoto> photo) {
+    ++closes;
+    chosen = std::move(photo);
+  });
+  EXPECT_FALSE(sheet.pick("missing.png").has_value());
+  EXPECT_TRUE(sheet.isPresented());
+  ASSERT_TRUE(sheet.pick("bio-card.png").has_value());
+  EXPECT_EQ(closes, 0) << "closes on a later turn";
+  loop.runUntilIdle();
+  ASSERT_EQ(closes, 1);
+  ASSERT_NE(chosen, nullptr);
+
+  std::optional<platform::Result<std::optional<std::string>>> loaded;
+  chosen->loadData([&](auto data) { loaded = std::move(data); });
+  loop.runUntilIdle();
+  ASSERT_TRUE(loaded && loaded->has_value());
+  EXPECT_EQ(**loaded, library.data("bio-card.png").value());
+
+  sheet.present([&](std::shared_ptr<menu::PickedPhoto> photo) {
+    ++closes;
+    chosen = std::move(photo);
+  });
+  sheet.cancel();
+  sheet.cancel();
+  loop.runUntilIdle();
+  EXPECT_EQ(closes, 2);
+  EXPECT_EQ(chosen, nullptr);
+}
+
+}  // namespace
+}  // namespace lumeno::sim
