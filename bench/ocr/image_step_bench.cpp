@@ -1,12 +1,15 @@
 // The OCR client's image step (decode, shrink to 1200 points, JPEG at quality 80) for a phone
 // screenshot and a camera photo, next to vipsthumbnail doing the same job when it is installed.
-// vipsthumbnail runs as a process, so its start-up time is measured on a tiny image and also
-// shown; "ratio" compares our in-process time with vipsthumbnail's whole run.
+// vipsthumbnail's time per picture leaves out its process start-up (a run of 9 pictures against a
+// run of 1), so "ratio" compares the image work alone; "cpu_ratio" compares the CPU time both
+// spend (steadier on a busy machine; it counts vipsthumbnail's worker threads too).
 
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -122,12 +126,6 @@ struct Samples {
     std::filesystem::create_directories(directory);
     std::ofstream(directory / "screenshot.png", std::ios::binary) << screenshot;
     std::ofstream(directory / "photo.jpg", std::ios::binary) << photo;
-    const Image dot{.pixelWidth = 8,
-                    .pixelHeight = 8,
-                    .channels = 3,
-                    .scale = 1,
-                    .pixels = std::vector<unsigned char>(8 * 8 * 3, 128)};
-    std::ofstream(directory / "tiny.png", std::ios::binary) << encodePng(dot);
   }
   ~Samples() { std::filesystem::remove_all(directory); }
 
@@ -142,32 +140,68 @@ const Samples& samples() {
   return instance;
 }
 
-bool runVipsthumbnail(const std::filesystem::path& input, const std::filesystem::path& output) {
-  const std::string in = input.string();
-  const std::string out = output.string() + "[Q=80]";
-  const char* argv[] = {"vipsthumbnail", in.c_str(), "--size", "1200x1200", "-o",
-                        out.c_str(),     nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "vipsthumbnail", nullptr, nullptr, const_cast<char**>(argv), environ) !=
-      0) {
-    return false;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// Wall-clock and CPU time of one run. On a busy machine CPU time is the steadier figure; it
+// counts every thread, so vipsthumbnail's parallel work is not hidden.
+struct Cost {
+  double wallMs = 0;
+  double cpuMs = 0;
+};
+
+double toMs(const timeval& t) {
+  return t.tv_sec * 1e3 + t.tv_usec / 1e3;
 }
 
-double millisecondsOf(auto&& work, int runs) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    times.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count());
+double processCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// One vipsthumbnail process doing the same job for `copies` copies of `input`; nothing when it
+// cannot run.
+std::optional<Cost> runVipsthumbnail(const std::filesystem::path& input, int copies = 1) {
+  const std::string in = input.string();
+  const std::string out = (input.parent_path() / "%s-vips.jpg[Q=80]").string();
+  std::vector<const char*> argv = {"vipsthumbnail"};
+  for (int i = 0; i < copies; ++i) argv.push_back(in.c_str());
+  for (const char* option : {"--size", "1200x1200", "-o"}) argv.push_back(option);
+  argv.push_back(out.c_str());
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "vipsthumbnail", nullptr, nullptr, const_cast<char**>(argv.data()),
+                   environ) != 0) {
+    return std::nullopt;
   }
-  std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
-  return times[runs / 2];
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return Cost{
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+      toMs(usage.ru_utime) + toMs(usage.ru_stime)};
+}
+
+Cost ourImageStep(const std::string& bytes) {
+  const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = processCpuMs();
+  benchmark::DoNotOptimize(imageStep(bytes));
+  return {
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+      processCpuMs() - cpuStart};
+}
+
+// Median wall and CPU time of `runs` runs.
+Cost medianCost(auto&& once, int runs) {
+  std::vector<double> walls, cpus;
+  for (int i = 0; i < runs; ++i) {
+    const Cost cost = once();
+    walls.push_back(cost.wallMs);
+    cpus.push_back(cost.cpuMs);
+  }
+  std::nth_element(walls.begin(), walls.begin() + runs / 2, walls.end());
+  std::nth_element(cpus.begin(), cpus.begin() + runs / 2, cpus.end());
+  return {walls[runs / 2], cpus[runs / 2]};
 }
 
 void BM_ImageStep(benchmark::State& state) {
@@ -181,22 +215,32 @@ BENCHMARK(BM_ImageStep)->ArgName("camera")->Arg(0)->Arg(1)->Unit(benchmark::kMil
 void BM_Vipsthumbnail(benchmark::State& state) {
   const bool isCamera = state.range(0) == 1;
   const auto input = samples().path(isCamera);
-  const auto output = samples().directory / "vips.jpg";
-  if (!runVipsthumbnail(input, output)) {
+  if (!runVipsthumbnail(input)) {
     state.SkipWithError("vipsthumbnail is not installed (apt-get install libvips-tools)");
     return;
   }
-  for (auto _ : state) runVipsthumbnail(input, output);
+  for (auto _ : state) runVipsthumbnail(input);
 
+  // Per picture without the process start-up: one process doing 9 pictures against one doing 1.
+  constexpr int kRuns = 5;
+  constexpr int kCopies = 9;
+  const auto vipsCost = [&](int copies) {
+    return medianCost([&] { return runVipsthumbnail(input, copies).value_or(Cost{}); }, kRuns);
+  };
+  const Cost single = vipsCost(1);
+  const Cost batch = vipsCost(kCopies);
+  const Cost perPicture{(batch.wallMs - single.wallMs) / (kCopies - 1),
+                        (batch.cpuMs - single.cpuMs) / (kCopies - 1)};
   const std::string& bytes = samples().bytes(isCamera);
-  const double ours = millisecondsOf([&] { benchmark::DoNotOptimize(imageStep(bytes)); }, 5);
-  const double vips = millisecondsOf([&] { runVipsthumbnail(input, output); }, 5);
-  const double startup =
-      millisecondsOf([&] { runVipsthumbnail(samples().directory / "tiny.png", output); }, 5);
-  state.counters["lumeno_ms"] = ours;
-  state.counters["vips_ms"] = vips;
-  state.counters["vips_startup_ms"] = startup;
-  state.counters["ratio"] = ours / vips;
+  const Cost ours = medianCost([&] { return ourImageStep(bytes); }, kRuns);
+
+  state.counters["lumeno_ms"] = ours.wallMs;
+  state.counters["lumeno_cpu_ms"] = ours.cpuMs;
+  state.counters["vips_process_ms"] = single.wallMs;
+  state.counters["vips_ms"] = perPicture.wallMs;
+  state.counters["vips_cpu_ms"] = perPicture.cpuMs;
+  state.counters["ratio"] = ours.wallMs / perPicture.wallMs;
+  state.counters["cpu_ratio"] = ours.cpuMs / perPicture.cpuMs;
 }
 BENCHMARK(BM_Vipsthumbnail)->ArgName("camera")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
