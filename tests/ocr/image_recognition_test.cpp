@@ -175,15 +175,24 @@ TEST_F(ImageRecognitionTest, StopsAfterTwentyTwoPollsThatAreNotReady) {
   server_.enqueue(status("failed"));     // a failure status is polled like any other
   server_.enqueue(status("succeeded"));  // never asked for
 
-  const auto outcomes = recognize(blankImage(1000, 800));
+  std::vector<Outcome> outcomes;
+  const auto start = loop_.now();
+  recognition_.recognizeText(blankImage(1000, 800), ButtonType::reply,
+                             [&](Outcome outcome) { outcomes.push_back(std::move(outcome)); });
+  // The 22nd poll goes out 21 waits of 1.5 s after the first.
+  ASSERT_TRUE(
+      loop_.runUntil([&] { return server_.requests().size() == 1u + 22u; }, std::chrono::hours(1)));
+  EXPECT_EQ(loop_.now() - start, std::chrono::milliseconds(21 * 1500));
+  // Its answer is not ready either; after one more wait the limit ends the recognition.
+  ASSERT_TRUE(loop_.runUntil([&] { return !outcomes.empty(); }, std::chrono::hours(1)));
+  EXPECT_EQ(loop_.now() - start, std::chrono::milliseconds(22 * 1500));
+  loop_.runUntil([] { return false; }, std::chrono::minutes(1));
 
   ASSERT_EQ(outcomes.size(), 1u);
   ASSERT_FALSE(outcomes[0].has_value());
   EXPECT_EQ(outcomes[0].error().domain, kOCRErrorDomain);
   EXPECT_EQ(outcomes[0].error().code, kOCRNotReady);
   EXPECT_EQ(server_.requests().size(), 1u + 22u);
-  // 21 waits between the 22 polls, and one more before the limit is noticed.
-  EXPECT_EQ(elapsed(), std::chrono::milliseconds(22 * 1500));
   const auto lines = console_.lines();
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "[ocr] Max attempts reached. Operation result not available.");
