@@ -51,15 +51,13 @@ void MenuView::generate(std::optional<HostReplacement> replacement) {
 
   completion::NetworkManager& network =
       services_.networkManager ? *services_.networkManager : completion::NetworkManager::shared();
+  // The client answers on its worker thread; the answer is handled on this menu's loop.
   platform::TaskPoster mainLoop = loop_ ? loop_->poster() : platform::TaskPoster();
-  // Held until the answer is back on the main loop, so a virtual clock waits for it.
-  auto work = loop_ ? loop_->beginExternalWork() : platform::RunLoop::ExternalWork();
   network.fetchCompletion(
       std::move(prompt), kind, kCompletionAttempts,
-      [weak = weakSelf_, mainLoop, work = std::move(work),
+      [weak = weakSelf_, mainLoop,
        replacement = std::move(replacement)](platform::Result<std::string> outcome) mutable {
-        mainLoop.post([weak = std::move(weak), work = std::move(work),
-                       replacement = std::move(replacement),
+        mainLoop.post([weak = std::move(weak), replacement = std::move(replacement),
                        outcome = std::move(outcome)]() mutable {
           if (auto self = weak.lock()) {
             self->applyCompletionResult(std::move(outcome), std::move(replacement));

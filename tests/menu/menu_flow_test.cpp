@@ -1,0 +1,421 @@
+// Whole journeys through the menu: typed details, screenshots, Improve and Repeat, against a host
+// text field, the keyboard controller and scripted completion and OCR servers.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "menu/menu_view.h"
+#include "menu_harness.h"
+#include "platform/console.h"
+#include "platform/image_encoder.h"
+#include "platform/notification_center.h"
+
+namespace lumeno::menu {
+namespace {
+
+using catalogue::ButtonType;
+using lumeno::testing::ScriptedReply;
+using ::testing::Contains;
+using testing::FakePickedPhoto;
+using ::testing::HasSubstr;
+using testing::MenuHarness;
+using ::testing::Not;
+
+// A chat-completions answer whose first choice says `content`.
+ScriptedReply answer(const std::string& content) {
+  const nlohmann::json body = {{"id", "c1"},
+                               {"object", "chat.completion"},
+                               {"created", 1},
+                               {"model", "gpt-4o"},
+                               {"usage", {{"total_tokens", 3}}},
+                               {"choices",
+                                {{{"index", 0},
+                                  {"message", {{"role", "assistant"}, {"content", content}}},
+                                  {"finish_reason", "stop"}}}}};
+  return ScriptedReply::with(200, body.dump());
+}
+
+// The prompt of every request the completion server received.
+std::vector<std::string> prompts(const MenuHarness& harness) {
+  std::vector<std::string> result;
+  for (const auto& request : harness.completionServer.requests()) result.push_back(request.body);
+  return result;
+}
+
+void typeDetails(MenuHarness& harness, const std::string& page, const std::string& text) {
+  harness.tap(page);
+  harness.tap("Enter details manually");
+  // The typing keyboard types through the controller's current proxy: the menu's field.
+  harness.controller->textDocumentProxy().insertText(text);
+  harness.tap("send");
+}
+
+// An OCR line `text` whose box spans x0..x2 on a 1080-point-wide screenshot.
+std::string ocrLine(const std::string& text, int x0, int x2) {
+  const std::string box = "[" + std::to_string(x0) + ",10," + std::to_string(x2) + ",10," +
+                          std::to_string(x2) + ",40," + std::to_string(x0) + ",40]";
+  return R"({"boundingBox":)" + box + R"(,"text":")" + text + R"(","words":[{"boundingBox":)" +
+         box + R"(,"text":")" + text + R"("}]})";
+}
+
+std::string ocrResult(const std::string& lines) {
+  return R"({"status":"succeeded","analyzeResult":{"readResults":[{"lines":[)" + lines + "]}]}}";
+}
+
+const std::string kChatLines = ocrLine("Hey there", 40, 300) + "," + ocrLine("Hi you", 400, 660);
+
+void scriptOcr(MenuHarness& harness, const std::string& result) {
+  ScriptedReply accepted = ScriptedReply::with(202, "");
+  accepted.headers = {{"Operation-Location", harness.ocrServer.baseUrl() + "/operations/1"}};
+  harness.ocrServer.enqueue(accepted);
+  harness.ocrServer.enqueue(ScriptedReply::with(200, result));
+}
+
+std::string screenshotJpeg() {
+  const platform::Image blank{.pixelWidth = 1080,
+                              .pixelHeight = 1920,
+                              .channels = 3,
+                              .pixels = std::vector<unsigned char>(1080 * 1920 * 3, 255)};
+  return *platform::encodeJpeg(blank, 0.8);
+}
+
+void pickScreenshot(MenuHarness& harness, platform::Result<std::optional<std::string>> data) {
+  ASSERT_TRUE(harness.picker.isOpen());
+  harness.picker.finish(std::make_shared<FakePickedPhoto>(std::move(data)));
+}
+
+TEST(MenuFlowTest, TypedDetailsAreGeneratedAndInsertedAtTheCursor) {
+  platform::ConsoleCapture console;
+  MenuHarness harness({testing::sampleRoot()}, "Hi ");
+  harness.completionServer.enqueue(answer("\"Roses are red, Anna\""));
+  harness.tap("Poem with her name");
+  harness.tap("Enter details manually");
+  harness.controller->textDocumentProxy().insertText("Anna");
+  EXPECT_EQ(harness.inputText, "Anna");
+  EXPECT_EQ(harness.field.text(), "Hi ") << "typing went to the menu's field";
+  harness.tap("send");
+
+  EXPECT_EQ(harness.inputText, "");
+  EXPECT_FALSE(harness.menu->showInputOptions());
+  EXPECT_FALSE(harness.menu->showInputField());
+  EXPECT_FALSE(harness.controller->keyboardContext().isTextFieldActive());
+  ASSERT_EQ(harness.pageStack.size(), 2u);
+  EXPECT_EQ(harness.pageStack.back().input, "Anna");
+  ASSERT_TRUE(harness.settle());
+
+  EXPECT_EQ(harness.field.text(), "Hi Roses are red, Anna");
+  EXPECT_EQ(harness.menu->textToCopy(), "Roses are red, Anna");
+  EXPECT_TRUE(harness.isOnScreen("Repeat Request"));
+  const auto sent = prompts(harness);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_THAT(sent[0], HasSubstr("Write a poem with her name: Anna"));
+  EXPECT_THAT(console.lines(), Not(Contains("[textInputView] inputText is empty")));
+}
+
+TEST(MenuFlowTest, EmptyTypedInputClosesTheRowsWithoutPushing) {
+  platform::ConsoleCapture console;
+  MenuHarness harness;
+  harness.tap("Poem with her name");
+  harness.tap("Enter details manually");
+  harness.tap("send");
+  EXPECT_THAT(console.lines(), Contains("[textInputView] inputText is empty"));
+  EXPECT_EQ(harness.pageStack.size(), 1u);
+  EXPECT_EQ(harness.menu->tmpChild()->input, "");
+  EXPECT_TRUE(harness.isOnScreen("Poem with her name"));
+  EXPECT_FALSE(harness.menu->isLoading());
+  EXPECT_TRUE(harness.completionServer.requests().empty());
+}
+
+TEST(MenuFlowTest, ExactlyOneRequestPerPushedPageHoweverOftenItRenders) {
+  MenuHarness harness;
+  harness.completionServer.enqueue(answer("A joke"), 3);
+  harness.tap("Games");
+  harness.tap("Joke");
+  for (int i = 0; i < 5; ++i) {
+    harness.view->invalidate();
+    harness.loop.runUntilIdle();
+  }
+  ASSERT_TRUE(harness.settle());
+  for (int i = 0; i < 3; ++i) {
+    harness.view->invalidate();
+    harness.loop.runUntilIdle();
+  }
+  EXPECT_EQ(harness.completionServer.requests().size(), 1u);
+  EXPECT_EQ(harness.field.text(), "A joke");
+}
+
+TEST(MenuFlowTest, BioScreenshotBecomesThePagesInput) {
+  MenuHarness harness;
+  harness.tap("From her bio");
+  harness.tap("Upload bio screenshot");
+  EXPECT_EQ(harness.menu->buttonType(), ButtonType::none);
+  EXPECT_TRUE(harness.menu->showPhotoPicker());
+  scriptOcr(harness, ocrResult(kChatLines));
+  harness.completionServer.enqueue(answer("Love your bio"));
+  pickScreenshot(harness, screenshotJpeg());
+  harness.loop.runUntilIdle();
+  EXPECT_FALSE(harness.menu->showPhotoPicker());
+  EXPECT_FALSE(harness.menu->showInputOptions());
+  EXPECT_TRUE(harness.menu->isLoading());
+  EXPECT_NE(harness.view->outline().find("ProgressView"), std::string::npos);
+
+  ASSERT_TRUE(harness.runUntil([&] { return harness.pageStack.size() == 2; }));
+  EXPECT_EQ(harness.pageStack.back().input, "Hey there\nHi you");
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(harness.field.text(), "Love your bio");
+  EXPECT_THAT(prompts(harness).at(0), HasSubstr("Hey there\\nHi you"));
+}
+
+TEST(MenuFlowTest, ChatScreenshotIsReadAsATranscript) {
+  platform::ConsoleCapture console;
+  MenuHarness harness;
+  harness.tap("Add Humor");
+  harness.tap("Upload screenshot");
+  EXPECT_EQ(harness.menu->buttonType(), ButtonType::reply);
+  scriptOcr(harness, ocrResult(kChatLines));
+  harness.completionServer.enqueue(answer("Haha, hey you"));
+  pickScreenshot(harness, screenshotJpeg());
+  ASSERT_TRUE(harness.runUntil([&] { return harness.pageStack.size() == 2; }));
+  const std::string transcript = "girl: Hey there\nguy: Hi you";
+  EXPECT_EQ(harness.pageStack.back().input, transcript);
+  EXPECT_THAT(console.lines(), Contains("[onChange] result:\n" + transcript));
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(harness.field.text(), "Haha, hey you");
+}
+
+TEST(MenuFlowTest, ClosingThePickerWithoutAChoiceKeepsTheOptions) {
+  MenuHarness harness;
+  harness.tap("Add Humor");
+  harness.tap("Upload screenshot");
+  harness.picker.finish(nullptr);
+  harness.loop.runUntilIdle();
+  EXPECT_FALSE(harness.menu->showPhotoPicker());
+  EXPECT_TRUE(harness.menu->showInputOptions());
+  EXPECT_FALSE(harness.menu->isLoading());
+  EXPECT_TRUE(harness.isOnScreen("Upload screenshot"));
+}
+
+TEST(MenuFlowTest, UnreadableScreenshotsStopTheSpinnerAndSaySo) {
+  struct Case {
+    const char* name;
+    platform::Result<std::optional<std::string>> data;
+    std::optional<std::string> ocr;  // the OCR service's result document, if it gets that far
+    std::string notice;
+  };
+  const std::string unreadable(kUnreadableScreenshotNotice);
+  const Case cases[] = {
+      {"load error", platform::fail("photos", 3, "The photo is in the cloud."), std::nullopt,
+       unreadable},
+      {"no data", std::optional<std::string>(), std::nullopt, unreadable},
+      {"not an image", std::optional<std::string>("GIF89a..."), std::nullopt, unreadable},
+      {"OCR service refuses", screenshotJpeg(), std::nullopt, unreadable},
+      {"no text in it", screenshotJpeg(), ocrResult(""), std::string(kEmptyScreenshotNotice)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MenuHarness harness;
+    harness.tap("Add Humor");
+    harness.tap("Upload screenshot");
+    if (c.ocr) {
+      scriptOcr(harness, *c.ocr);
+    } else {
+      harness.ocrServer.enqueue(ScriptedReply::with(401, R"({"error":{"code":"401"}})"));
+    }
+    pickScreenshot(harness, c.data);
+    ASSERT_TRUE(harness.runUntil([&] { return harness.menu->screenshotNotice().has_value(); }));
+    harness.loop.runUntilIdle();
+    EXPECT_FALSE(harness.menu->isLoading());
+    EXPECT_TRUE(harness.menu->showInputOptions());
+    EXPECT_EQ(harness.pageStack.size(), 1u);
+    EXPECT_EQ(harness.menu->screenshotNotice(), c.notice);
+    EXPECT_NE(harness.view->outline().find("Text \"" + c.notice + "\" .font(caption)"),
+              std::string::npos);
+    EXPECT_TRUE(harness.isOnScreen("Upload screenshot"));
+    EXPECT_TRUE(harness.completionServer.requests().empty()) << "nothing is generated";
+    // The notice lasts until the next action.
+    harness.tap("back");
+    EXPECT_EQ(harness.menu->screenshotNotice(), std::nullopt);
+  }
+}
+
+TEST(MenuFlowTest, ImproveReplacesTheHostTextAndClosesThePage) {
+  platform::ConsoleCapture console;
+  MenuHarness harness({testing::sampleRoot()}, "i has a cat");
+  harness.completionServer.enqueue(answer("I have a cat."));
+  harness.tap("Fix Grammar");
+  ASSERT_TRUE(harness.settle());
+
+  EXPECT_EQ(harness.field.text(), "I have a cat.");
+  EXPECT_EQ(harness.pageStack.size(), 1u) << "the Improve page is popped";
+  EXPECT_TRUE(harness.isOnScreen("Fix Grammar"));
+  EXPECT_EQ(harness.menu->buttonType(), ButtonType::none);
+  const auto sent = prompts(harness);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_THAT(sent[0], HasSubstr("Fix the grammar: i has a cat"));
+  const auto lines = console.lines();
+  const std::vector<std::string> expected = {"notification received", ".improve called",
+                                             "INPUT TEXT READ: i has a cat", "starting to delete",
+                                             "finished deletion"};
+  EXPECT_NE(std::search(lines.begin(), lines.end(), expected.begin(), expected.end()), lines.end());
+}
+
+TEST(MenuFlowTest, RepeatReplacesTheWholeHostText) {
+  MenuHarness harness;
+  harness.completionServer.enqueue(answer("First answer"));
+  harness.completionServer.enqueue(answer("\"Second answer\""));
+  typeDetails(harness, "Poem with her name", "Anna");
+  ASSERT_TRUE(harness.settle());
+  ASSERT_EQ(harness.field.text(), "First answer");
+  // The user adds to the answer, then asks again.
+  harness.field.setInsertionPoint(0);
+  harness.field.insertText("Hey! ");
+  harness.loop.runUntilIdle();
+  harness.tap("Repeat Request");
+  ASSERT_TRUE(harness.settle());
+
+  EXPECT_EQ(harness.field.text(), "Second answer");
+  EXPECT_EQ(harness.pageStack.size(), 2u) << "Repeat keeps the page";
+  const auto sent = prompts(harness);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_THAT(sent[1], HasSubstr("Write a poem with her name: Anna"));
+}
+
+TEST(MenuFlowTest, FailedGenerationInsertsNothingAndShowsTheFailure) {
+  platform::ConsoleCapture console;
+  MenuHarness harness({testing::sampleRoot()}, "Hi");
+  harness.completionServer.enqueue(ScriptedReply::with(200, "not json"), 4);
+  harness.tap("Games");
+  harness.tap("Joke");
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(harness.completionServer.requests().size(), 4u) << "the first try and three retries";
+  EXPECT_EQ(harness.field.text(), "Hi");
+  EXPECT_EQ(harness.menu->textToCopy(), "Server error has occurred.");
+  EXPECT_NE(harness.view->outline().find("Text \"Server error has occurred.\" .font(caption)"),
+            std::string::npos);
+  const auto lines = console.lines();
+  EXPECT_TRUE(std::ranges::any_of(
+      lines, [](const std::string& line) { return line.starts_with("Error: "); }));
+  // Gone with the next action.
+  harness.completionServer.enqueue(answer("Knock knock"));
+  harness.tap("Repeat Request");
+  EXPECT_FALSE(harness.menu->showFailureCaption());
+}
+
+TEST(MenuFlowTest, RepeatAndImprovePutTheTextBackWhenNoAnswerComes) {
+  struct Case {
+    const char* name;
+    const char* page;  // "" for Repeat on a typed page
+    std::vector<ScriptedReply> replies;
+  };
+  const Case cases[] = {
+      {"Improve, server fails", "Fix Grammar",
+       std::vector<ScriptedReply>(4, ScriptedReply::with(500, "oops", "text/plain"))},
+      {"Improve, only quotes", "Fix Grammar", {answer("\"\"''")}},
+      {"Repeat, server fails", "",
+       std::vector<ScriptedReply>(4, ScriptedReply::with(200, "not json"))},
+      {"Repeat, only quotes", "", {answer("\"\"")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string original = "Wie gehts? 👩‍👩‍👧 ok";
+    MenuHarness harness({testing::sampleRoot()}, original);
+    const bool isImprove = std::string(c.page) == "Fix Grammar";
+    if (isImprove) {
+      for (const auto& reply : c.replies) harness.completionServer.enqueue(reply);
+      harness.tap(c.page);
+    } else {
+      harness.completionServer.enqueue(answer("Roses"));
+      typeDetails(harness, "Poem with her name", "Anna");
+      ASSERT_TRUE(harness.settle());
+      ASSERT_EQ(harness.field.text(), original + "Roses");
+      for (const auto& reply : c.replies) harness.completionServer.enqueue(reply);
+      harness.tap("Repeat Request");
+    }
+    ASSERT_TRUE(harness.settle());
+    const std::string expected = isImprove ? original : original + "Roses";
+    EXPECT_EQ(harness.field.text(), expected);
+    EXPECT_FALSE(harness.menu->isLoading());
+    EXPECT_TRUE(harness.isOnScreen("Repeat Request")) << "the page stays open";
+    EXPECT_EQ(harness.pageStack.back().input, isImprove ? original : "Anna");
+  }
+}
+
+TEST(MenuFlowTest, TextBeyondTheFirstCursorMoveIsPutBackInPlace) {
+  // 5 characters, the cursor, then 1500: the first move stops 1000 further on.
+  const std::string original = "AAAAA" + std::string(1500, 'B');
+  MenuHarness harness({testing::sampleRoot()}, original);
+  harness.field.setInsertionPoint(5);
+  harness.loop.runUntilIdle();
+  harness.completionServer.enqueue(ScriptedReply::with(200, "not json"), 4);
+  harness.tap("Fix Grammar");
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(harness.field.text(), original);
+  EXPECT_EQ(harness.field.insertionPoint(), 1005u);
+
+  harness.completionServer.enqueue(answer("Fixed"));
+  harness.field.setInsertionPoint(5);
+  harness.loop.runUntilIdle();
+  harness.tap("Repeat Request");
+  ASSERT_TRUE(harness.settle());
+  // The snapshot's text after the cursor stays; the answer goes after it.
+  EXPECT_EQ(harness.field.text(), std::string(500, 'B') + "Fixed");
+}
+
+TEST(MenuFlowTest, NoHostReportWithinFiveSecondsStopsTheSpinner) {
+  MenuHarness harness({testing::sampleRoot()}, "text");
+  harness.field.setInputDelegate({});  // a host that never reports
+  harness.tap("Fix Grammar");
+  EXPECT_TRUE(harness.menu->isLoading());
+  harness.loop.advanceBy(std::chrono::milliseconds(4999));
+  EXPECT_TRUE(harness.menu->isLoading());
+  harness.loop.advanceBy(std::chrono::milliseconds(1));
+  harness.loop.runUntilIdle();
+  EXPECT_FALSE(harness.menu->isLoading());
+  EXPECT_EQ(harness.menu->buttonType(), ButtonType::none);
+  EXPECT_TRUE(harness.isOnScreen("Repeat Request"));
+  EXPECT_EQ(harness.field.text(), "text");
+  EXPECT_TRUE(harness.completionServer.requests().empty());
+}
+
+TEST(MenuFlowTest, ButtonClickedWithNothingPendingOnlyResetsTheButtonType) {
+  MenuHarness harness({testing::sampleRoot()}, "keep me");
+  harness.tap("Add Humor");
+  harness.tap("Upload screenshot");
+  ASSERT_EQ(harness.menu->buttonType(), ButtonType::reply);
+  platform::NotificationCenter::defaultCenter().post("ButtonClicked");
+  harness.loop.runUntilIdle();
+  EXPECT_EQ(harness.menu->buttonType(), ButtonType::none);
+  EXPECT_EQ(harness.field.text(), "keep me");
+  EXPECT_EQ(harness.pageStack.size(), 1u);
+}
+
+TEST(MenuFlowTest, TypedInputRowDoesNotListenForHostChanges) {
+  MenuHarness harness({testing::sampleRoot()}, "abc");
+  harness.tap("Add Humor");
+  harness.tap("Upload screenshot");
+  harness.picker.finish(nullptr);
+  harness.loop.runUntilIdle();
+  harness.tap("Enter details manually");
+  platform::NotificationCenter::defaultCenter().post("ButtonClicked");
+  EXPECT_EQ(harness.menu->buttonType(), ButtonType::reply) << "no back button, no subscription";
+}
+
+TEST(MenuFlowTest, ALateAnswerForAMenuThatIsGoneDoesNothing) {
+  MenuHarness harness({testing::sampleRoot()}, "Hi");
+  harness.completionServer.enqueue(answer("Too late"));
+  harness.menu->generate();
+  // The keyboard goes away before the answer is back.
+  harness.menu.reset();
+  harness.pageStack.clear();
+  ASSERT_TRUE(harness.completionServer.waitForRequests(1));
+  harness.loop.runUntil([] { return false; }, std::chrono::seconds(10));
+  EXPECT_EQ(harness.field.text(), "Hi");
+}
+
+}  // namespace
+}  // namespace lumeno::menu

@@ -1,0 +1,195 @@
+#pragma once
+// A menu on screen, as the home screen shows it: a ViewHost draws its body over a host text field
+// and a keyboard controller; completions and screenshot reads go to scripted loopback servers;
+// the photo picker is a fake whose choice the test makes. Virtual time throughout.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "completion/network_manager.h"
+#include "fakes/fresh_defaults_store.h"
+#include "fakes/scripted_http_server.h"
+#include "host/device_state.h"
+#include "host/host_text_field.h"
+#include "keyboard/keyboard_view_controller.h"
+#include "keyboard/shared_settings.h"
+#include "menu/menu_view.h"
+#include "menu/photo_picker.h"
+#include "platform/http_client.h"
+#include "platform/random.h"
+#include "platform/run_loop.h"
+#include "ui/render_tree.h"
+#include "ui/view_host.h"
+#include "ui/views.h"
+
+namespace lumeno::menu::testing {
+
+using catalogue::ConditionalPageData;
+using catalogue::ConversationOpenerType;
+
+// A picked photo whose load ends as the test says, on a later run-loop turn.
+class FakePickedPhoto final : public PickedPhoto {
+ public:
+  explicit FakePickedPhoto(platform::Result<std::optional<std::string>> data)
+      : data_(std::move(data)) {}
+  void loadData(LoadCompletion completion) override {
+    platform::RunLoop::current()->post(
+        [data = data_, completion = std::move(completion)]() mutable { completion(data); });
+  }
+
+ private:
+  platform::Result<std::optional<std::string>> data_;
+};
+
+// The phone's picker: stays open until the test picks a photo or closes it.
+class FakePhotoPicker final : public PhotoPicker {
+ public:
+  void present(Completion completion) override {
+    ++presentations;
+    completion_ = std::move(completion);
+  }
+  bool isOpen() const { return static_cast<bool>(completion_); }
+  // nullptr closes it without a choice.
+  void finish(std::shared_ptr<PickedPhoto> photo) {
+    auto completion = std::move(completion_);
+    completion_ = nullptr;
+    platform::RunLoop::current()->post(
+        [completion = std::move(completion), photo = std::move(photo)]() mutable {
+          if (completion) completion(std::move(photo));
+        });
+  }
+  int presentations = 0;
+
+ private:
+  Completion completion_;
+};
+
+// A root page with the four kinds of leaf the menu treats differently.
+inline ConditionalPageData sampleRoot() {
+  return {.id = "root",
+          .type = ConversationOpenerType::compliment,
+          .hint = "Pick what to write.",
+          .children = std::vector<ConditionalPageData>{
+              {.id = "poem",
+               .type = ConversationOpenerType::makePoem,
+               .title = "Poem with her name",
+               .prompt = "Write a poem with her name: ",
+               .input = "What's her name?",
+               .text = "Her name"},
+              {.id = "humor",
+               .type = ConversationOpenerType::reply,
+               .title = "Add Humor",
+               .prompt = "Make it funny: ",
+               .input = "",
+               .screenshot = "",
+               .text = "Paste the chat"},
+              {.id = "bio",
+               .type = ConversationOpenerType::compliment,
+               .title = "From her bio",
+               .prompt = "Compliment her bio: ",
+               .input = "",
+               .screenshot = ""},
+              {.id = "grammar",
+               .type = ConversationOpenerType::improve,
+               .title = "Fix Grammar",
+               .prompt = "Fix the grammar: "},
+              {.id = "games",
+               .type = ConversationOpenerType::gameBased,
+               .title = "Games",
+               .children =
+                   std::vector<ConditionalPageData>{
+                       {.id = "joke", .type = ConversationOpenerType::joke, .title = "Joke"}}},
+          }};
+}
+
+class MenuHarness {
+ public:
+  explicit MenuHarness(std::vector<ConditionalPageData> stack = {sampleRoot()},
+                       std::string hostText = "")
+      : pageStack(std::move(stack)), field(loop, std::move(hostText)) {
+    field.setInputDelegate(controller);
+    network.setTimeout(std::chrono::seconds(5));
+    makeMenu();
+    view = std::make_unique<ui::ViewHost>(
+        [this](const ui::Environment& environment) {
+          // Like the home screen: the menu goes when the stack is empty.
+          if (pageStack.empty()) menu.reset();
+          return menu ? menu->body(environment) : ui::Text("home");
+        },
+        ui::ViewHostOptions{.loop = &loop, .environment = {}});
+    view->renderNow();
+    loop.runUntilIdle();
+  }
+
+  void makeMenu() {
+    menu = MenuView::make(
+        {.controller = *controller,
+         .pageStack = ui::Binding<std::vector<ConditionalPageData>>::to(pageStack),
+         .inputText = ui::Binding<std::string>::to(inputText),
+         .invalidate = [this] { view->invalidate(); }},
+        {.photoPicker = &picker,
+         .networkManager = &network,
+         .readService = ocr::ReadServiceConfiguration{.endpoint = ocrServer.baseUrl()},
+         .http = &http,
+         .random = &random,
+         .settings = keyboard::SharedSettings(
+             fakes::freshDefaultsStore(platform::DefaultsStore::kSharedSuite))});
+  }
+
+  // Another handle on the shared suite, as the containing app has.
+  keyboard::SharedSettings settings() {
+    return keyboard::SharedSettings(
+        fakes::freshDefaultsStore(platform::DefaultsStore::kSharedSuite));
+  }
+
+  // Taps the tappable view labelled `label` (a text, a symbol or an explicit id) and lets
+  // everything that follows at once run.
+  void tap(std::string_view label) {
+    const auto action = view->tree().findAction(label);
+    ASSERT_TRUE(action.has_value()) << "nothing to tap labelled " << label << " in\n"
+                                    << view->outline();
+    const auto tapped = view->tap(*action);
+    ASSERT_TRUE(tapped.has_value()) << tapped.error();
+    loop.runUntilIdle();
+  }
+
+  bool isOnScreen(std::string_view label) const {
+    return view->tree().findAction(label).has_value();
+  }
+
+  // Runs the loop (waiting for the servers) until `done` holds; false after a virtual minute.
+  bool runUntil(const std::function<bool()>& done) {
+    return loop.runUntil(done, std::chrono::minutes(1));
+  }
+  // Runs until nothing is loading any more and every reply has been handled.
+  bool settle() {
+    const bool done = runUntil([this] { return !menu || !menu->isLoading(); });
+    loop.runUntilIdle();
+    return done;
+  }
+
+  platform::RunLoop loop{platform::RunLoop::Time::virtualTime};
+  std::vector<ConditionalPageData> pageStack;
+  std::string inputText;
+  host::DeviceState device{fakes::freshDefaultsStore()};
+  host::HostTextField field;
+  std::shared_ptr<keyboard::KeyboardViewController> controller =
+      std::make_shared<keyboard::KeyboardViewController>(device, field);
+  lumeno::testing::ScriptedHttpServer completionServer;
+  lumeno::testing::ScriptedHttpServer ocrServer;
+  platform::HttpClient http;
+  completion::NetworkManager network{http, completionServer.baseUrl()};
+  FakePhotoPicker picker;
+  platform::SeededRandom random{7};
+  std::shared_ptr<MenuView> menu;
+  std::unique_ptr<ui::ViewHost> view;
+};
+
+}  // namespace lumeno::menu::testing
