@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (image.error().domain != kImageErrorDomain) __builtin_trap();
     return 0;
   }
-  if (image->pixels.size() != static_cast<std::size_t>(image->pixelWidth) * image->pixelHeight *
-                                  image->channels) {
+  if (image->pixels.size() !=
+      static_cast<std::size_t>(image->pixelWidth) * image->pixelHeight * image->channels) {
     __builtin_trap();
   }
   const auto shrunk = drawImage(*image, image->width() / 2, image->height() / 2);
