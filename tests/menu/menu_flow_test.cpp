@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/image_encoder.h"
 #include "platform/notification_center.h"
+#include "prompt/prompt_builder.h"
 
 namespace lumeno::menu {
 namespace {
@@ -115,6 +116,35 @@ TEST(MenuFlowTest, TypedDetailsAreGeneratedAndInsertedAtTheCursor) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_THAT(sent[0], HasSubstr("Write a poem with her name: Anna"));
   EXPECT_THAT(console.lines(), Not(Contains("[textInputView] inputText is empty")));
+}
+
+TEST(MenuFlowTest, ThePromptIsInTheLanguageOfTheSharedSetting) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> stored;
+    std::string language;
+  };
+  const Case cases[] = {{"absent", std::nullopt, "English"}, {"German", "German", "German"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MenuHarness harness;
+    auto settings = harness.settings();
+    ASSERT_TRUE(settings.store().remove("selectedLanguage").has_value());
+    if (c.stored) {
+      ASSERT_TRUE(settings.store().setText("selectedLanguage", *c.stored).has_value());
+    }
+    EXPECT_EQ(harness.menu->selectedLanguage(), c.language);
+    // The same draws as the menu's, so the whole prompt can be compared.
+    platform::SeededRandom sameDraws{7};
+    const std::string expected =
+        prompt::buildPrompt(std::vector{testing::sampleRoot()}, c.language, sameDraws);
+    harness.completionServer.enqueue(answer("Hallo"));
+    harness.menu->generate();
+    ASSERT_TRUE(harness.completionServer.waitForRequests(1));
+    const auto request = nlohmann::json::parse(harness.completionServer.requests()[0].body);
+    EXPECT_EQ(request["messages"][0]["content"], expected);
+    harness.settle();
+  }
 }
 
 TEST(MenuFlowTest, EmptyTypedInputClosesTheRowsWithoutPushing) {
