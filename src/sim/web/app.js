@@ -1,0 +1,83 @@
+// Connects the page to the simulated phone: frames and console lines arrive as server-sent events;
+// taps, keys, field focus, photos and the appearance go back as small JSON posts.
+
+import { Renderer } from "./renderer.js";
+
+const screen = document.getElementById("screen");
+const consoleList = document.getElementById("console");
+const badge = document.getElementById("backend");
+const connection = document.getElementById("connection");
+const darkSwitch = document.getElementById("dark");
+const photoInput = document.getElementById("photo");
+const uploadStatus = document.getElementById("upload-status");
+
+// Posts go one after another, so fast typing reaches the phone in the order it was typed.
+let queue = Promise.resolve();
+function send(path, body, contentType) {
+  const result = queue.then(() => post(path, body, contentType));
+  queue = result.catch(() => {});
+  return result;
+}
+
+async function post(path, body, contentType = "application/json") {
+  const response = await fetch(path, {
+    method: "POST",
+    headers: { "Content-Type": contentType },
+    body: contentType === "application/json" ? JSON.stringify(body) : body,
+  });
+  if (!response.ok) throw new Error((await response.json().catch(() => ({}))).error ?? response.statusText);
+  return response;
+}
+
+const renderer = new Renderer(screen, {
+  tap: (action, textOffset) => send("/api/tap", textOffset === undefined ? { action } : { action, textOffset }),
+  focusField: (field) => send("/api/focus", { field }),
+});
+
+const events = new EventSource("/events");
+events.addEventListener("open", () => { connection.textContent = "live"; connection.classList.add("is-live"); });
+events.addEventListener("error", () => { connection.textContent = "reconnecting…"; connection.classList.remove("is-live"); });
+events.addEventListener("frame", (event) => {
+  const frame = JSON.parse(event.data);
+  renderer.render(frame);
+  document.body.dataset.frame = frame.frame;
+  darkSwitch.checked = frame.appearance === "dark";
+  document.body.dataset.appearance = frame.appearance;
+});
+events.addEventListener("console", (event) => {
+  const item = document.createElement("li");
+  item.textContent = JSON.parse(event.data).line;
+  consoleList.appendChild(item);
+  while (consoleList.children.length > 500) consoleList.firstElementChild.remove();
+  consoleList.scrollTop = consoleList.scrollHeight;
+});
+events.addEventListener("status", (event) => {
+  const status = JSON.parse(event.data);
+  badge.textContent = status.backend;
+  badge.classList.toggle("is-offline", status.isOffline);
+});
+
+darkSwitch.addEventListener("change", () => send("/api/appearance", { dark: darkSwitch.checked }));
+
+photoInput.addEventListener("change", async () => {
+  const file = photoInput.files[0];
+  if (!file) return;
+  uploadStatus.textContent = "uploading…";
+  try {
+    await send(`/api/photos?name=${encodeURIComponent(file.name)}`, file, file.type || "application/octet-stream");
+    uploadStatus.textContent = `added ${file.name}`;
+  } catch (error) {
+    uploadStatus.textContent = `refused: ${error.message}`;
+  }
+  photoInput.value = "";
+});
+
+// The computer's keyboard types through the phone's keyboard, as a finger on its keys would.
+const namedKeys = new Set(["Backspace", "Enter", "Shift"]);
+document.addEventListener("keydown", (event) => {
+  if (event.target instanceof HTMLInputElement || event.metaKey || event.ctrlKey || event.altKey) return;
+  if (event.key.length === 1 || namedKeys.has(event.key)) {
+    event.preventDefault();
+    send("/api/key", { key: event.key });
+  }
+});

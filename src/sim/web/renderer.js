@@ -1,0 +1,383 @@
+// Draws the phone's view tree (the JSON frames the C++ side renders) as DOM elements with flexbox.
+// It knows the view kinds and modifiers, never the app: every behaviour stays on the C++ side, and
+// taps, field focus and text positions go back by the identities the frame carries.
+//
+// Each node becomes its content element wrapped once per decoration (padding, frame, background,
+// clip, scale, shadow, opacity, offset), innermost first, as the platform composes them. Elements
+// are kept across frames while a node keeps its identity and shape, so transforms animate.
+
+import { iconFor } from "./symbols.js";
+
+const fontWeights = {
+  ultraLight: 100, thin: 200, light: 300, regular: 400, medium: 500,
+  semibold: 600, bold: 700, heavy: 800, black: 900,
+};
+const fontFamilies = {
+  default: "var(--system-font)",
+  rounded: "var(--rounded-font)",
+  serif: "var(--serif-font)",
+  monospaced: "var(--mono-font)",
+};
+// How content sits inside a box, as [justify-content, align-items] of a row.
+const boxAlignment = {
+  center: ["center", "center"],
+  leading: ["flex-start", "center"],
+  trailing: ["flex-end", "center"],
+  top: ["center", "flex-start"],
+  bottom: ["center", "flex-end"],
+  topLeading: ["flex-start", "flex-start"],
+  topTrailing: ["flex-end", "flex-start"],
+  bottomLeading: ["flex-start", "flex-end"],
+  bottomTrailing: ["flex-end", "flex-end"],
+};
+const anchorOrigin = {
+  center: "center", leading: "left center", trailing: "right center", top: "center top",
+  bottom: "center bottom", topLeading: "left top", topTrailing: "right top",
+  bottomLeading: "left bottom", bottomTrailing: "right bottom",
+};
+// Cross-axis alignment of stack items.
+const hStackItems = { top: "flex-start", bottom: "flex-end", center: "center" };
+const vStackItems = { leading: "flex-start", trailing: "flex-end", center: "center" };
+
+const isInfinite = (v) => v === "infinity";
+const px = (v) => (isInfinite(v) ? "none" : `${v}px`);
+
+// A CSS transition for an animation record of the frame ("default", a curve with a duration, or a
+// spring with a response), or "" for none.
+export function transitionFor(animation) {
+  if (!animation) return "";
+  if (animation.curve === "spring") {
+    const settle = Math.max(0.1, animation.response * (1.6 - 0.6 * animation.dampingFraction));
+    return `${settle}s cubic-bezier(0.2, 0.9, 0.3, 1)`;
+  }
+  const easing = { easeInOut: "ease-in-out", easeIn: "ease-in", easeOut: "ease-out", linear: "linear" };
+  return `${animation.duration ?? 0.35}s ${easing[animation.curve] ?? "ease-in-out"}`;
+}
+
+// Whether a node grows to fill the room its parent offers, across and along each axis.
+function flexibility(node, parentAxis) {
+  let w = false;
+  let h = false;
+  switch (node.kind) {
+    case "spacer":
+      w = parentAxis !== "vertical";
+      h = parentAxis !== "horizontal";
+      break;
+    case "fill":
+    case "shape":
+      w = h = true;
+      break;
+    case "image":
+      w = h = node.resizable !== null;
+      break;
+    case "textfield":
+      w = true;
+      break;
+    case "scrollview":
+      w = node.axis === "horizontal" || anyChild(node, "horizontal", "w");
+      h = node.axis === "vertical" || anyChild(node, "vertical", "h");
+      break;
+    case "hstack":
+    case "vstack":
+    case "zstack":
+    case "button": {
+      const axis = node.kind === "hstack" ? "horizontal" : node.kind === "vstack" ? "vertical" : null;
+      w = anyChild(node, axis, "w");
+      h = anyChild(node, axis, "h");
+      break;
+    }
+  }
+  for (const m of node.modifiers) {
+    if (m.type !== "frame") continue;
+    if (m.width !== undefined) w = false;
+    if (m.height !== undefined) h = false;
+    if (isInfinite(m.maxWidth)) w = true;
+    if (isInfinite(m.maxHeight)) h = true;
+  }
+  return { w, h };
+}
+
+function anyChild(node, axis, which) {
+  return node.children.some((child) => flexibility(child, axis)[which]);
+}
+
+// Sizes an element as an item of a flex container running along `axis` ("horizontal" rows,
+// "vertical" columns, null for a box that overlays its items).
+function placeItem(el, flex, axis) {
+  const along = axis === "vertical" ? flex.h : flex.w;
+  const across = axis === "vertical" ? flex.w : flex.h;
+  el.style.flex = along && axis ? "1 1 0" : "0 0 auto";
+  el.style.alignSelf = across || (!axis && (flex.w || flex.h)) ? "stretch" : "";
+  if (!axis) {
+    el.style.gridArea = "1 / 1";
+    if (flex.w) el.style.justifySelf = "stretch";
+  }
+  el.style.minWidth = el.style.minHeight = "0";
+}
+
+export class Renderer {
+  // `events`: { tap(action, textOffset), focusField(field) }.
+  constructor(container, events) {
+    this.container = container;
+    this.events = events;
+    this.root = null;
+  }
+
+  render(frame) {
+    this.container.style.setProperty("--frame-transition", transitionFor(frame.animation) || "0s");
+    this.container.dataset.appearance = frame.appearance;
+    const el = this.patch(this.root, frame.root, null);
+    if (el !== this.root) this.container.replaceChildren(el);
+    this.root = el;
+  }
+
+  patch(el, node, parentAxis) {
+    const signature = `${node.id}|${node.kind}|${node.modifiers.map((m) => m.type).join(",")}`;
+    if (!el || el.__signature !== signature) {
+      el = this.create(node);
+      el.__signature = signature;
+    }
+    this.update(el, node, parentAxis);
+    return el;
+  }
+
+  create(node) {
+    const tag = node.kind === "textfield" ? "div" : node.kind === "image" ? "img" : "div";
+    const content = document.createElement(tag);
+    const layers = [content];
+    for (const m of node.modifiers) {
+      const wrapper = document.createElement("div");
+      wrapper.className = `mod-${m.type}`;
+      wrapper.appendChild(layers[layers.length - 1]);
+      layers.push(wrapper);
+    }
+    const outer = layers[layers.length - 1];
+    outer.__layers = layers;
+    return outer;
+  }
+
+  update(outer, node, parentAxis) {
+    const layers = outer.__layers;
+    const content = layers[0];
+    content.className = `view view-${node.kind}`;
+    content.dataset.id = node.id;
+    this.fill(content, node);
+
+    // Each wrapper is a one-item row around the layer inside it.
+    let inner = content;
+    let innerFlex = this.contentFlexibility(node, parentAxis);
+    node.modifiers.forEach((m, i) => {
+      const wrapper = layers[i + 1];
+      this.decorate(wrapper, inner, m, node);
+      placeItem(inner, innerFlex, "horizontal");
+      if (m.type === "frame") {
+        if (m.width !== undefined) innerFlex = { ...innerFlex, w: false };
+        if (m.height !== undefined) innerFlex = { ...innerFlex, h: false };
+        if (isInfinite(m.maxWidth)) innerFlex = { ...innerFlex, w: true };
+        if (isInfinite(m.maxHeight)) innerFlex = { ...innerFlex, h: true };
+      }
+      inner = wrapper;
+    });
+    placeItem(outer, flexibility(node, parentAxis), parentAxis);
+    if (node.disabled) outer.classList.add("is-disabled");
+  }
+
+  // Flexibility of the bare content, before any frame.
+  contentFlexibility(node, parentAxis) {
+    return flexibility({ ...node, modifiers: [] }, parentAxis);
+  }
+
+  fill(el, node) {
+    const style = el.style;
+    if (node.font) {
+      style.fontSize = `${node.font.size}px`;
+      style.fontWeight = fontWeights[node.font.weight] ?? 400;
+      style.fontFamily = fontFamilies[node.font.design] ?? fontFamilies.default;
+    }
+    if (node.color) style.color = node.color;
+    switch (node.kind) {
+      case "hstack":
+      case "vstack": {
+        const horizontal = node.kind === "hstack";
+        style.flexDirection = horizontal ? "row" : "column";
+        style.gap = `${node.spacing}px`;
+        style.alignItems = (horizontal ? hStackItems : vStackItems)[node.alignment] ?? "center";
+        this.patchChildren(el, node, horizontal ? "horizontal" : "vertical");
+        break;
+      }
+      case "zstack": {
+        const [justify, align] = boxAlignment[node.alignment] ?? boxAlignment.center;
+        style.justifyItems = justify === "flex-start" ? "start" : justify === "flex-end" ? "end" : "center";
+        style.alignItems = align === "flex-start" ? "start" : align === "flex-end" ? "end" : "center";
+        this.patchChildren(el, node, null);
+        break;
+      }
+      case "text":
+        if (el.textContent !== node.text) el.textContent = node.text;
+        style.textAlign = { leading: "left", center: "center", trailing: "right" }[node.textAlignment];
+        style.webkitLineClamp = node.lineLimit ?? "none";
+        el.classList.toggle("is-clamped", node.lineLimit !== null);
+        break;
+      case "symbol": {
+        el.classList.add("material-icons");
+        el.textContent = iconFor(node.name);
+        el.title = node.name;
+        const frame = node.modifiers.find((m) => m.type === "frame");
+        const size = node.resizable && frame ? Math.min(frame.width ?? 24, frame.height ?? 24)
+                                             : (node.font?.size ?? 17) * 1.2;
+        style.fontSize = `${size}px`;
+        break;
+      }
+      case "image":
+        el.src = `/images/${encodeURIComponent(node.name)}`;
+        el.alt = "";
+        style.objectFit = node.resizable === "fill" ? "cover" : "contain";
+        break;
+      case "spacer":
+        style.minWidth = style.minHeight = `${node.minLength}px`;
+        break;
+      case "fill":
+        style.background = node.color;
+        break;
+      case "shape":
+        style.background = node.color;
+        style.borderRadius = radiusFor(node.shape);
+        if (node.shape.shape === "circle") style.aspectRatio = "1";
+        break;
+      case "divider":
+        break;
+      case "button":
+        this.patchChildren(el, node, null);
+        this.makeTappable(el, node);
+        break;
+      case "scrollview":
+        el.classList.toggle("is-horizontal", node.axis === "horizontal");
+        el.classList.toggle("hide-indicators", !node.showsIndicators);
+        this.patchChildren(el, node, node.axis);
+        break;
+      case "progressview":
+        if (!el.firstChild) el.innerHTML = '<div class="spinner"></div>';
+        break;
+      case "textfield": {
+        const empty = node.text === "";
+        el.classList.toggle("is-placeholder", empty);
+        el.classList.toggle("is-focused", node.isFocused);
+        el.textContent = empty ? node.placeholder : node.text;
+        el.onclick = () => this.events.focusField(node.field);
+        break;
+      }
+    }
+    if (node.action && node.kind !== "button") this.makeTappable(el, node);
+  }
+
+  patchChildren(el, node, axis) {
+    const old = [...el.children];
+    const next = node.children.map((child, i) => {
+      const candidate = old.find((c) => c.__signature?.startsWith(`${child.id}|`)) ?? old[i];
+      return this.patch(candidate, child, axis);
+    });
+    next.forEach((child, i) => {
+      if (el.children[i] !== child) el.insertBefore(child, el.children[i] ?? null);
+    });
+    while (el.children.length > next.length) el.lastElementChild.remove();
+  }
+
+  makeTappable(el, node) {
+    el.classList.add("is-tappable");
+    el.dataset.action = node.action;
+    el.onclick = (event) => {
+      event.stopPropagation();
+      if (!node.disabled) this.events.tap(node.action, textOffsetAt(event));
+    };
+    const style = node.buttonStyle;
+    if (!style || style.pressedScale === 1) return;
+    const press = (scale) => {
+      el.style.transition = `transform ${transitionFor(style.animation) || "0.15s ease-out"}`;
+      el.style.transform = scale === 1 ? "" : `scale(${scale})`;
+    };
+    el.onpointerdown = () => press(style.pressedScale);
+    el.onpointerup = el.onpointerleave = el.onpointercancel = () => press(1);
+  }
+
+  decorate(wrapper, inner, m, node) {
+    const style = wrapper.style;
+    switch (m.type) {
+      case "padding":
+        style.padding = `${m.top}px ${m.trailing}px ${m.bottom}px ${m.leading}px`;
+        break;
+      case "frame": {
+        const [justify, align] = boxAlignment[m.alignment] ?? boxAlignment.center;
+        style.justifyContent = justify;
+        style.alignItems = align;
+        style.width = m.width !== undefined ? px(m.width) : "";
+        style.height = m.height !== undefined ? px(m.height) : "";
+        style.minWidth = m.minWidth !== undefined ? px(m.minWidth) : "";
+        style.minHeight = m.minHeight !== undefined ? px(m.minHeight) : "";
+        style.maxWidth = m.maxWidth !== undefined ? px(m.maxWidth) : "";
+        style.maxHeight = m.maxHeight !== undefined ? px(m.maxHeight) : "";
+        break;
+      }
+      case "background":
+        if (m.view) {
+          let layer = wrapper.__backgroundLayer;
+          const patched = this.patch(layer?.firstChild ?? null, m.view, null);
+          if (!layer) {
+            layer = document.createElement("div");
+            layer.className = "background-layer";
+            wrapper.insertBefore(layer, wrapper.firstChild);
+            wrapper.__backgroundLayer = layer;
+          }
+          if (layer.firstChild !== patched) layer.replaceChildren(patched);
+          style.background = "";
+        } else {
+          style.background = m.color;
+        }
+        break;
+      case "clip":
+        style.borderRadius = radiusFor(m);
+        wrapper.classList.toggle("is-continuous", m.style === "continuous");
+        break;
+      case "scale":
+        style.transformOrigin = anchorOrigin[m.anchor] ?? "center";
+        style.transform = m.x === 1 && m.y === 1 ? "" : `scale(${m.x}, ${m.y})`;
+        break;
+      case "shadow":
+        style.filter = `drop-shadow(${m.x}px ${m.y}px ${m.radius / 2}px ${m.color})`;
+        break;
+      case "opacity":
+        style.opacity = m.value;
+        break;
+      case "offset":
+        style.translate = `${m.x}px ${m.y}px`;
+        break;
+      case "animation":
+        style.setProperty("--frame-transition", transitionFor(m.animation));
+        break;
+    }
+    void inner;
+    void node;
+  }
+}
+
+function radiusFor(shape) {
+  if (shape.shape === "roundedRectangle") return `${shape.radius}px`;
+  if (shape.shape === "capsule" || shape.shape === "circle") return "9999px";
+  return "0";
+}
+
+// Where a tap landed in the text of the tapped element, in grapheme clusters from its start
+// (so a text shown in several runs counts as one); undefined when it did not land on text.
+function textOffsetAt(event) {
+  const position = document.caretPositionFromPoint?.(event.clientX, event.clientY);
+  const target = position?.offsetNode;
+  if (!target || target.nodeType !== Node.TEXT_NODE) return undefined;
+  const segmenter = new Intl.Segmenter(undefined, { granularity: "grapheme" });
+  const count = (text) => [...segmenter.segment(text)].length;
+  const walker = document.createTreeWalker(event.currentTarget, NodeFilter.SHOW_TEXT);
+  let offset = 0;
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (node === target) return offset + count(node.textContent.slice(0, position.offset));
+    if (!node.parentElement?.classList.contains("material-icons")) offset += count(node.textContent);
+  }
+  return undefined;
+}

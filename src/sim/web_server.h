@@ -1,0 +1,52 @@
+#pragma once
+// Serves the simulated phone to a browser on 127.0.0.1: the page and its scripts, the frames and
+// console lines as server-sent events, and input posted back as JSON.
+//
+// Requests run on the server's threads and reach the phone only as tasks on the main run loop,
+// whose result they wait for. Requests whose Host or Origin is not this loopback server are
+// refused (DNS rebinding, cross-site posts). Photo uploads are limited to 20 MiB of PNG or JPEG.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/error.h"
+#include "platform/run_loop.h"
+#include "sim/web_phone.h"
+
+namespace lumeno::sim {
+
+inline constexpr std::size_t kMaxUploadBytes = 20 * 1024 * 1024;
+
+struct WebServerOptions {
+  int port = 8080;                 // 0 picks a free port
+  std::filesystem::path webRoot;   // index.html, app.js, ...
+  std::filesystem::path iconFont;  // MaterialIcons-Regular.woff2
+};
+
+class WebServer {
+ public:
+  // `phone` and `loop` must outlive the server.
+  WebServer(WebPhone& phone, platform::RunLoop& loop, WebServerOptions options);
+  ~WebServer();
+  WebServer(const WebServer&) = delete;
+  WebServer& operator=(const WebServer&) = delete;
+
+  // Binds 127.0.0.1 and serves on a thread of its own. Call on the main thread.
+  platform::Result<void> start();
+  void stop();
+  int port() const;
+  std::string url() const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+// Where the page's files are: $LUMENO_WEB_ROOT, else the source tree's src/sim/web.
+std::filesystem::path defaultWebRoot();
+// The Material Icons font from the system's fonts.
+std::filesystem::path defaultIconFont();
+
+}  // namespace lumeno::sim

@@ -1,0 +1,322 @@
+#include "sim/web_server.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/run_loop.h"
+
+namespace lumeno::sim {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// A phone whose screen is one counter button; it counts taps and keeps what it is given.
+class CountingPhone : public WebPhone {
+ public:
+  json currentFrame() const override {
+    return {{"frame", taps_},
+            {"appearance", isDark_ ? "dark" : "light"},
+            {"animation", nullptr},
+            {"root", {{"kind", "button"}, {"id", "counter"}, {"action", "counter"}}}};
+  }
+  void setFrameObserver(std::function<void(const json&)> observer) override {
+    observer_ = std::move(observer);
+  }
+  json status() const override { return {{"backend", "offline responder"}, {"isOffline", true}}; }
+
+  platform::Result<void> tap(std::string_view action, std::optional<int> textOffset) override {
+    if (action != "counter") return platform::fail("ui", 1, "Nothing to tap there.");
+    ++taps_;
+    lastOffset = textOffset;
+    platform::consoleLog("tapped " + std::to_string(taps_));
+    if (observer_) observer_(currentFrame());
+    return {};
+  }
+  platform::Result<void> pressKey(std::string_view key) override {
+    keys.emplace_back(key);
+    return {};
+  }
+  platform::Result<void> focusField(std::string_view field) override {
+    focused = field;
+    return {};
+  }
+  platform::Result<void> addPhoto(std::string name, std::string bytes) override {
+    photos.push_back({std::move(name), std::move(bytes)});
+    return {};
+  }
+  void setDarkAppearance(bool isDark) override { isDark_ = isDark; }
+  std::optional<ImageData> image(std::string_view name) const override {
+    for (const auto& [photoName, bytes] : photos) {
+      if (photoName == name) return ImageData{"image/png", bytes};
+    }
+    return std::nullopt;
+  }
+
+  std::optional<int> lastOffset;
+  std::vector<std::string> keys;
+  std::string focused;
+  std::vector<std::pair<std::string, std::string>> photos;
+
+ private:
+  int taps_ = 0;
+  bool isDark_ = false;
+  std::function<void(const json&)> observer_;
+};
+
+// One tab's event stream, read on a thread of its own until `until` has arrived.
+class EventStream {
+ public:
+  EventStream(int port, std::string until)
+      : reader_(std::async(std::launch::async, [this, port, until = std::move(until)] {
+          std::string received;
+          httplib::Client c("127.0.0.1", port);
+          c.set_read_timeout(10s);
+          c.Get("/events", [&](const char* data, size_t length) {
+            received.append(data, length);
+            if (!isConnected_ && received.find("event: frame") != std::string::npos) {
+              isConnected_ = true;
+              connected_.set_value();
+            }
+            return received.find(until) == std::string::npos;
+          });
+          if (!isConnected_) connected_.set_value();
+          return received;
+        })) {}
+
+  // The server sends the current frame first, so the stream is registered once it has arrived.
+  void waitUntilConnected() { connected_.get_future().wait(); }
+  std::string received() { return reader_.get(); }
+
+ private:
+  bool isConnected_ = false;
+  std::promise<void> connected_;
+  std::future<std::string> reader_;
+};
+
+// The phone and its server on a main thread of their own, as in `lumeno serve`; the test thread
+// is the browser. The phone is read only through tasks on that thread.
+class WebServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::promise<int> started;
+    main_ = std::thread([this, &started] {
+      platform::RunLoop loop;
+      CountingPhone phone;
+      WebServer server(phone, loop, {.port = 0, .webRoot = defaultWebRoot(), .iconFont = {}});
+      auto result = server.start();
+      loop_ = &loop;
+      phone_ = &phone;
+      started.set_value(result ? server.port() : -1);
+      loop.run();
+      server.stop();
+    });
+    port_ = started.get_future().get();
+    ASSERT_GT(port_, 0);
+  }
+
+  void TearDown() override {
+    loop_->postFromAnyThread([loop = loop_] { loop->stop(); });
+    main_.join();
+  }
+
+  httplib::Client client() const {
+    httplib::Client c("127.0.0.1", port_);
+    c.set_read_timeout(10s);
+    return c;
+  }
+
+  std::string localOrigin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+  // Reads the phone's state on its own thread.
+  template <class Read>
+  auto onPhone(Read read) {
+    std::promise<decltype(read(*phone_))> value;
+    loop_->postFromAnyThread([&] { value.set_value(read(*phone_)); });
+    return value.get_future().get();
+  }
+
+  int port_ = 0;
+  std::thread main_;
+  platform::RunLoop* loop_ = nullptr;
+  CountingPhone* phone_ = nullptr;
+};
+
+TEST_F(WebServerTest, ServesThePageAndTheCurrentFrame) {
+  auto c = client();
+  auto page = c.Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("/static/app.js"), std::string::npos);
+
+  auto script = c.Get("/static/renderer.js");
+  ASSERT_TRUE(script);
+  EXPECT_EQ(script->status, 200);
+  EXPECT_EQ(script->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+
+  auto frame = c.Get("/api/frame");
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(json::parse(frame->body)["root"]["action"], "counter");
+}
+
+TEST_F(WebServerTest, RefusesPathsOutsideTheWebFolder) {
+  auto c = client();
+  for (const char* path : {"/static/../web_server.cpp", "/static/%2e%2e/web_server.cpp",
+                           "/static/missing.js", "/images/none"}) {
+    auto res = c.Get(path);
+    ASSERT_TRUE(res) << path;
+    EXPECT_EQ(res->status, 404) << path;
+  }
+}
+
+TEST_F(WebServerTest, RefusesRequestsWhoseHostOrOriginIsNotThisServer) {
+  const std::string port = std::to_string(port_);
+  struct Case {
+    std::string host;
+    std::string origin;  // none when empty
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"127.0.0.1:" + port, "", 200},
+      {"localhost:" + port, "", 200},
+      {"127.0.0.1:" + port, "http://127.0.0.1:" + port, 200},
+      {"localhost:" + port, "http://localhost:" + port, 200},
+      {"evil.example", "", 403},
+      {"evil.example:" + port, "", 403},
+      {"127.0.0.1.evil.example:" + port, "", 403},
+      {"127.0.0.1:" + std::to_string(port_ + 1), "", 403},
+      {"127.0.0.1:" + port, "http://evil.example", 403},
+      {"127.0.0.1:" + port, "null", 403},
+      {"127.0.0.1:" + port, "https://127.0.0.1:" + port, 403},
+      {"127.0.0.1:" + port, "http://127.0.0.1:" + port + ".evil.example", 403},
+      {"", "", 403},
+  };
+  auto c = client();
+  for (const auto& testCase : cases) {
+    httplib::Headers headers = {{"Host", testCase.host}};
+    if (!testCase.origin.empty()) headers.emplace("Origin", testCase.origin);
+    auto res = c.Post("/api/tap", headers, R"({"action":"counter"})", "application/json");
+    ASSERT_TRUE(res) << testCase.host << " " << testCase.origin;
+    EXPECT_EQ(res->status, testCase.status) << testCase.host << " " << testCase.origin;
+  }
+  // Only the allowed posts reached the phone.
+  EXPECT_EQ(onPhone([](CountingPhone& phone) { return phone.currentFrame()["frame"].get<int>(); }),
+            4);
+}
+
+TEST_F(WebServerTest, TapsReachThePhoneAndTheirFramesReachEveryTab) {
+  // Two tabs listen; one tap must reach both as a new frame, with the console line it caused.
+  EventStream first(port_, "\"frame\":1");
+  EventStream second(port_, "\"frame\":1");
+  first.waitUntilConnected();
+  second.waitUntilConnected();
+
+  auto c = client();
+  auto tap = c.Post("/api/tap", R"({"action":"counter","textOffset":3})", "application/json");
+  ASSERT_TRUE(tap);
+  EXPECT_EQ(tap->status, 200);
+
+  for (auto* stream : {&first, &second}) {
+    const std::string events = stream->received();
+    EXPECT_NE(events.find("event: status\ndata: {\"backend\":\"offline responder\""),
+              std::string::npos);
+    EXPECT_NE(events.find("event: frame\ndata: {\"animation\":null,\"appearance\":\"light\","
+                          "\"frame\":1"),
+              std::string::npos);
+    EXPECT_NE(events.find("event: console\ndata: {\"line\":\"tapped 1\"}"), std::string::npos);
+  }
+  EXPECT_EQ(onPhone([](CountingPhone& phone) { return phone.lastOffset; }), 3);
+}
+
+TEST_F(WebServerTest, MalformedPostsAreRefusedWithAReason) {
+  struct Case {
+    const char* path;
+    const char* body;
+    int status;
+  };
+  const Case cases[] = {
+      {"/api/tap", "not json", 400},
+      {"/api/tap", "[1,2]", 400},
+      {"/api/tap", R"({"action":7})", 400},
+      {"/api/tap", R"({"action":"counter","textOffset":-1})", 400},
+      {"/api/tap", R"({"action":"counter","textOffset":"3"})", 400},
+      {"/api/tap", R"({"action":"nowhere"})", 409},
+      {"/api/key", R"({})", 400},
+      {"/api/focus", R"({"field":null})", 400},
+      {"/api/appearance", R"({"dark":"yes"})", 400},
+  };
+  auto c = client();
+  for (const auto& testCase : cases) {
+    auto res = c.Post(testCase.path, testCase.body, "application/json");
+    ASSERT_TRUE(res) << testCase.body;
+    EXPECT_EQ(res->status, testCase.status) << testCase.path << " " << testCase.body;
+    EXPECT_TRUE(json::parse(res->body)["error"].is_string()) << res->body;
+  }
+  EXPECT_EQ(onPhone([](CountingPhone& phone) { return phone.currentFrame()["frame"].get<int>(); }),
+            0);
+}
+
+TEST_F(WebServerTest, KeysFocusAndAppearanceReachThePhone) {
+  auto c = client();
+  for (const char* key : {R"({"key":"h"})", R"({"key":"Backspace"})"}) {
+    auto res = c.Post("/api/key", key, "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+  }
+  ASSERT_TRUE(c.Post("/api/focus", R"({"field":"menu.input"})", "application/json"));
+  ASSERT_TRUE(c.Post("/api/appearance", R"({"dark":true})", "application/json"));
+  EXPECT_EQ(onPhone([](CountingPhone& phone) { return phone.keys; }),
+            (std::vector<std::string>{"h", "Backspace"}));
+  EXPECT_EQ(onPhone([](CountingPhone& phone) { return phone.focused; }), "menu.input");
+  EXPECT_EQ(json::parse(c.Get("/api/frame")->body)["appearance"], "dark");
+}
+
+TEST_F(WebServerTest, UploadsMustBeSmallImagesAndBadOnesLeaveTheServerServing) {
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "rest of the picture";
+  const std::string oversized = std::string("\xff\xd8\xff", 3) + std::string(kMaxUploadBytes, 'x');
+  struct Case {
+    std::string body;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"GIF89a....", 415}, {"", 415},  {"<svg xmlns='http://www.w3.org/2000/svg'/>", 415},
+      {oversized, 413},    {png, 200},
+  };
+  auto c = client();
+  for (const auto& testCase : cases) {
+    auto res = c.Post("/api/photos?name=bio.png", testCase.body, "image/png");
+    ASSERT_TRUE(res) << testCase.status;
+    EXPECT_EQ(res->status, testCase.status);
+    // Still serving after each refusal.
+    auto frame = c.Get("/api/frame");
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->status, 200);
+  }
+  EXPECT_EQ(onPhone([](CountingPhone& phone) { return phone.photos.size(); }), 1u);
+  auto image = c.Get("/images/bio.png");
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->body, png);
+}
+
+TEST(WebServerStartTest, ABusyPortIsReportedNotThrown) {
+  platform::RunLoop loop;
+  CountingPhone phone;
+  WebServer first(phone, loop, {.port = 0, .webRoot = defaultWebRoot(), .iconFont = {}});
+  ASSERT_TRUE(first.start());
+  WebServer second(phone, loop,
+                   {.port = first.port(), .webRoot = defaultWebRoot(), .iconFont = {}});
+  auto result = second.start();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().description,
+            "Port " + std::to_string(first.port()) + " on 127.0.0.1 is not free.");
+}
+
+}  // namespace
+}  // namespace lumeno::sim
