@@ -32,8 +32,9 @@ const std::vector<Command>& commands() {
        "prints the prompt a journey would send, e.g. --path \"Openers/Craft a poem/Use her name in "
        "a poem\"",
        runPromptCommand},
-      {"services", "services [--proxy-port N]",
-       "runs the embedded completion proxy on 127.0.0.1 until interrupted", runServicesCommand},
+      {"services", "services [--proxy-port N] [--ocr-port N]",
+       "runs the embedded completion proxy and OCR read service on 127.0.0.1 until interrupted",
+       runServicesCommand},
       {"transcript", "transcript [--reply] --width W RESULT.json",
        "prints the transcript of an OCR result document", runTranscriptCommand},
   };

@@ -1,4 +1,5 @@
-// lumeno services [--proxy-port N]: the embedded back ends on their own, until SIGINT or SIGTERM.
+// lumeno services [--proxy-port N] [--ocr-port N]: the embedded back ends on their own, until
+// SIGINT or SIGTERM.
 
 #include <signal.h>
 
@@ -7,7 +8,9 @@
 
 #include "cli/command.h"
 #include "completion/network_manager.h"
+#include "ocr/read_service_configuration.h"
 #include "services/completion_proxy.h"
+#include "services/ocr_read_service.h"
 #include "services/upstream.h"
 
 namespace lumeno::cli {
@@ -39,14 +42,31 @@ std::unique_ptr<services::CompletionProxy> startCompletionProxy(int port) {
   return std::move(*proxy);
 }
 
+// Accepts the key that the OCR client sends (LUMENO_OCR_KEY or the built-in one).
+std::unique_ptr<services::OcrReadService> startReadService(int port) {
+  services::OcrReadServiceOptions options;
+  options.port = port;
+  options.subscriptionKey = ocr::readServiceConfiguration("").subscriptionKey;
+  auto service = std::make_unique<services::OcrReadService>(std::move(options));
+  if (auto started = service->start(); !started) {
+    throw CommandError("the OCR read service cannot start: " + started.error().description);
+  }
+  std::cout << "OCR read service: " << service->endpoint() << std::string(ocr::kReadAnalyzePath)
+            << " (Tesseract)\n"
+            << "  use it with LUMENO_OCR_ENDPOINT=" << service->endpoint() << "\n";
+  return service;
+}
+
 }  // namespace
 
 int runServicesCommand(Arguments& args) {
   const int proxyPort = static_cast<int>(args.takeInteger("--proxy-port", 0, 65535).value_or(0));
+  const int ocrPort = static_cast<int>(args.takeInteger("--ocr-port", 0, 65535).value_or(0));
   if (!args.positional().empty()) throw UsageError("services takes no arguments.");
 
   const sigset_t stopSignals = blockStopSignals();
   auto proxy = startCompletionProxy(proxyPort);
+  auto readService = startReadService(ocrPort);
   std::cout << "Serving on 127.0.0.1 until interrupted." << std::endl;
 
   int received = 0;
