@@ -54,7 +54,7 @@ void MenuView::generate(std::optional<HostReplacement> replacement) {
   // The client answers on its worker thread; the answer is handled on this menu's loop.
   platform::TaskPoster mainLoop = loop_ ? loop_->poster() : platform::TaskPoster();
   network.fetchCompletion(
-      std::move(prompt), kind, kCompletionAttempts,
+      std::move(prompt), kind, kCompletionAttemptsLeft,
       [weak = weakSelf_, mainLoop,
        replacement = std::move(replacement)](platform::Result<std::string> outcome) mutable {
         mainLoop.post([weak = std::move(weak), replacement = std::move(replacement),

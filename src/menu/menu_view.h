@@ -40,8 +40,8 @@ namespace lumeno::menu {
 
 using PageStack = std::vector<catalogue::ConditionalPageData>;
 
-// Completion attempts per generation, retries included.
-inline constexpr int kCompletionAttempts = 3;
+// Handed to the completion client as its attempts left: the first try, then up to 3 retries.
+inline constexpr int kCompletionAttemptsLeft = 3;
 // Characters the host cursor is moved forward to reach the end of the text.
 inline constexpr std::int64_t kCursorMoveToEnd = 1000;
 // How long Repeat and Improve wait for the host's report of the cursor move.
@@ -66,6 +66,8 @@ class MenuView {
     std::function<void()> invalidate;
   };
 
+  // Call on the main thread while its run loop is current: answers, timers and screenshot reads
+  // come back on that loop.
   static std::shared_ptr<MenuView> make(Bindings bindings, MenuServices services = {});
   ~MenuView();
   MenuView(const MenuView&) = delete;
