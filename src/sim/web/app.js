@@ -4,6 +4,9 @@
 import { Renderer } from "./renderer.js";
 
 const screen = document.getElementById("screen");
+const glass = document.getElementById("glass");
+const statusBar = document.getElementById("status-bar");
+const homeArea = document.getElementById("home-area");
 const consoleList = document.getElementById("console");
 const badge = document.getElementById("backend");
 const connection = document.getElementById("connection");
@@ -37,9 +40,28 @@ const renderer = new Renderer(screen, {
 const events = new EventSource("/events");
 events.addEventListener("open", () => { connection.textContent = "live"; connection.classList.add("is-live"); });
 events.addEventListener("error", () => { connection.textContent = "reconnecting…"; connection.classList.remove("is-live"); });
+// The colour drawn at a point of the screen: the first opaque background from the element there
+// outwards, or none.
+function backgroundAt(x, y) {
+  for (let el = document.elementFromPoint(x, y); el && el !== screen; el = el.parentElement) {
+    const color = getComputedStyle(el).backgroundColor;
+    if (color && color !== "transparent" && !color.endsWith(", 0)")) return color;
+  }
+  return "";
+}
+
+// The status bar and the home indicator take the colours of the app's top and bottom edges.
+function paintSafeAreas() {
+  const box = screen.getBoundingClientRect();
+  statusBar.style.backgroundColor = backgroundAt(box.left + box.width / 2, box.top + 1);
+  homeArea.style.backgroundColor = backgroundAt(box.left + box.width / 2, box.bottom - 1);
+}
+
 events.addEventListener("frame", (event) => {
   const frame = JSON.parse(event.data);
   renderer.render(frame);
+  glass.dataset.appearance = frame.appearance;
+  requestAnimationFrame(paintSafeAreas);
   document.body.dataset.frame = frame.frame;
   darkSwitch.checked = frame.appearance === "dark";
   document.body.dataset.appearance = frame.appearance;

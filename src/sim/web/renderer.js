@@ -101,16 +101,44 @@ function anyChild(node, axis, which) {
   return node.children.some((child) => flexibility(child, axis)[which]);
 }
 
+// Whether a frame (or a content that cannot wrap) fixes the size of what it wraps, along each axis.
+function fixedSize(modifiers, wraps) {
+  const fixed = { w: !wraps, h: false };
+  for (const m of modifiers) {
+    if (m.type !== "frame") continue;
+    if (m.width !== undefined) fixed.w = true;
+    if (m.height !== undefined) fixed.h = true;
+  }
+  return fixed;
+}
+
+// Whether a view holds text long enough to wrap when room runs out; shorter labels keep their
+// natural width, as a phone's layout serves the least flexible views first.
+const kWrappingTextLength = 20;
+function canWrap(node) {
+  if (node.kind === "text") return node.text.length > kWrappingTextLength;
+  if (node.kind === "textfield") return true;
+  return node.children.some(canWrap);
+}
+
 // Sizes an element as an item of a flex container running along `axis` ("horizontal" rows,
-// "vertical" columns, null for a box that overlays its items).
-function placeItem(el, flex, axis) {
+// "vertical" columns, null for a box that overlays its items). An item without a fixed size gives
+// way when its row runs out of room, as a text wraps on a phone rather than overflowing.
+function placeItem(el, flex, axis, fixed = { w: false, h: false }) {
   const along = axis === "vertical" ? flex.h : flex.w;
   const across = axis === "vertical" ? flex.w : flex.h;
-  el.style.flex = along && axis ? "1 1 0" : "0 0 auto";
-  el.style.alignSelf = across || (!axis && (flex.w || flex.h)) ? "stretch" : "";
   if (!axis) {
+    // An item of an overlay (grid) box: it fills the box along the axes where it is flexible.
+    el.style.flex = "";
     el.style.gridArea = "1 / 1";
-    if (flex.w) el.style.justifySelf = "stretch";
+    el.style.justifySelf = flex.w ? "stretch" : "";
+    el.style.alignSelf = flex.h ? "stretch" : "";
+  } else {
+    const isFixed = axis === "vertical" ? fixed.h : fixed.w;
+    // Spacers take only the room that no other flexible view wants.
+    const grow = el.__kind === "spacer" ? "1" : "1000";
+    el.style.flex = along ? `${grow} 1 0` : isFixed ? "0 0 auto" : "0 1 auto";
+    el.style.alignSelf = across ? "stretch" : "";
   }
   el.style.minWidth = el.style.minHeight = "0";
 }
@@ -127,8 +155,32 @@ export class Renderer {
     this.container.style.setProperty("--frame-transition", transitionFor(frame.animation) || "0s");
     this.container.dataset.appearance = frame.appearance;
     const el = this.patch(this.root, frame.root, null);
+    // The root view is offered the whole screen.
+    el.style.flex = "1 1 auto";
+    el.style.alignSelf = "stretch";
     if (el !== this.root) this.container.replaceChildren(el);
     this.root = el;
+    this.fitTexts();
+  }
+
+  // Texts that may shrink (minimumScale below 1) get smaller, down to that scale, until the frame
+  // of fixed height around them holds them, as a phone fits text into a box.
+  fitTexts() {
+    const frames = new Map();
+    for (const text of this.container.querySelectorAll(".view-text[data-minimum-scale]")) {
+      const frame = text.closest(".mod-frame.is-fixed-height");
+      if (!frame) continue;
+      if (!frames.has(frame)) frames.set(frame, []);
+      frames.get(frame).push(text);
+    }
+    for (const [frame, texts] of frames) {
+      const content = frame.firstElementChild;
+      const lowest = Math.max(...texts.map((t) => Number(t.dataset.minimumScale)));
+      for (let scale = 1; scale >= lowest; scale -= 0.05) {
+        for (const t of texts) t.style.fontSize = `${Number(t.dataset.fontSize) * scale}px`;
+        if (content.getBoundingClientRect().height <= frame.clientHeight + 0.5) break;
+      }
+    }
   }
 
   patch(el, node, parentAxis) {
@@ -153,6 +205,7 @@ export class Renderer {
     }
     const outer = layers[layers.length - 1];
     outer.__layers = layers;
+    outer.__kind = node.kind;
     return outer;
   }
 
@@ -164,12 +217,13 @@ export class Renderer {
     this.fill(content, node);
 
     // Each wrapper is a one-item row around the layer inside it.
+    const wraps = canWrap(node);
     let inner = content;
     let innerFlex = this.contentFlexibility(node, parentAxis);
     node.modifiers.forEach((m, i) => {
       const wrapper = layers[i + 1];
       this.decorate(wrapper, inner, m, node);
-      placeItem(inner, innerFlex, "horizontal");
+      placeItem(inner, innerFlex, "horizontal", fixedSize(node.modifiers.slice(0, i), wraps));
       if (m.type === "frame") {
         if (m.width !== undefined) innerFlex = { ...innerFlex, w: false };
         if (m.height !== undefined) innerFlex = { ...innerFlex, h: false };
@@ -178,7 +232,7 @@ export class Renderer {
       }
       inner = wrapper;
     });
-    placeItem(outer, flexibility(node, parentAxis), parentAxis);
+    placeItem(outer, flexibility(node, parentAxis), parentAxis, fixedSize(node.modifiers, wraps));
     if (node.disabled) outer.classList.add("is-disabled");
   }
 
@@ -192,7 +246,8 @@ export class Renderer {
     if (node.font) {
       style.fontSize = `${node.font.size}px`;
       style.fontWeight = fontWeights[node.font.weight] ?? 400;
-      style.fontFamily = fontFamilies[node.font.design] ?? fontFamilies.default;
+      // Symbols keep the icon font; their font gives only the size and weight.
+      if (node.kind !== "symbol") style.fontFamily = fontFamilies[node.font.design] ?? fontFamilies.default;
     }
     if (node.color) style.color = node.color;
     switch (node.kind) {
@@ -214,6 +269,12 @@ export class Renderer {
       }
       case "text":
         if (el.textContent !== node.text) el.textContent = node.text;
+        if (node.minimumScale < 1 && node.font) {
+          el.dataset.minimumScale = node.minimumScale;
+          el.dataset.fontSize = node.font.size;
+        } else {
+          delete el.dataset.minimumScale;
+        }
         style.textAlign = { leading: "left", center: "center", trailing: "right" }[node.textAlignment];
         style.webkitLineClamp = node.lineLimit ?? "none";
         el.classList.toggle("is-clamped", node.lineLimit !== null);
@@ -311,6 +372,7 @@ export class Renderer {
         style.alignItems = align;
         style.width = m.width !== undefined ? px(m.width) : "";
         style.height = m.height !== undefined ? px(m.height) : "";
+        wrapper.classList.toggle("is-fixed-height", m.height !== undefined);
         style.minWidth = m.minWidth !== undefined ? px(m.minWidth) : "";
         style.minHeight = m.minHeight !== undefined ? px(m.minHeight) : "";
         style.maxWidth = m.maxWidth !== undefined ? px(m.maxWidth) : "";

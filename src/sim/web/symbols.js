@@ -15,6 +15,8 @@ export const symbolIcons = {
   "camera.fill": "photo_camera",
   "arrow.right": "arrow_forward",
   "arrow.up": "arrow_upward",
+  "arrow.up.circle.fill": "arrow_circle_up",
+  "circle": "radio_button_unchecked",
   "shift": "arrow_upward",
   "shift.fill": "arrow_upward",
   "capslock.fill": "keyboard_capslock",
