@@ -10,6 +10,7 @@ int runHelpCommand(Arguments& args);
 int runOcrCommand(Arguments& args);
 int runPagesCommand(Arguments& args);
 int runPromptCommand(Arguments& args);
+int runServeCommand(Arguments& args);
 int runServicesCommand(Arguments& args);
 int runTranscriptCommand(Arguments& args);
 
@@ -32,6 +33,9 @@ const std::vector<Command>& commands() {
        "prints the prompt a journey would send, e.g. --path \"Openers/Craft a poem/Use her name in "
        "a poem\"",
        runPromptCommand},
+      {"serve", "serve [--port N] [--no-full-access] [--dark] [--verbose]",
+       "shows the simulated phone in the browser (default port 8080) until interrupted",
+       runServeCommand},
       {"services", "services [--proxy-port N] [--ocr-port N]",
        "runs the embedded completion proxy and OCR read service on 127.0.0.1 until interrupted",
        runServicesCommand},
