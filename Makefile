@@ -5,10 +5,14 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release $(if $(CI),-DLUMENO_WERROR=ON)
 .PHONY: run test setup build bench fuzz clean
 
 run: setup build
-	$(BUILD_DIR)/lumeno demo
+	$(BUILD_DIR)/lumeno serve
 
+# C++ tests, then the browser tests: each starts its own `lumeno serve` and drives it in Chromium,
+# keeping screenshots in $(BUILD_DIR)/browser-artifacts.
 test: setup build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure
+	cd tests/browser && LUMENO_BIN=$(abspath $(BUILD_DIR))/lumeno \
+	  LUMENO_ARTIFACTS=$(abspath $(BUILD_DIR))/browser-artifacts node --test --test-concurrency=1
 
 setup:
 	@scripts/setup

@@ -1,0 +1,129 @@
+// The keyboard's journeys in Chromium, each on a phone of its own, done with clicks on what the
+// page draws and keystrokes on the computer's keyboard. Each leaves a screenshot.
+
+import assert from "node:assert/strict";
+import { afterEach, test } from "node:test";
+import { Phone } from "./phone.js";
+
+let phone;
+afterEach(async () => {
+  await phone?.close();
+  phone = undefined;
+});
+
+// Walks into a leaf page that takes typed details and sends `details` through the keyboard.
+async function sendDetails(path, details) {
+  for (const title of path) await phone.tap(title);
+  await phone.tap("Enter details manually");
+  await phone.page.keyboard.type(details);
+  await phone.waitForFieldText(details);
+  await phone.tapAction("#send");
+}
+
+test("a typed opener is written into the message field, and Repeat replaces it", async () => {
+  phone = await Phone.open();
+  await sendDetails(["Openers", "Craft a poem", "Use her name in a poem"], "Emma");
+  const prompt = await phone.waitForConsole("[chat] prompt = ");
+  assert.match(prompt, /Emma/);
+  const first = await phone.waitForHostText((text) => text.length > 0);
+  await phone.waitForText("Repeat Request");
+  await phone.screenshot("typed-opener");
+
+  await phone.tap("Repeat Request");
+  const second = await phone.waitForHostText((text) => text.length > 0 && text !== first);
+  assert.ok(!second.includes(first), "the repeated answer replaces the first one");
+  await phone.screenshot("repeat-request");
+});
+
+test("an opener from a bio screenshot picked in the photo library", async () => {
+  phone = await Phone.open();
+  for (const title of ["Openers", "Craft a poem"]) await phone.tap(title);
+  // The first of the two pages of that title takes the screenshot.
+  await phone.tap("Bio-based poem opener", { nth: 0 });
+  await phone.tap("Upload bio screenshot");
+  await phone.waitForText("Photos");
+  await phone.tapAction("#photo.bio-light.png");
+  const result = await phone.waitForConsole("[onChange] result:");
+  assert.ok(result.length > "[onChange] result:".length + 10, `the bio was read: ${result}`);
+  await phone.waitForHostText((text) => text.length > 0);
+  await phone.screenshot("bio-screenshot");
+});
+
+test("a reply to a chat screenshot added from disk", async () => {
+  phone = await Phone.open();
+  // The upload goes into the phone's photo library through the panel beside the phone.
+  await phone.page.setInputFiles("#photo", `${Phone.fixtures}/screenshots/chat-light-blue.png`);
+  await phone.page.locator("#upload-status", { hasText: "added chat-light-blue.png" }).waitFor();
+  for (const title of ["Reply", "Add Humor"]) await phone.tap(title);
+  await phone.tap("Upload screenshot");
+  await phone.tapAction("#photo.chat-light-blue.png");
+  const transcript = await phone.waitForConsole("[onChange] result:");
+  assert.match(transcript, /(girl|guy): /);
+  await phone.waitForHostText((text) => text.length > 0);
+  await phone.screenshot("chat-screenshot");
+});
+
+test("Improve rewrites the text typed into the message field", async () => {
+  phone = await Phone.open();
+  await phone.page.keyboard.type("hey want to get coffee");
+  const typed = await phone.waitForHostText((text) => text === "hey want to get coffee");
+  await phone.tap("Improve");
+  await phone.tap("Add humor");
+  const prompt = await phone.waitForConsole("[chat] prompt = ");
+  assert.match(prompt, /hey want to get coffee/);
+  // The field is emptied before the answer goes in. The offline responder hands a one-line text
+  // back as it came, so the field must hold it exactly once.
+  await phone.waitForConsole("finished deletion");
+  // An Improve answer closes its page: the feature's pages are back.
+  await phone.waitForText("Check Grammar");
+  assert.equal(await phone.waitForHostText((text) => text.length > 0), typed);
+  await phone.screenshot("improve");
+});
+
+test("without Full Access the hint row leads to the settings, and the round trip fixes it", async () => {
+  phone = await Phone.open({ args: ["--no-full-access"] });
+  await phone.tap("Openers");
+  await phone.waitForText("Allow 'Full Access' in Keyboard Settings!");
+  await phone.waitForText("Need Help?");
+  await phone.screenshot("full-access-hint");
+
+  await phone.tap("Allow 'Full Access' in Keyboard Settings!");
+  await phone.waitForText("Allow Full Access");
+  assert.equal(await phone.page.locator("#screen [data-id$='#typingKeyboard']").count(), 0,
+               "the keyboard goes away with the chat");
+  await phone.tapAction("#settings.fullAccess");
+  await phone.screenshot("system-settings");
+  await phone.tapAction("#app.back");
+
+  // The keyboard is back with a fresh home screen, and the feature opens this time.
+  await phone.waitForText("Openers");
+  await phone.tap("Openers");
+  await phone.waitForText("Craft a poem");
+  assert.equal(await phone.textCount("Allow 'Full Access' in Keyboard Settings!"), 0);
+});
+
+test("a language chosen in the app's settings reaches the prompt", async () => {
+  phone = await Phone.open();
+  await phone.tapAction("#home.settings");
+  await phone.waitForText("OUTPUT LANGUAGE");
+  await phone.tap("French");
+  await phone.screenshot("language-settings");
+  await phone.tapAction("#app.back");
+  await sendDetails(["Openers", "Craft a poem", "Use her name in a poem"], "Chloe");
+  const prompt = await phone.waitForConsole("[chat] prompt = ");
+  assert.match(prompt, /French/);
+});
+
+test("Got it! hides the explanation card for good", async () => {
+  phone = await Phone.open();
+  await phone.tap("Openers");
+  await phone.waitForText("Explanation:");
+  await phone.tap("Got it!");
+  await phone.waitForTextGone("Explanation:");
+  await phone.screenshot("card-dismissed");
+  // Leaving and opening the feature again keeps it hidden.
+  await phone.tapAction("#back");
+  await phone.tap("Openers");
+  await phone.waitForText("Craft a poem");
+  assert.equal(await phone.textCount("Explanation:"), 0);
+});

@@ -1,0 +1,142 @@
+// One simulated phone for one test: its own `lumeno serve` on a free port with a fresh data
+// directory, and its own Chromium with a fresh profile. Helpers act as a user does: clicks on what
+// is drawn and keystrokes on the page.
+
+import { spawn } from "node:child_process";
+import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const repository = path.resolve(here, "../..");
+const lumeno = process.env.LUMENO_BIN ?? path.join(repository, "build", "lumeno");
+export const artifacts = process.env.LUMENO_ARTIFACTS ?? path.join(repository, "build", "browser-artifacts");
+
+export const launchArgs = [
+  "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+  "--disable-background-networking", "--disable-component-update", "--disable-sync",
+];
+
+// Starts `lumeno serve --port 0 ...args` and resolves with the server and its URL once it prints
+// where it runs.
+function startServer(args, home) {
+  const child = spawn(lumeno, ["serve", "--port", "0", ...args], {
+    env: { ...process.env, LUMENO_HOME: home, LUMENO_PROXY_URL: "", LUMENO_OCR_ENDPOINT: "" },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let output = "";
+  return new Promise((resolve, reject) => {
+    const onData = (chunk) => {
+      output += chunk;
+      const match = output.match(/Lumeno is running at (http:\/\/127\.0\.0\.1:\d+)/);
+      if (match) resolve({ child, url: match[1] });
+    };
+    child.stdout.on("data", onData);
+    child.stderr.on("data", (chunk) => { output += chunk; });
+    child.on("exit", (code) => reject(new Error(`lumeno serve exited with ${code}:\n${output}`)));
+    child.on("error", reject);
+  });
+}
+
+export class Phone {
+  static fixtures = path.join(repository, "tests", "fixtures");
+
+  static async open({ args = [] } = {}) {
+    const phone = new Phone();
+    phone.home = mkdtempSync(path.join(tmpdir(), "lumeno-home-"));
+    phone.profile = mkdtempSync(path.join(tmpdir(), "lumeno-chromium-"));
+    const server = await startServer(args, phone.home);
+    phone.server = server.child;
+    phone.url = server.url;
+    phone.browser = await chromium.launchPersistentContext(phone.profile, {
+      executablePath: "/usr/bin/chromium",
+      args: launchArgs,
+      headless: true,
+      viewport: { width: 1000, height: 940 },
+    });
+    phone.page = phone.browser.pages()[0] ?? (await phone.browser.newPage());
+    await phone.page.goto(phone.url);
+    await phone.page.waitForSelector("#screen [data-action]");
+    return phone;
+  }
+
+  async close() {
+    await this.browser?.close();
+    if (this.server && this.server.exitCode === null) {
+      const exited = new Promise((resolve) => this.server.on("exit", resolve));
+      this.server.kill("SIGTERM");
+      await exited;
+    }
+    rmSync(this.home, { recursive: true, force: true });
+    rmSync(this.profile, { recursive: true, force: true });
+  }
+
+  // The drawn, tappable view whose text is `label`: the innermost one, or the `nth` in page order
+  // when several views show that text.
+  tappable(label, { nth } = {}) {
+    const all = this.page
+      .locator("#screen .is-tappable")
+      .filter({ has: this.page.locator(`text="${label}"`) });
+    return nth === undefined ? all.last() : all.nth(nth);
+  }
+
+  async tap(label, options) {
+    await this.tappable(label, options).click();
+  }
+
+  // Taps the view whose identity ends in `idSuffix` (e.g. "#send" for a symbol-only button).
+  async tapAction(idSuffix) {
+    await this.page.locator(`#screen [data-action$="${idSuffix}"]`).last().click();
+  }
+
+  async textCount(text) {
+    return this.page.locator("#screen").getByText(text, { exact: true }).count();
+  }
+
+  async waitForTextGone(text) {
+    await this.page.locator("#screen").getByText(text, { exact: true }).first().waitFor({ state: "detached" });
+  }
+
+  // Waits until the message field's text satisfies `accept`; gives back that text.
+  async waitForHostText(accept, timeout = 30_000) {
+    const field = this.page.locator("#screen [data-id$='#chat.field']").first();
+    const deadline = Date.now() + timeout;
+    for (;;) {
+      const text = (await field.innerText()).replace(/\n$/, "");
+      if (accept(text)) return text;
+      if (Date.now() > deadline) throw new Error(`the message field still shows "${text}"`);
+      await this.page.waitForFunction(
+        (previous) => document.querySelector("#screen [data-id$='#chat.field']")?.innerText.replace(/\n$/, "") !== previous,
+        text, { timeout: Math.max(1, deadline - Date.now()) }).catch(() => {});
+    }
+  }
+
+  // Waits until the menu's own text field shows `text`.
+  async waitForFieldText(text) {
+    await this.page.locator("#screen .view-textfield", { hasText: text }).first().waitFor();
+  }
+
+  // Waits until `text` is drawn on the phone's screen.
+  async waitForText(text) {
+    await this.page.locator("#screen").getByText(text, { exact: true }).first().waitFor();
+  }
+
+  // Waits until a console line of the panel contains `text`; gives back the whole line.
+  async waitForConsole(text) {
+    const line = this.page.locator("#console li").filter({ hasText: text }).first();
+    await line.waitFor();
+    return line.textContent();
+  }
+
+  // The message field's text as drawn.
+  async hostText() {
+    return this.page.locator("#screen [data-id$='#chat.field']").first().innerText();
+  }
+
+  async screenshot(name) {
+    mkdirSync(artifacts, { recursive: true });
+    await this.page.screenshot({ path: path.join(artifacts, `${name}.png`) });
+  }
+}
