@@ -289,7 +289,7 @@ class BlockFinder {
     auto high = [&](int id) { return isVertical ? glyphs_[id].box.bottom : glyphs_[id].box.right; };
     std::sort(ids.begin(), ids.end(), [&](int a, int b) { return low(a) < low(b); });
     std::vector<std::vector<int>> result;
-    int end = INT_MIN;
+    int end = ids.empty() ? 0 : low(ids.front());
     for (int id : ids) {
       if (result.empty() || low(id) - end > maxGap) result.emplace_back();
       result.back().push_back(id);
@@ -327,7 +327,7 @@ class BlockFinder {
     std::sort(ids.begin(), ids.end(),
               [&](int a, int b) { return glyphs_[a].box.left < glyphs_[b].box.left; });
     std::vector<std::vector<int>> pieces;
-    int end = INT_MIN, last = -1;
+    int end = glyphs_[ids.front()].box.left, last = -1;
     for (int id : ids) {
       const int gap = glyphs_[id].box.left - end;
       // Only letters reach their text's full colour; small marks are paler.
