@@ -57,14 +57,26 @@ function paintSafeAreas() {
   homeArea.style.backgroundColor = backgroundAt(box.left + box.width / 2, box.bottom - 1);
 }
 
-events.addEventListener("frame", (event) => {
-  const frame = JSON.parse(event.data);
+// Frames are drawn at the next animation frame, and only the newest of those that arrived since:
+// a tap often brings two (the tap, then the host's report of the text change).
+let pendingFrame = null;
+function drawPendingFrame() {
+  const frame = pendingFrame;
+  pendingFrame = null;
+  const start = performance.now();
   renderer.render(frame);
+  // For the latency benchmark: how much of a tap's time the page itself spends on a frame.
+  performance.measure("frame render", { start });
   glass.dataset.appearance = frame.appearance;
-  requestAnimationFrame(paintSafeAreas);
+  paintSafeAreas();
   document.body.dataset.frame = frame.frame;
   darkSwitch.checked = frame.appearance === "dark";
   document.body.dataset.appearance = frame.appearance;
+}
+
+events.addEventListener("frame", (event) => {
+  if (!pendingFrame) requestAnimationFrame(drawPendingFrame);
+  pendingFrame = JSON.parse(event.data);
 });
 events.addEventListener("console", (event) => {
   const item = document.createElement("li");

@@ -152,6 +152,7 @@ export class Renderer {
   }
 
   render(frame) {
+    fingerprint(frame.root);
     this.container.style.setProperty("--frame-transition", transitionFor(frame.animation) || "0s");
     this.container.dataset.appearance = frame.appearance;
     const el = this.patch(this.root, frame.root, null);
@@ -188,8 +189,13 @@ export class Renderer {
     if (!el || el.__signature !== signature) {
       el = this.create(node);
       el.__signature = signature;
+    } else if (node.__fingerprint !== undefined && el.__fingerprint === node.__fingerprint &&
+               el.__parentAxis === parentAxis) {
+      return el;  // nothing in this subtree changed: leave its elements (and layout) alone
     }
     this.update(el, node, parentAxis);
+    el.__fingerprint = node.__fingerprint;
+    el.__parentAxis = parentAxis;
     return el;
   }
 
@@ -223,7 +229,9 @@ export class Renderer {
     node.modifiers.forEach((m, i) => {
       const wrapper = layers[i + 1];
       this.decorate(wrapper, inner, m, node);
-      placeItem(inner, innerFlex, "horizontal", fixedSize(node.modifiers.slice(0, i), wraps));
+      // Inside a frame of fixed width even a short label wraps to fit.
+      const isBounded = node.modifiers.slice(i).some((f) => f.type === "frame" && f.width !== undefined);
+      placeItem(inner, innerFlex, "horizontal", fixedSize(node.modifiers.slice(0, i), wraps || isBounded));
       if (m.type === "frame") {
         if (m.width !== undefined) innerFlex = { ...innerFlex, w: false };
         if (m.height !== undefined) innerFlex = { ...innerFlex, h: false };
@@ -419,6 +427,23 @@ export class Renderer {
     void inner;
     void node;
   }
+}
+
+// Gives every node of a tree a number that changes whenever anything in its subtree does (FNV-1a
+// over its own fields, then its children's numbers), so that unchanged subtrees are skipped.
+function fingerprint(node) {
+  const { children, ...own } = node;
+  let hash = 0x811c9dc5;
+  const mix = (text) => {
+    for (let i = 0; i < text.length; i++) {
+      hash ^= text.charCodeAt(i);
+      hash = Math.imul(hash, 0x01000193);
+    }
+  };
+  mix(JSON.stringify(own));
+  for (const child of children) mix(`|${fingerprint(child)}`);
+  node.__fingerprint = hash >>> 0;
+  return node.__fingerprint;
 }
 
 function radiusFor(shape) {

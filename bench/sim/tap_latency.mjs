@@ -1,0 +1,62 @@
+// Tap-to-frame latency of the simulated phone in the browser, on loopback: from a click on a key of
+// the typing keyboard until the page has drawn the frame that shows its letter in the message
+// field. Prints the median and the 95th percentile over 200 taps (target: p95 below 50 ms).
+//
+//   node bench/sim/tap_latency.mjs [path/to/lumeno]      (run from the repository; needs
+//                                                         tests/browser's node packages)
+
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const repository = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+if (process.argv[2]) process.env.LUMENO_BIN = path.resolve(process.argv[2]);
+// The browser tests' phone: its own server, data directory and Chromium profile.
+const { Phone } = await import(path.join(repository, "tests/browser/phone.js"));
+
+const kTaps = 200;
+const phone = await Phone.open();
+try {
+  const { times: samples, renders } = await phone.page.evaluate(async (taps) => {
+    const field = () => document.querySelector("#screen [data-id$='#chat.field']").innerText;
+    const key = (id) => document.querySelector(`#screen [data-action$="#key.${id}"]`);
+    // Resolves once the message field's drawn text differs from `before`.
+    const changed = (before) =>
+      new Promise((resolve) => {
+        const observer = new MutationObserver(() => {
+          if (field() !== before) {
+            observer.disconnect();
+            resolve();
+          }
+        });
+        observer.observe(document.getElementById("screen"), {
+          subtree: true, childList: true, characterData: true,
+        });
+      });
+    const times = [];
+    for (let i = 0; i < taps; i++) {
+      // Type and delete in turn, so the text stays short.
+      const target = i % 2 === 0 ? key("a") : key("delete");
+      const before = field();
+      const drawn = changed(before);
+      const start = performance.now();
+      target.click();
+      await drawn;
+      // The frame is on screen once the browser has painted after the change.
+      await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+      times.push(performance.now() - start);
+    }
+    const renders = performance.getEntriesByName("frame render").slice(-taps).map((e) => e.duration);
+    return { times, renders };
+  }, kTaps);
+
+  const at = (q, list = samples) => list[Math.min(list.length - 1, Math.floor(q * list.length))];
+  samples.sort((a, b) => a - b);
+  renders.sort((a, b) => a - b);
+  console.log(`tap to frame over ${samples.length} taps on loopback: ` +
+              `median ${at(0.5).toFixed(1)} ms, p95 ${at(0.95).toFixed(1)} ms, ` +
+              `max ${samples[samples.length - 1].toFixed(1)} ms (target p95 < 50 ms)`);
+  console.log(`  of which the page's own work per frame (parse and draw): ` +
+              `median ${at(0.5, renders).toFixed(1)} ms, p95 ${at(0.95, renders).toFixed(1)} ms`);
+} finally {
+  await phone.close();
+}
