@@ -30,8 +30,12 @@ test("a typed opener is written into the message field, and Repeat replaces it",
   await phone.screenshot("typed-opener");
 
   await phone.tap("Repeat Request");
-  const second = await phone.waitForHostText((text) => text.length > 0 && text !== first);
-  assert.ok(!second.includes(first), "the repeated answer replaces the first one");
+  const secondPrompt = await phone.waitForConsole("[chat] prompt = ", { nth: 1 });
+  await phone.waitForConsole("finished deletion");
+  // The offline responder answers with one of the prompt's examples: the field comes to hold that
+  // answer alone, not the first one with the second appended.
+  await phone.waitForHostText((text) => text.length > 0 && secondPrompt.includes(text));
+  assert.ok(first.length > 0);
   await phone.screenshot("repeat-request");
 });
 
@@ -126,4 +130,16 @@ test("Got it! hides the explanation card for good", async () => {
   await phone.tap("Openers");
   await phone.waitForText("Craft a poem");
   assert.equal(await phone.textCount("Explanation:"), 0);
+});
+
+test("a click in the message text moves the caret there", async () => {
+  phone = await Phone.open();
+  await phone.page.keyboard.type("hello");
+  await phone.waitForHostText((text) => text === "hello");
+  // Click at the left edge of the first letter, then type: the letter goes in before it.
+  const text = phone.page.locator("#screen [data-id$='#chat.field'] .view-text").first();
+  const box = await text.boundingBox();
+  await phone.page.mouse.click(box.x + 1, box.y + box.height / 2);
+  await phone.page.keyboard.type("X");
+  assert.equal(await phone.waitForHostText((shown) => shown.includes("X")), "Xhello");
 });

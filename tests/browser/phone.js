@@ -99,16 +99,17 @@ export class Phone {
     await this.page.locator("#screen").getByText(text, { exact: true }).first().waitFor({ state: "detached" });
   }
 
-  // Waits until the message field's text satisfies `accept`; gives back that text.
+  // Waits until the message field's text (the runs before and after its caret) satisfies `accept`;
+  // gives back that text.
   async waitForHostText(accept, timeout = 30_000) {
     const field = this.page.locator("#screen [data-id$='#chat.field']").first();
     const deadline = Date.now() + timeout;
     for (;;) {
-      const text = (await field.innerText()).replace(/\n$/, "");
+      const text = await field.textContent();
       if (accept(text)) return text;
       if (Date.now() > deadline) throw new Error(`the message field still shows "${text}"`);
       await this.page.waitForFunction(
-        (previous) => document.querySelector("#screen [data-id$='#chat.field']")?.innerText.replace(/\n$/, "") !== previous,
+        (previous) => document.querySelector("#screen [data-id$='#chat.field']")?.textContent !== previous,
         text, { timeout: Math.max(1, deadline - Date.now()) }).catch(() => {});
     }
   }
@@ -123,17 +124,14 @@ export class Phone {
     await this.page.locator("#screen").getByText(text, { exact: true }).first().waitFor();
   }
 
-  // Waits until a console line of the panel contains `text`; gives back the whole line.
-  async waitForConsole(text) {
-    const line = this.page.locator("#console li").filter({ hasText: text }).first();
+  // Waits until a console line of the panel contains `text` (the `nth` such line, from 0); gives
+  // back the whole line.
+  async waitForConsole(text, { nth = 0 } = {}) {
+    const line = this.page.locator("#console li").filter({ hasText: text }).nth(nth);
     await line.waitFor();
     return line.textContent();
   }
 
-  // The message field's text as drawn.
-  async hostText() {
-    return this.page.locator("#screen [data-id$='#chat.field']").first().innerText();
-  }
 
   async screenshot(name) {
     mkdirSync(artifacts, { recursive: true });
