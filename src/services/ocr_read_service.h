@@ -29,7 +29,7 @@ struct OcrReadServiceOptions {
   int port = 0;  // 0: an ephemeral port
   std::string subscriptionKey;
   std::string tessdataPath;  // empty: Tesseract's default place
-  std::chrono::steady_clock::duration resultLifetime = std::chrono::minutes(10);
+  std::chrono::steady_clock::duration resultLifetime = std::chrono::minutes(5);
   std::size_t maxStoredResults = 64;
   std::size_t maxQueuedJobs = 4;
   std::size_t maxBodyBytes = 20 * 1024 * 1024;
