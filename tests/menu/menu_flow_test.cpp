@@ -21,25 +21,12 @@ namespace {
 
 using catalogue::ButtonType;
 using lumeno::testing::ScriptedReply;
+using testing::answer;
 using ::testing::Contains;
 using testing::FakePickedPhoto;
 using ::testing::HasSubstr;
 using testing::MenuHarness;
 using ::testing::Not;
-
-// A chat-completions answer whose first choice says `content`.
-ScriptedReply answer(const std::string& content) {
-  const nlohmann::json body = {{"id", "c1"},
-                               {"object", "chat.completion"},
-                               {"created", 1},
-                               {"model", "gpt-4o"},
-                               {"usage", {{"total_tokens", 3}}},
-                               {"choices",
-                                {{{"index", 0},
-                                  {"message", {{"role", "assistant"}, {"content", content}}},
-                                  {"finish_reason", "stop"}}}}};
-  return ScriptedReply::with(200, body.dump());
-}
 
 // The prompt of every request the completion server received.
 std::vector<std::string> prompts(const MenuHarness& harness) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
@@ -70,6 +71,20 @@ class FakePhotoPicker final : public PhotoPicker {
  private:
   Completion completion_;
 };
+
+// A chat-completions answer whose first choice says `content`.
+inline lumeno::testing::ScriptedReply answer(const std::string& content) {
+  const nlohmann::json body = {{"id", "c1"},
+                               {"object", "chat.completion"},
+                               {"created", 1},
+                               {"model", "gpt-4o"},
+                               {"usage", {{"total_tokens", 3}}},
+                               {"choices",
+                                {{{"index", 0},
+                                  {"message", {{"role", "assistant"}, {"content", content}}},
+                                  {"finish_reason", "stop"}}}}};
+  return lumeno::testing::ScriptedReply::with(200, body.dump());
+}
 
 // A root page with the four kinds of leaf the menu treats differently.
 inline ConditionalPageData sampleRoot() {

@@ -17,6 +17,7 @@ namespace {
 
 using catalogue::ConditionalPageData;
 using catalogue::ConversationOpenerType;
+using lumeno::testing::ScriptedReply;
 using testing::MenuHarness;
 using testing::sampleRoot;
 
@@ -188,6 +189,42 @@ TEST(MenuViewTest, TypedInputRowHasTheFieldAndSendButtonButNoBackButton) {
             ".foreground(white) .clip(roundedRectangle(8, continuous))\n"
             "    Spacer\n" +
                 cardOutline("Pick what to write."));
+}
+
+TEST(MenuViewTest, ResultRowShowsTheSpinnerThenTheRepeatBubble) {
+  const std::string rowStart =
+      "VStack(spacing: 0)\n"
+      "  HStack(spacing: 8)\n"
+      "    HStack(spacing: 8) #result-joke .onAppear\n"
+      "      Spacer .frame(width: 20)\n";
+  {
+    MenuHarness waiting;
+    waiting.completionServer.enqueue(ScriptedReply::hanging());
+    waiting.tap("Games");
+    waiting.tap("Joke");
+    ASSERT_TRUE(waiting.menu->isLoading());
+    EXPECT_EQ(waiting.view->outline(), rowStart +
+                                           "      Spacer\n"
+                                           "      ProgressView\n"
+                                           "      Spacer\n"
+                                           "    Spacer\n" +
+                                           kBackButton);
+  }
+  MenuHarness harness;
+  harness.completionServer.enqueue(testing::answer("Knock knock"));
+  harness.tap("Games");
+  harness.tap("Joke");
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(harness.field.text(), "Knock knock");
+  EXPECT_EQ(harness.view->outline(),
+            rowStart +
+                "      HStack(spacing: 4) #repeat .padding(8) .frame(maxWidth: infinity) "
+                ".background(lightGray) .clip(roundedRectangle(10, continuous)) .onTap\n"
+                "        Symbol \"arrow.clockwise\" .font(14) .foreground(black) "
+                ".padding(trailing: 2)\n"
+                "        Text \"Repeat Request\" .font(14, bold) .foreground(black)\n"
+                "    Spacer\n" +
+                kBackButton);
 }
 
 TEST(MenuViewTest, ANodeIsPushedAndBackPopsIt) {
