@@ -3,15 +3,13 @@
 // is under 200 µs for all of it; the network and the model are not measured here.
 
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <future>
 #include <string>
 
 #include "completion/chat_gpt_response.h"
 #include "completion/network_manager.h"
+#include "fakes/unused_loopback_port.h"
 #include "platform/http_client.h"
 
 namespace {
@@ -46,24 +44,12 @@ const std::string kTypicalAnswer = R"({
     "completion_tokens_details": {"reasoning_tokens": 0}},
   "system_fingerprint": "fp_9d50cb4cbc"})";
 
-// A loopback port with nothing behind it: each request fails at once, without a server's work.
-int refusedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
 // fetchCompletion from its call until it returns: sampling, console lines (no sink), the body,
 // its JSON text and the request handed to the HTTP client.
 void BM_FetchCompletionCall(benchmark::State& state) {
   platform::HttpClient client;
-  NetworkManager manager(client, "http://127.0.0.1:" + std::to_string(refusedPort()));
+  NetworkManager manager(
+      client, "http://127.0.0.1:" + std::to_string(lumeno::testing::unusedLoopbackPort()));
   const std::string prompt = typicalPrompt();
   for (auto _ : state) {
     std::promise<void> answered;
@@ -81,7 +67,8 @@ BENCHMARK(BM_FetchCompletionCall)->Unit(benchmark::kMicrosecond);
 void BM_HttpHandOffToLibcurl(benchmark::State& state) {
   platform::HttpClient client;
   const std::string url =
-      "http://127.0.0.1:" + std::to_string(refusedPort()) + "/composer/lumproxy.php";
+      "http://127.0.0.1:" + std::to_string(lumeno::testing::unusedLoopbackPort()) +
+      "/composer/lumproxy.php";
   const std::string body(1500, 'x');
   for (auto _ : state) {
     platform::HttpRequest request;

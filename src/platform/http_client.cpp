@@ -146,9 +146,9 @@ struct HttpClient::Transfer {
     try {
       callback(std::move(reply));
     } catch (const std::exception& e) {
-      consoleLog(std::string("[http] a completion callback threw: ") + e.what());
+      consoleLog(std::string("[http] a request callback threw: ") + e.what());
     } catch (...) {
-      consoleLog("[http] a completion callback threw");
+      consoleLog("[http] a request callback threw");
     }
   }
 

@@ -5,9 +5,6 @@
 // connection open without answering until the server is destroyed (for time-out tests).
 
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -17,6 +14,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "fakes/unused_loopback_port.h"
 
 namespace lumeno::testing {
 
@@ -150,18 +149,5 @@ class ScriptedHttpServer {
   std::vector<ReceivedRequest> requests_;
   bool isClosing_ = false;
 };
-
-// A loopback port where nothing listens (bound once, then released), for "connection refused".
-inline int unusedLoopbackPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 }  // namespace lumeno::testing
