@@ -4,13 +4,18 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/run_loop.h"
+#include "sim/device.h"
 
 namespace lumeno::sim {
 namespace {
@@ -101,28 +106,35 @@ class EventStream {
   std::future<std::string> reader_;
 };
 
-// The phone and its server on a main thread of their own, as in `lumeno serve`; the test thread
-// is the browser. The phone is read only through tasks on that thread.
-class WebServerTest : public ::testing::Test {
+// A phone and its server on a main thread of their own, as in `lumeno serve`; the test thread is
+// the browser. The phone is read only through tasks on that thread.
+template <class Phone>
+class ServedPhoneTest : public ::testing::Test {
  protected:
+  virtual std::unique_ptr<Phone> makePhone(platform::RunLoop& loop) = 0;
+
   void SetUp() override {
     std::promise<int> started;
     main_ = std::thread([this, &started] {
       platform::RunLoop loop;
-      CountingPhone phone;
-      WebServer server(phone, loop, {.port = 0, .webRoot = defaultWebRoot(), .iconFont = {}});
+      auto phone = makePhone(loop);
+      if (!phone) return started.set_value(-1);
+      WebServer server(*phone, loop, {.port = 0, .webRoot = defaultWebRoot(), .iconFont = {}});
       auto result = server.start();
       loop_ = &loop;
-      phone_ = &phone;
+      phone_ = phone.get();
       started.set_value(result ? server.port() : -1);
+      if (!result) return;
       loop.run();
       server.stop();
     });
     port_ = started.get_future().get();
+    if (port_ <= 0) main_.join();
     ASSERT_GT(port_, 0);
   }
 
   void TearDown() override {
+    if (!main_.joinable()) return;
     loop_->postFromAnyThread([loop = loop_] { loop->stop(); });
     main_.join();
   }
@@ -132,8 +144,6 @@ class WebServerTest : public ::testing::Test {
     c.set_read_timeout(10s);
     return c;
   }
-
-  std::string localOrigin() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
   // Reads the phone's state on its own thread.
   template <class Read>
@@ -146,7 +156,14 @@ class WebServerTest : public ::testing::Test {
   int port_ = 0;
   std::thread main_;
   platform::RunLoop* loop_ = nullptr;
-  CountingPhone* phone_ = nullptr;
+  Phone* phone_ = nullptr;
+};
+
+class WebServerTest : public ServedPhoneTest<CountingPhone> {
+ protected:
+  std::unique_ptr<CountingPhone> makePhone(platform::RunLoop&) override {
+    return std::make_unique<CountingPhone>();
+  }
 };
 
 TEST_F(WebServerTest, ServesThePageAndTheCurrentFrame) {
@@ -316,6 +333,52 @@ TEST(WebServerStartTest, ABusyPortIsReportedNotThrown) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().description,
             "Port " + std::to_string(first.port()) + " on 127.0.0.1 is not free.");
+}
+
+}  // namespace
+}  // namespace lumeno::sim
+
+namespace lumeno::sim {
+namespace {
+
+// The simulated phone itself behind the server: what it refuses, the browser hears about.
+class DeviceWebTest : public ServedPhoneTest<Device> {
+ protected:
+  std::unique_ptr<Device> makePhone(platform::RunLoop& loop) override {
+    auto device = Device::create(loop, {.photoDirectory = {}});
+    if (!device) ADD_FAILURE() << device.error().description;
+    return device ? std::move(*device) : nullptr;
+  }
+};
+
+std::string fixture(const char* name) {
+  std::ifstream file(std::filesystem::path(LUMENO_SOURCE_DIR) / "tests" / "fixtures" / name,
+                     std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+TEST_F(DeviceWebTest, ABrokenPictureIsRefusedAndAGoodOneIsServedBack) {
+  const std::string picture = fixture("screenshots/chat-light-short.png");
+  ASSERT_GT(picture.size(), 1000u);
+  auto c = client();
+  // PNG signature, then nothing the decoder can read.
+  auto broken = c.Post("/api/photos?name=broken.png", picture.substr(0, 200), "image/png");
+  ASSERT_TRUE(broken);
+  EXPECT_EQ(broken->status, 409);
+  EXPECT_TRUE(json::parse(broken->body)["error"].is_string());
+  ASSERT_TRUE(c.Get("/api/frame"));
+
+  auto added = c.Post("/api/photos?name=chat.png", picture, "image/png");
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->status, 200);
+  EXPECT_EQ(onPhone([](Device& device) { return device.photoLibrary().names(); }),
+            std::vector<std::string>{"chat.png"});
+  auto served = c.Get("/images/photo:chat.png");
+  ASSERT_TRUE(served);
+  EXPECT_EQ(served->status, 200);
+  EXPECT_EQ(served->get_header_value("Content-Type"), "image/png");
+  EXPECT_EQ(served->body, picture);
+  EXPECT_EQ(c.Get("/images/photo:broken.png")->status, 404);
 }
 
 }  // namespace
