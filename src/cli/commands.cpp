@@ -10,6 +10,7 @@ int runHelpCommand(Arguments& args);
 int runOcrCommand(Arguments& args);
 int runPagesCommand(Arguments& args);
 int runPromptCommand(Arguments& args);
+int runRunCommand(Arguments& args);
 int runServeCommand(Arguments& args);
 int runServicesCommand(Arguments& args);
 int runTranscriptCommand(Arguments& args);
@@ -33,6 +34,11 @@ const std::vector<Command>& commands() {
        "prints the prompt a journey would send, e.g. --path \"Openers/Craft a poem/Use her name in "
        "a poem\"",
        runPromptCommand},
+      {"run",
+       "run --path PATH [--input T | --screenshot FILE] [--host-text T] [--repeat] [--language L] "
+       "[--timeout S] [--verbose] [--trace]",
+       "drives the keyboard on the simulated phone through a journey and prints the message field",
+       runRunCommand},
       {"serve", "serve [--port N] [--no-full-access] [--dark] [--verbose]",
        "shows the simulated phone in the browser (default port 8080) until interrupted",
        runServeCommand},

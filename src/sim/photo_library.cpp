@@ -54,9 +54,9 @@ std::vector<std::string> PhotoLibrary::names() const {
 
 platform::Result<void> PhotoLibrary::add(std::string name, std::string bytes) {
   if (auto image = platform::decodeImage(bytes); !image) {
-    return platform::fail(
-        std::string(kPhotoLibraryErrorDomain), static_cast<int>(PhotoLibraryError::notAnImage),
-        "\"" + name + "\" is not a PNG or JPEG image (" + image.error().description + ")");
+    return platform::fail(std::string(kPhotoLibraryErrorDomain),
+                          static_cast<int>(PhotoLibraryError::notAnImage),
+                          "\"" + name + "\" is not a PNG or JPEG image");
   }
   std::erase_if(photos_, [&](const Photo& photo) { return photo.name == name; });
   photos_.push_back({std::move(name), std::nullopt, std::move(bytes)});

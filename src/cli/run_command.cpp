@@ -1,0 +1,279 @@
+// lumeno run --path P [--input T | --screenshot F] [--host-text T] [--repeat] [--language L]
+//            [--timeout S] [--verbose] [--trace]
+// Drives the real keyboard on the headless simulated phone through one journey, tap by tap and
+// key by key, and prints the message field's final text. Exit codes: 0 done, 1 the generation or
+// the screenshot failed, 2 bad arguments or path, 3 time-out.
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "catalogue/feature.h"
+#include "catalogue/global_data.h"
+#include "cli/command.h"
+#include "cli/page_path.h"
+#include "completion/network_manager.h"
+#include "menu/menu_view.h"
+#include "ocr/read_service_configuration.h"
+#include "platform/run_loop.h"
+#include "services/completion_setup.h"
+#include "services/ocr_read_service.h"
+#include "sim/device.h"
+#include "sim/driver.h"
+
+namespace lumeno::cli {
+
+namespace {
+
+using catalogue::ConditionalPageData;
+
+constexpr int kTimedOut = 3;
+constexpr long long kDefaultTimeoutSeconds = 120;
+
+struct RunOptions {
+  std::string path;
+  std::optional<std::string> input;
+  std::optional<std::string> screenshot;
+  std::string hostText;
+  bool repeat = false;
+  std::optional<std::string> language;
+  std::chrono::seconds timeout{kDefaultTimeoutSeconds};
+  bool trace = false;
+};
+
+// Checks that the journey can be made as asked before anything starts.
+void checkJourney(const std::vector<ConditionalPageData>& stack, const RunOptions& options) {
+  const auto& leaf = stack.back();
+  if (leaf.isNode()) {
+    throw UsageError("\"" + options.path + "\" is a menu; choose one of: " +
+                     quotedList(pageNames(catalogue::visibleChildren(leaf))) + ".");
+  }
+  if (options.input && options.screenshot)
+    throw UsageError("give --input or --screenshot, not both.");
+  if (!leaf.takesInput()) {
+    if (options.input || options.screenshot) {
+      throw UsageError("\"" + options.path +
+                       "\" takes no input; leave out --input and --screenshot.");
+    }
+    return;
+  }
+  if (!options.input && !options.screenshot) {
+    throw UsageError("\"" + options.path + "\" needs --input or --screenshot.");
+  }
+  if (options.input && !leaf.text) {
+    throw UsageError("\"" + options.path + "\" offers no typed entry; use --screenshot.");
+  }
+  if (options.screenshot && !leaf.screenshot) {
+    throw UsageError("\"" + options.path + "\" offers no screenshot upload; use --input.");
+  }
+  if (options.language) {
+    const auto& languages = catalogue::GlobalData::shared().supportedLanguages;
+    if (std::ranges::find(languages, *options.language) == languages.end()) {
+      throw UsageError("unknown language \"" + *options.language +
+                       "\"; choose one of: " + quotedList(languages) + ".");
+    }
+  }
+}
+
+std::string featureLabel(const ConditionalPageData& root) {
+  for (const auto& feature : catalogue::features()) {
+    if (feature.kind == root.type) return std::string(feature.label);
+  }
+  return "Openers";
+}
+
+// The lines of `outline` that show the keyboard (from its root line, as deep as it goes).
+std::string keyboardOutline(const std::string& outline) {
+  const auto start = outline.find("#smartKeyboard");
+  if (start == std::string::npos) return "";
+  const auto lineStart = outline.rfind('\n', start) + 1;
+  const auto indent = outline.find_first_not_of(' ', lineStart) - lineStart;
+  std::string lines;
+  for (auto position = lineStart; position < outline.size();) {
+    auto end = outline.find('\n', position);
+    if (end == std::string::npos) end = outline.size();
+    const auto depth = outline.find_first_not_of(' ', position) - position;
+    if (position != lineStart && depth <= indent) break;
+    lines.append(outline, position + indent, end - position - indent).append("\n");
+    position = end + 1;
+  }
+  return lines;
+}
+
+// The journey on one phone.
+class Journey {
+ public:
+  Journey(sim::Device& device, const RunOptions& options)
+      : device_(&device), driver_(device), options_(&options) {}
+
+  // Returns the exit code; throws CommandError for failures after printing the field's text.
+  int run(const std::vector<ConditionalPageData>& stack) {
+    if (options_->language) chooseLanguage(*options_->language);
+    step(driver_.tap(sim::kChatFieldId), "focus the message field");
+    if (device_->keyboardView() == nullptr) fail("the keyboard did not come up");
+    step(driver_.tap(featureLabel(stack.front())), "open the feature");
+    for (std::size_t i = 1; i < stack.size(); ++i) step(driver_.tap(stack[i].id), "choose a page");
+    giveInput(stack.back());
+    if (!waitForAnswer()) return timedOut();
+    if (options_->repeat) {
+      // Tapped without running the loop, so the request is still loading when the wait starts.
+      step(device_->tapLabel("Repeat Request"), "repeat the request");
+      if (!waitForAnswer()) return timedOut();
+    }
+    std::cout << device_->hostField().text() << "\n";
+    return 0;
+  }
+
+ private:
+  void chooseLanguage(const std::string& language) {
+    device_->show(sim::Screen::containingSettings);
+    step(driver_.tap("language." + language), "choose the language");
+    step(driver_.tap("app.back"), "leave the settings");
+  }
+
+  void giveInput(const ConditionalPageData& leaf) {
+    if (options_->input) {
+      step(driver_.tap("Enter details manually"), "start typing the details");
+      step(driver_.type(*options_->input), "type the details");
+      step(driver_.tap("arrow.right"), "send the details");
+    } else if (options_->screenshot) {
+      auto name = device_->photoLibrary().addFile(*options_->screenshot);
+      if (!name) fail("the screenshot cannot be used: " + name.error().description);
+      step(driver_.tap("camera.fill"), "open the photo picker");
+      step(driver_.pickPhoto(*name), "pick the screenshot");
+    }
+    (void)leaf;
+  }
+
+  const menu::MenuView* menu() {
+    auto* view = device_->keyboardView();
+    return view ? view->menu() : nullptr;
+  }
+
+  // Runs until the menu is done with its request: not loading, with an answer, a failure or a
+  // screenshot notice. Returns false on a time-out; a failure ends the command.
+  bool waitForAnswer() {
+    const bool done = driver_.runUntil(
+        [&] {
+          const auto* current = menu();
+          return current == nullptr ||
+                 (!current->isLoading() && (current->textToCopy() || current->screenshotNotice()));
+        },
+        options_->timeout);
+    if (!done) return false;
+    const auto* current = menu();
+    if (current == nullptr) fail("the keyboard closed before the answer came");
+    if (current->screenshotNotice()) fail("the screenshot failed: " + *current->screenshotNotice());
+    if (current->showFailureCaption()) {
+      fail("the generation failed: " + current->textToCopy().value_or("") +
+           " (--verbose shows why)");
+    }
+    return true;
+  }
+
+  void step(const platform::Result<void>& result, const std::string& what) {
+    if (!result) fail("cannot " + what + ": " + result.error().description);
+  }
+
+  [[noreturn]] void fail(const std::string& message) {
+    std::cout << device_->hostField().text() << "\n";
+    throw CommandError(message + ".");
+  }
+
+  int timedOut() {
+    std::cout << device_->hostField().text() << "\n";
+    std::cerr << "lumeno run: timed out after " << options_->timeout.count()
+              << " s waiting for the answer.\n";
+    return kTimedOut;
+  }
+
+  sim::Device* device_;
+  sim::Driver driver_;
+  const RunOptions* options_;
+};
+
+}  // namespace
+
+int runRunCommand(Arguments& args) {
+  RunOptions options;
+  if (args.takeFlag("--verbose")) showConsoleOnStderr();
+  options.trace = args.takeFlag("--trace");
+  options.repeat = args.takeFlag("--repeat");
+  const auto path = args.takeValue("--path");
+  options.input = args.takeValue("--input");
+  options.screenshot = args.takeValue("--screenshot");
+  options.hostText = args.takeValue("--host-text").value_or("");
+  options.language = args.takeValue("--language");
+  if (auto seconds = args.takeInteger("--timeout", 1, 3600))
+    options.timeout = std::chrono::seconds(*seconds);
+  if (!args.positional().empty()) throw UsageError("run takes no positional arguments.");
+  if (!path) throw UsageError("--path is required.");
+  options.path = *path;
+
+  const auto stack = resolvePagePath(options.path);
+  checkJourney(stack, options);
+
+  // A file that the photo picker would not offer fails before anything starts; the field keeps
+  // its text.
+  if (options.screenshot) {
+    if (auto probe = sim::PhotoLibrary().addFile(*options.screenshot); !probe) {
+      std::cout << options.hostText << "\n";
+      throw CommandError("the screenshot cannot be used: " + probe.error().description + ".");
+    }
+  }
+
+  auto completion = services::setUpCompletion(completion::NetworkManager::shared());
+  if (!completion) throw CommandError(completion.error().description);
+
+  // The OCR service is needed only to read a screenshot.
+  std::optional<ocr::ReadServiceConfiguration> readService;
+  std::unique_ptr<services::OcrReadService> embeddedOcr;
+  if (options.screenshot) {
+    readService = ocr::readServiceConfiguration(ocr::configuredReadEndpoint().value_or(""));
+    if (readService->endpoint.empty()) {
+      services::OcrReadServiceOptions ocrOptions;
+      ocrOptions.subscriptionKey = readService->subscriptionKey;
+      embeddedOcr = std::make_unique<services::OcrReadService>(std::move(ocrOptions));
+      if (auto started = embeddedOcr->start(); !started) {
+        throw CommandError("the embedded OCR service cannot start: " + started.error().description);
+      }
+      readService->endpoint = embeddedOcr->endpoint();
+    }
+  }
+
+  platform::RunLoop loop;
+  auto device = sim::Device::create(loop, {.hostText = options.hostText,
+                                           .readService = readService,
+                                           .backEndDescription = completion->backEndDescription});
+  if (!device)
+    throw CommandError("the simulated phone cannot start: " + device.error().description);
+
+  if (options.trace) {
+    auto lastOutline = std::make_shared<std::string>();
+    auto& host = (*device)->viewHost();
+    host.setCommitObserver([&host, lastOutline] {
+      auto outline = keyboardOutline(host.outline());
+      if (!outline.empty() && outline != *lastOutline) std::cerr << outline << "\n";
+      *lastOutline = std::move(outline);
+    });
+  }
+
+  // The language is the containing app's setting: put back what the user had chosen.
+  const auto storedLanguage = (*device)->containingApp().storedLanguage();
+  struct LanguageRestorer {
+    sim::Device& device;
+    std::optional<std::string> stored;
+    bool isNeeded;
+    ~LanguageRestorer() {
+      if (isNeeded) (void)device.containingApp().restoreLanguage(stored);
+    }
+  } restorer{**device, storedLanguage, options.language.has_value()};
+
+  Journey journey(**device, options);
+  return journey.run(stack);
+}
+
+}  // namespace lumeno::cli
