@@ -17,6 +17,9 @@ constexpr int kSameSurface = 10;
 constexpr int kSurfaceSpread = 16;
 // Compression noise on a flat colour stays within this.
 constexpr int kFlatNoise = 4;
+// Touching surfaces whose colours differ by at most this are one plane: the bands of a gradient,
+// a pale bubble on white. Text may run across them.
+constexpr int kPlaneStep = 24;
 // A pixel at least this far (largest channel difference) from its surface's colour is ink.
 constexpr int kInkContrast = 48;
 // Specks smaller than this many pixels are compression noise, not glyphs.
@@ -51,12 +54,13 @@ struct Region {
   bool isSurface = false;
   bool isSeam = false;  // touches two surfaces: an anti-aliased edge between them, not ink
   int host = -1;        // the surface a small region lies on
+  int plane = -1;       // a surface's plane: the first surface of it, as found
 };
 
 struct Glyph {
   PixelBox box = kEmptyBox;
   int pixels = 0;
-  int host = -1;
+  int plane = -1;
   int strongestInk = 0;
   std::array<std::uint8_t, 3> colour{};  // of its strongest pixel
   // Touches a seam or another surface: a compression ripple beside a bubble's edge, not a letter.
@@ -165,9 +169,20 @@ class BlockFinder {
         }
       }
     };
+    std::vector<int> planeParent(regions_.size());
+    std::iota(planeParent.begin(), planeParent.end(), 0);
+    auto findPlane = [&](int r) {
+      while (planeParent[r] != r) r = planeParent[r] = planeParent[planeParent[r]];
+      return r;
+    };
     auto touch = [&](int a, int b) {
       if (a == b) return;
       const bool aSurface = regions_[a].isSurface, bSurface = regions_[b].isSurface;
+      if (aSurface && bSurface &&
+          channelDistance(regions_[a].colour.data(), regions_[b].colour.data()) <= kPlaneStep) {
+        const int pa = findPlane(a), pb = findPlane(b);
+        planeParent[std::max(pa, pb)] = std::min(pa, pb);
+      }
       if (aSurface && !bSurface) vote(b, a);
       if (bSurface && !aSurface) vote(a, b);
       if (!aSurface && !bSurface) smallPairs.emplace_back(std::min(a, b), std::max(a, b));
@@ -179,6 +194,9 @@ class BlockFinder {
         if (y + 1 < height_) touch(labels_[i], labels_[i + width_]);
       }
     }
+    for (int r = 0; r < int(regions_.size()); ++r) {
+      if (regions_[r].isSurface) regions_[r].plane = findPlane(r);
+    }
     std::vector<bool> isDecided(regions_.size(), false);
     for (std::size_t r = 0; r < regions_.size(); ++r) {
       if (regions_[r].isSurface) continue;
@@ -186,7 +204,8 @@ class BlockFinder {
       if (first.count < second.count) std::swap(first, second);
       if (first.surface < 0) continue;
       regions_[r].host = first.surface;
-      regions_[r].isSeam = second.surface >= 0 && second.count * 10 >= first.count;
+      regions_[r].isSeam = second.surface >= 0 && second.count * 10 >= first.count &&
+                           regions_[second.surface].plane != regions_[first.surface].plane;
       isDecided[r] = true;
     }
     std::sort(smallPairs.begin(), smallPairs.end());
@@ -205,7 +224,8 @@ class BlockFinder {
     // An edge blended over two or three pixels splits into a strip on each surface; neighbouring
     // strips on different surfaces are both seam.
     for (auto [a, b] : smallPairs) {
-      if (regions_[a].host >= 0 && regions_[b].host >= 0 && regions_[a].host != regions_[b].host)
+      if (regions_[a].host >= 0 && regions_[b].host >= 0 &&
+          regions_[regions_[a].host].plane != regions_[regions_[b].host].plane)
         regions_[a].isSeam = regions_[b].isSeam = true;
     }
   }
@@ -220,8 +240,13 @@ class BlockFinder {
   }
 
   int hostOf(int i) const { return regions_[labels_[i]].host; }
+  // The plane that pixel i's ink lies on, or -1 for surface pixels and orphans.
+  int planeOf(int i) const {
+    const int host = hostOf(i);
+    return host < 0 ? -1 : regions_[host].plane;
+  }
 
-  // Glyphs: 8-connected runs of ink pixels on one surface.
+  // Glyphs: 8-connected runs of ink pixels on one plane.
   void findGlyphs() {
     glyphOf_.assign(labels_.size(), -1);
     std::vector<int> stack;
@@ -229,7 +254,7 @@ class BlockFinder {
       if (ink_[start] < kInkContrast || glyphOf_[start] >= 0) continue;
       const int id = int(glyphs_.size());
       Glyph glyph;
-      glyph.host = hostOf(start);
+      glyph.plane = planeOf(start);
       glyphOf_[start] = id;
       stack.push_back(start);
       while (!stack.empty()) {
@@ -248,9 +273,9 @@ class BlockFinder {
             if (nx < 0 || ny < 0 || nx >= width_ || ny >= height_) continue;
             const int n = ny * width_ + nx;
             const Region& region = regions_[labels_[n]];
-            if (region.isSeam || (region.isSurface && labels_[n] != glyph.host))
+            if (region.isSeam || (region.isSurface && region.plane != glyph.plane))
               glyph.isAtEdge = true;
-            if (ink_[n] >= kInkContrast && glyphOf_[n] < 0 && hostOf(n) == glyph.host) {
+            if (ink_[n] >= kInkContrast && glyphOf_[n] < 0 && planeOf(n) == glyph.plane) {
               glyphOf_[n] = id;
               stack.push_back(n);
             }
@@ -394,13 +419,13 @@ class BlockFinder {
     // Anything far taller or wider than a letter is a frame or a drawing (an input field's
     // outline, a divider), never text.
     const int largest = kMaxGlyphSize * typicalHeight_;
-    std::vector<std::vector<int>> byHost(regions_.size());
+    std::vector<std::vector<int>> byPlane(regions_.size());
     for (int id : candidates) {
       if (std::max(glyphs_[id].box.width(), glyphs_[id].box.height()) <= largest)
-        byHost[glyphs_[id].host].push_back(id);
+        byPlane[glyphs_[id].plane].push_back(id);
     }
     std::vector<std::vector<int>> lines;
-    for (auto& ids : byHost) {
+    for (auto& ids : byPlane) {
       if (!ids.empty()) cut(std::move(ids), lines);
     }
 
@@ -411,7 +436,7 @@ class BlockFinder {
       if (looksLikeIcon(ids)) continue;
       for (int id : ids) blockOf[id] = int(blocks.size());
       blocks.push_back({box, {}, medianHeight(ids)});
-      blockHosts_.push_back(glyphs_[ids.front()].host);
+      blockPlanes_.push_back(glyphs_[ids.front()].plane);
     }
     for (int b = 0; b < int(blocks.size()); ++b) paint(blocks[b], b, blockOf);
 
@@ -430,7 +455,7 @@ class BlockFinder {
   // around the glyphs are kept (they carry the anti-aliasing); other blocks' glyphs are blanked.
   void paint(TextBlock& block, int index, const std::vector<int>& blockOf) const {
     const PixelBox& box = block.box;
-    const int host = blockHosts_[index];
+    const int plane = blockPlanes_[index];
     int strongest = kInkContrast;
     for (int y = box.top; y < box.bottom; ++y) {
       for (int x = box.left; x < box.right; ++x) {
@@ -444,7 +469,7 @@ class BlockFinder {
       for (int x = box.left; x < box.right; ++x) {
         const int i = y * width_ + x;
         const bool isOtherGlyph = glyphOf_[i] >= 0 && blockOf[glyphOf_[i]] != index;
-        if (isOtherGlyph || hostOf(i) != host || ink_[i] == 0) continue;
+        if (isOtherGlyph || planeOf(i) != plane || ink_[i] == 0) continue;
         const int level = std::min(255, ink_[i] * 255 / strongest);
         block.ink[std::size_t(y - box.top) * box.width() + (x - box.left)] =
             std::uint8_t(255 - level);
@@ -461,7 +486,7 @@ class BlockFinder {
   std::vector<std::uint8_t> ink_;  // each pixel's distance from its surface's colour
   std::vector<int> glyphOf_;
   std::vector<Glyph> glyphs_;
-  std::vector<int> blockHosts_;
+  std::vector<int> blockPlanes_;
   int typicalHeight_ = 0;  // median glyph height of the whole image
 };
 

@@ -60,6 +60,23 @@ TEST(OcrTextBlocksTest, TextOnEitherPolarityBecomesDarkInkOnWhite) {
   }
 }
 
+TEST(OcrTextBlocksTest, TextAcrossTheBandsOfAGradientStaysOneLine) {
+  Canvas canvas(600, 240, kWhite);
+  for (int y = 0; y < 240; ++y) {  // one level darker every second row, like a photo's shade
+    const auto level = std::uint8_t(200 - y / 2);
+    canvas.fill({0, y, 600, y + 1}, {level, level, std::uint8_t(level + 20)});
+  }
+  for (int top : {20, 60, 100, 140, 180}) canvas.strokes(40, top, 6, kWhite);
+
+  const auto blocks = findTextBlocks(canvas.image());
+
+  ASSERT_EQ(blocks.size(), 5u);
+  for (const TextBlock& block : blocks) {
+    EXPECT_EQ(block.box.width(), 48) << "all six strokes of the row at " << block.box.top;
+    EXPECT_EQ(block.box.height(), 20);
+  }
+}
+
 TEST(OcrTextBlocksTest, WideGapsAndRowsSplitBlocksInReadingOrder) {
   Canvas canvas(400, 200, kWhite);
   canvas.strokes(20, 20, 4, kBlack);
