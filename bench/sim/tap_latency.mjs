@@ -57,6 +57,57 @@ try {
               `max ${samples[samples.length - 1].toFixed(1)} ms (target p95 < 50 ms)`);
   console.log(`  of which the page's own work per frame (parse and draw): ` +
               `median ${at(0.5, renders).toFixed(1)} ms, p95 ${at(0.95, renders).toFixed(1)} ms`);
+  const server = await serverLatency(phone.url, kTaps);
+  console.log(`  the server alone (tap posted to its frame on the event stream): ` +
+              `median ${at(0.5, server).toFixed(1)} ms, p95 ${at(0.95, server).toFixed(1)} ms`);
 } finally {
   await phone.close();
+}
+
+// The same taps without a browser: from posting a tap on a key to the first frame on the event
+// stream that shows its effect in the message field.
+async function serverLatency(url, taps) {
+  const find = (node, accept) =>
+    accept(node) ? node : node.children.reduce((found, child) => found ?? find(child, accept), null);
+  const texts = (node) => (node.kind === "text" ? node.text : "") + node.children.map(texts).join("");
+  const fieldText = (frame) => texts(find(frame.root, (node) => node.id.endsWith("#chat.field")));
+  const keyAction = (frame, key) => find(frame.root, (node) => node.action?.endsWith(`#key.${key}`)).action;
+
+  const frame = await (await fetch(`${url}/api/frame`)).json();
+  const typeA = keyAction(frame, "a");
+  const remove = keyAction(frame, "delete");
+  const stream = (await fetch(`${url}/events`)).body.getReader();
+  const decoder = new TextDecoder();
+  let buffered = "";
+  // Reads frames until one shows `text` in the message field.
+  const frameShowing = async (text) => {
+    for (;;) {
+      const end = buffered.indexOf("\n\n");
+      if (end < 0) {
+        const { value } = await stream.read();
+        buffered += decoder.decode(value, { stream: true });
+        continue;
+      }
+      const message = buffered.slice(0, end);
+      buffered = buffered.slice(end + 2);
+      if (!message.startsWith("event: frame")) continue;
+      if (fieldText(JSON.parse(message.slice(message.indexOf("data: ") + 6))) === text) return;
+    }
+  };
+  const base = fieldText(frame);
+  await frameShowing(base);  // the current frame, sent when the stream opens
+  const times = [];
+  for (let i = 0; i < taps; i++) {
+    const start = performance.now();
+    const post = fetch(`${url}/api/tap`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ action: i % 2 === 0 ? typeA : remove }),
+    });
+    await frameShowing(i % 2 === 0 ? `${base}a` : base);
+    times.push(performance.now() - start);
+    await post;
+  }
+  stream.cancel();
+  return times.sort((a, b) => a - b);
 }
