@@ -16,9 +16,9 @@
 namespace lumeno::services {
 namespace {
 
-// Screenshots are shrunk to this many pixels before the layout is analysed; phone screens have
-// fewer, so only outsized uploads are affected.
-constexpr std::int64_t kAnalysisPixels = 8'000'000;
+// Screenshots are shrunk to this many pixels before the layout is analysed: phone screens have
+// fewer, and the analysis needs up to about 70 bytes per pixel on a picture of pure noise.
+constexpr std::int64_t kAnalysisPixels = 4'000'000;
 // Each line is enlarged (never shrunk) so that its typical glyph is about this many pixels tall:
 // uploads are small (1200 points on the long side), and on the screenshot fixtures Tesseract read
 // lines most accurately, and fast, near this size.

@@ -49,7 +49,7 @@ constexpr PixelBox kEmptyBox{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
 struct Region {
   int area = 0;
   PixelBox box = kEmptyBox;
-  std::array<std::int64_t, 3> colourSum{};
+  std::array<std::uint32_t, 3> colourSum{};  // fits: at most kMaxTextBlockPixels of 255 each
   std::array<std::uint8_t, 3> colour{};
   bool isSurface = false;
   bool isSeam = false;  // touches two surfaces: an anti-aliased edge between them, not ink
@@ -77,8 +77,7 @@ class BlockFinder {
         labels_(static_cast<std::size_t>(width_) * height_) {}
 
   std::vector<TextBlock> run() {
-    if (width_ <= 0 || height_ <= 0) return {};
-    labelRegions();
+    if (width_ <= 0 || height_ <= 0 || !labelRegions()) return {};
     findSurfaces();
     hostSmallRegions();
     measureInk();
@@ -93,14 +92,19 @@ class BlockFinder {
   // touches and to the seed's colour, so no gradient of small steps (a blurred or compressed edge)
   // can leak one surface into another. Seeds are taken first where the colour is flat, so that a
   // surface grows from its own colour rather than from the blended rim where it is first met.
-  void labelRegions() {
+  //
+  // Gives up (false) on a picture so busy that most of its pixels stand alone, like noise: it
+  // holds no readable text, and its regions would cost far more memory than the pixels.
+  bool labelRegions() {
     std::fill(labels_.begin(), labels_.end(), -1);
+    const std::size_t mostRegions = labels_.size() / 2 + 1;
     for (int seed = 0; seed < int(labels_.size()); ++seed) {
       if (labels_[seed] < 0 && isFlat(seed)) grow(seed);
     }
-    for (int seed = 0; seed < int(labels_.size()); ++seed) {
+    for (int seed = 0; seed < int(labels_.size()) && regions_.size() <= mostRegions; ++seed) {
       if (labels_[seed] < 0) grow(seed);
     }
+    return regions_.size() <= mostRegions;
   }
 
   bool isFlat(int i) const {
@@ -185,7 +189,9 @@ class BlockFinder {
       }
       if (aSurface && !bSurface) vote(b, a);
       if (bSurface && !aSurface) vote(a, b);
-      if (!aSurface && !bSurface) smallPairs.emplace_back(std::min(a, b), std::max(a, b));
+      const std::pair pair(std::min(a, b), std::max(a, b));
+      if (!aSurface && !bSurface && (smallPairs.empty() || smallPairs.back() != pair))
+        smallPairs.push_back(pair);
     };
     for (int y = 0; y < height_; ++y) {
       for (int x = 0; x < width_; ++x) {
@@ -493,8 +499,8 @@ class BlockFinder {
 }  // namespace
 
 std::vector<TextBlock> findTextBlocks(const RgbImage& image) {
-  if (image.pixels.size() < std::size_t(std::max(0, image.width)) * std::max(0, image.height) * 3)
-    return {};
+  const std::int64_t pixels = std::int64_t(std::max(0, image.width)) * std::max(0, image.height);
+  if (pixels > kMaxTextBlockPixels || image.pixels.size() < std::size_t(pixels) * 3) return {};
   return BlockFinder(image).run();
 }
 

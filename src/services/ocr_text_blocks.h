@@ -39,8 +39,10 @@ struct TextBlock {
   int glyphHeight = 0;  // median glyph height in pixels: about the x-height of the line
 };
 
-// Blocks in reading order: top to bottom, then left to right. Any size of image is accepted; an
-// image without text gives no blocks.
+inline constexpr std::int64_t kMaxTextBlockPixels = 1 << 24;
+
+// Blocks in reading order: top to bottom, then left to right. An image without text, or with more
+// than kMaxTextBlockPixels pixels (shrink it first), gives no blocks.
 std::vector<TextBlock> findTextBlocks(const RgbImage& image);
 
 }  // namespace lumeno::services

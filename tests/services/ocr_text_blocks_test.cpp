@@ -112,6 +112,17 @@ TEST(OcrTextBlocksTest, IconsAndEmptyImagesGiveNoBlocks) {
        [](Canvas& c) {
          c.fill({50, 50, 52, 52}, kBlack);
        }},
+      {"noise",
+       [](Canvas& c) {
+         std::uint32_t state = 1;
+         for (int y = 0; y < 100; ++y) {
+           for (int x = 0; x < 600; ++x) {
+             state = state * 1664525 + 1013904223;  // any fixed run of scattered colours
+             c.fill({x, y, x + 1, y + 1}, {std::uint8_t(state >> 24), std::uint8_t(state >> 16),
+                                           std::uint8_t(state >> 8)});
+           }
+         }
+       }},
   };
   for (const Case& c : cases) {
     Canvas canvas(600, 100, kWhite);
