@@ -123,7 +123,7 @@ class MenuView {
   // that fails or gives nothing can put it back.
   struct HostReplacement {
     catalogue::ButtonType kind = catalogue::ButtonType::refresh;
-    std::string deletedText;       // the characters deleted before the cursor
+    std::string deletedText;       // the characters deleted, as far as the host showed them
     std::int64_t forwardMove = 0;  // characters the cursor moved after the deletion
   };
 
