@@ -1,7 +1,7 @@
 #pragma once
-// User-perceived characters (extended grapheme clusters) in UTF-8 text: "👩‍👩‍👧", "é" written
-// as "e" + U+0301, and "🇫🇷" are one character each. Every index here counts clusters; every offset
-// counts bytes.
+// User-perceived characters (extended grapheme clusters) in UTF-8 text: "👩‍👩‍👧", "é"
+// written as "e" + U+0301, and "🇫🇷" are one character each. Every index here counts clusters; every
+// offset counts bytes.
 //
 // Ill-formed UTF-8 never fails: each maximal ill-formed byte sequence reads as U+FFFD, which the
 // cluster rules treat like any other symbol (usually one cluster of its own). Offsets and slices
