@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   using namespace lumeno::platform;
-  const int minimumLongSide = data[0] * 8;
+  const int minimumLongSide = data[0];
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   const auto image = decodeImage(bytes, {.minimumLongSide = minimumLongSide});
   if (!image) {

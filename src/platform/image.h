@@ -27,6 +27,17 @@ inline std::unexpected<Error> imageError(ImageErrorCode code, std::string descri
 // Larger pictures are refused before their pixels are allocated (400 MB as RGBA).
 inline constexpr std::uint64_t kMaxImagePixels = 100'000'000;
 
+// For decoders, from the file's header: no pixels, or more than kMaxImagePixels, is an error.
+inline Result<void> checkPixelCount(std::uint64_t width, std::uint64_t height) {
+  if (width == 0 || height == 0) return imageError(kImageDamaged, "The image has no pixels.");
+  if (width * height > kMaxImagePixels) {
+    return imageError(kImageTooLarge, "The image is " + std::to_string(width) + " x " +
+                                          std::to_string(height) +
+                                          " pixels, more than the 100-megapixel limit.");
+  }
+  return {};
+}
+
 struct Image {
   int pixelWidth = 0;
   int pixelHeight = 0;

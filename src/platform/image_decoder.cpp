@@ -1,51 +1,18 @@
 #include "platform/image_decoder.h"
 
-#include <png.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
 
+#include "platform/image_png_decoder.h"
+
 namespace lumeno::platform {
 namespace {
 
 constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
 constexpr std::string_view kJpegSignature = "\xFF\xD8\xFF";
-
-Result<void> checkPixelCount(std::uint64_t width, std::uint64_t height) {
-  if (width == 0 || height == 0) return imageError(kImageDamaged, "The image has no pixels.");
-  if (width * height > kMaxImagePixels) {
-    return imageError(kImageTooLarge, "The image is " + std::to_string(width) + " x " +
-                                          std::to_string(height) +
-                                          " pixels, more than the 100-megapixel limit.");
-  }
-  return {};
-}
-
-Result<Image> decodePng(std::string_view data) {
-  // The simplified libpng API keeps libpng's longjmp error handling inside libpng.
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  const auto cleanup = std::unique_ptr<png_image, decltype(&png_image_free)>(&png, png_image_free);
-  if (!png_image_begin_read_from_memory(&png, data.data(), data.size())) {
-    return imageError(kImageDamaged,
-                      std::string("The PNG image cannot be read: ") + png.message + ".");
-  }
-  if (auto size = checkPixelCount(png.width, png.height); !size)
-    return std::unexpected(size.error());
-
-  Image image;
-  image.pixelWidth = static_cast<int>(png.width);
-  image.pixelHeight = static_cast<int>(png.height);
-  image.channels = (png.format & PNG_FORMAT_FLAG_ALPHA) ? 4 : 3;
-  png.format = image.hasAlpha() ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-  image.pixels.resize(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
-    return imageError(kImageDamaged, std::string("The PNG image is damaged: ") + png.message + ".");
-  }
-  return image;
-}
 
 // The smallest DCT scale that keeps the longer side at least `minimumLongSide`.
 tjscalingfactor chooseScale(int width, int height, int minimumLongSide) {
@@ -100,7 +67,7 @@ Result<Image> decodeJpeg(std::string_view data, const ImageDecodeOptions& option
 }  // namespace
 
 Result<Image> decodeImage(std::string_view data, ImageDecodeOptions options) {
-  if (data.starts_with(kPngSignature)) return decodePng(data);
+  if (data.starts_with(kPngSignature)) return decodePng(data, options.minimumLongSide);
   if (data.starts_with(kJpegSignature)) return decodeJpeg(data, options);
   return imageError(kImageNotAnImage, "The data is not a PNG or JPEG image.");
 }

@@ -9,9 +9,10 @@
 namespace lumeno::platform {
 
 struct ImageDecodeOptions {
-  // When positive, a JPEG larger than this on its longer side may be decoded directly at a reduced
-  // scale (1/8, 1/4, 3/8, ...) that keeps its longer side at least this many pixels. Much faster
-  // and leaner for camera photos that are going to be shrunk anyway.
+  // When positive, a large picture that is going to be shrunk anyway may be decoded straight at a
+  // reduced size whose longer side stays at least this many pixels: a JPEG at a reduced DCT scale
+  // (1/8, 1/4, 3/8, ...), a PNG averaged over whole-number blocks (2 x 2, 3 x 3, ...) as its rows
+  // are read. Much faster and leaner for camera photos and large screenshots.
   int minimumLongSide = 0;
 };
 

@@ -45,6 +45,14 @@ Image solid(int width, int height, unsigned char r, unsigned char g, unsigned ch
   return image;
 }
 
+Image pixelsOf(int width, int height, int channels, std::vector<unsigned char> pixels) {
+  return Image{.pixelWidth = width,
+               .pixelHeight = height,
+               .channels = channels,
+               .scale = 1.0,
+               .pixels = std::move(pixels)};
+}
+
 std::string encodePng(const Image& image) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
@@ -137,8 +145,48 @@ TEST(ImageDecoderTest, LargeJpegDecodesAtTheSmallestScaleThatKeepsTheTarget) {
   }
 }
 
+TEST(ImageDecoderTest, LargePngIsAveragedOverBlocksWhileItIsRead) {
+  for (int channels : {3, 4}) {
+    const Image original = gradient(1290, 2796, channels);
+    const auto reduced = decodeImage(encodePng(original), {.minimumLongSide = 1200});
+    ASSERT_TRUE(reduced.has_value()) << reduced.error();
+    EXPECT_EQ(reduced->pixelWidth, 645);  // 2 x 2 blocks: 1398 still reaches 1200
+    EXPECT_EQ(reduced->pixelHeight, 1398);
+    EXPECT_EQ(reduced->channels, channels);
+    const auto drawn = drawImage(original, 645, 1398);
+    ASSERT_TRUE(drawn.has_value());
+    ASSERT_EQ(reduced->pixels.size(), drawn->pixels.size());
+    for (std::size_t i = 0; i < drawn->pixels.size(); ++i) {
+      ASSERT_NEAR(reduced->pixels[i], drawn->pixels[i], 1) << "byte " << i;
+    }
+  }
+}
+
+TEST(ImageDecoderTest, PngBlocksAtTheEdgesAverageWhatTheyCover) {
+  // 5 x 3 in 2 x 2 blocks: the last column and row of blocks are partial.
+  Image original = pixelsOf(5, 3, 3, std::vector<unsigned char>(5 * 3 * 3, 0));
+  for (int x = 0; x < 5; ++x) original.pixels[(2 * 5 + x) * 3] = 90;  // bottom row red 90
+  original.pixels[(0 * 5 + 4) * 3 + 1] = 100;                         // top-right green 100
+  const auto reduced = decodeImage(encodePng(original), {.minimumLongSide = 2});
+  ASSERT_TRUE(reduced.has_value()) << reduced.error();
+  ASSERT_EQ(reduced->pixelWidth, 3);
+  ASSERT_EQ(reduced->pixelHeight, 2);
+  EXPECT_EQ(reduced->pixels, (std::vector<unsigned char>{0, 0, 0, 0, 0, 0, 0, 50, 0,  //
+                                                         90, 0, 0, 90, 0, 0, 90, 0, 0}));
+}
+
+TEST(ImageDecoderTest, PngBlocksWeighColourByAlpha) {
+  const Image original = pixelsOf(2, 2, 4,
+                                  {255, 0, 0, 0, 0, 0, 255, 255,  //
+                                   0, 0, 255, 255, 255, 0, 0, 0});
+  const auto reduced = decodeImage(encodePng(original), {.minimumLongSide = 1});
+  ASSERT_TRUE(reduced.has_value()) << reduced.error();
+  EXPECT_EQ(reduced->pixels, (std::vector<unsigned char>{0, 0, 255, 128}));
+}
+
 TEST(ImageDecoderTest, RefusesBadDataCleanly) {
   const std::string png = encodePng(gradient(64, 64, 3));
+  const std::string largePng = encodePng(gradient(600, 500, 3));
   const std::string jpeg = encodeJpegOrFail(gradient(64, 64, 3));
   struct Case {
     const char* name;
@@ -152,6 +200,7 @@ TEST(ImageDecoderTest, RefusesBadDataCleanly) {
       {"png signature only", png.substr(0, 8), kImageDamaged},
       {"png cut in the header", png.substr(0, 20), kImageDamaged},
       {"png cut in the data", png.substr(0, png.size() / 2), kImageDamaged},
+      {"large png cut in the data", largePng.substr(0, largePng.size() / 2), kImageDamaged},
       {"png 20000 x 20000", pngClaiming(20000, 20000), kImageTooLarge},
       {"png 100000 x 1001", pngClaiming(100000, 1001), kImageTooLarge},
       {"png with a bad header checksum",
@@ -166,6 +215,10 @@ TEST(ImageDecoderTest, RefusesBadDataCleanly) {
       {"jpeg 20000 x 20000", jpegClaiming(20000, 20000), kImageTooLarge},
   };
   for (const auto& c : cases) {
+    // Read whole and, where it is large enough, in blocks.
+    const auto blocks = decodeImage(c.data, {.minimumLongSide = 100});
+    ASSERT_FALSE(blocks.has_value()) << c.name;
+    EXPECT_EQ(blocks.error().code, c.code) << c.name << ": " << blocks.error();
     const auto decoded = decodeImage(c.data);
     ASSERT_FALSE(decoded.has_value()) << c.name;
     EXPECT_EQ(decoded.error().domain, kImageErrorDomain) << c.name;
@@ -178,9 +231,13 @@ TEST(ImageDecoderTest, EveryTruncationIsRefusedOrDecoded) {
   for (const std::string& file :
        {encodePng(gradient(24, 24, 4)), encodeJpegOrFail(gradient(24, 24, 3))}) {
     for (std::size_t length = 0; length < file.size(); ++length) {
-      const auto decoded = decodeImage(std::string_view(file).substr(0, length));
-      if (decoded) {
-        EXPECT_EQ(decoded->pixels.size(), 24u * 24u * decoded->channels);
+      for (int minimumLongSide : {0, 5}) {
+        const auto decoded = decodeImage(std::string_view(file).substr(0, length),
+                                         {.minimumLongSide = minimumLongSide});
+        if (decoded) {
+          EXPECT_EQ(decoded->pixels.size(), static_cast<std::size_t>(decoded->pixelWidth) *
+                                                decoded->pixelHeight * decoded->channels);
+        }
       }
     }
   }
@@ -221,14 +278,6 @@ TEST(ImageDrawingTest, FractionalSizesRoundUpButNotForNoise) {
   ASSERT_TRUE(noisy.has_value());
   EXPECT_EQ(noisy->pixelWidth, 600);
   EXPECT_EQ(noisy->pixelHeight, 1200);
-}
-
-Image pixelsOf(int width, int height, int channels, std::vector<unsigned char> pixels) {
-  return Image{.pixelWidth = width,
-               .pixelHeight = height,
-               .channels = channels,
-               .scale = 1.0,
-               .pixels = std::move(pixels)};
 }
 
 TEST(ImageDrawingTest, ShrinkingAveragesTheCoveredArea) {

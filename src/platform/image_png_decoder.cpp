@@ -1,0 +1,216 @@
+#include "platform/image_png_decoder.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lumeno::platform {
+namespace {
+
+// The whole picture through libpng's simplified API, which keeps libpng's longjmp inside libpng.
+Result<Image> decodeWhole(std::string_view data) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  const auto cleanup = std::unique_ptr<png_image, decltype(&png_image_free)>(&png, png_image_free);
+  if (!png_image_begin_read_from_memory(&png, data.data(), data.size())) {
+    return imageError(kImageDamaged,
+                      std::string("The PNG image cannot be read: ") + png.message + ".");
+  }
+  if (auto size = checkPixelCount(png.width, png.height); !size) {
+    return std::unexpected(size.error());
+  }
+  Image image;
+  image.pixelWidth = static_cast<int>(png.width);
+  image.pixelHeight = static_cast<int>(png.height);
+  image.channels = (png.format & PNG_FORMAT_FLAG_ALPHA) ? 4 : 3;
+  png.format = image.hasAlpha() ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+  image.pixels.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
+    return imageError(kImageDamaged, std::string("The PNG image is damaged: ") + png.message + ".");
+  }
+  return image;
+}
+
+// Everything the row-by-row reader fills in. It lives in the caller's frame, because libpng
+// leaves the reader by longjmp on any error.
+struct BlockReading {
+  std::string_view input;  // what is left of the file
+  char message[160] = "";  // libpng's error, if any
+  int factor = 1;          // source pixels per block side
+  bool isInterlaced = false;
+  Image image;
+  std::vector<unsigned char> row;
+  std::vector<std::uint64_t> sums;  // per block column and channel, colour weighted by alpha
+};
+
+void onError(png_structp png, png_const_charp message) {
+  auto* reading = static_cast<BlockReading*>(png_get_error_ptr(png));
+  std::snprintf(reading->message, sizeof reading->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void onWarning(png_structp, png_const_charp) {}
+
+void onRead(png_structp png, png_bytep out, png_size_t length) {
+  auto* reading = static_cast<BlockReading*>(png_get_io_ptr(png));
+  if (length > reading->input.size()) png_error(png, "the file is truncated");
+  std::memcpy(out, reading->input.data(), length);
+  reading->input.remove_prefix(length);
+}
+
+// Adds one source row to the block sums. The channel count is a template parameter so the inner
+// loops unroll.
+template <int kChannels>
+void addRow(const unsigned char* pixel, int sourceWidth, int factor, std::uint64_t* sum) {
+  for (int blockStart = 0; blockStart < sourceWidth; blockStart += factor, sum += kChannels) {
+    const int blockEnd = std::min(blockStart + factor, sourceWidth);
+    // Local sums: the pixel bytes could alias `sum` as far as the compiler knows.
+    std::uint64_t block[kChannels] = {};
+    for (int x = blockStart; x < blockEnd; ++x, pixel += kChannels) {
+      if constexpr (kChannels == 4) {
+        for (int c = 0; c < 3; ++c) block[c] += std::uint32_t{pixel[c]} * pixel[3];
+        block[3] += pixel[3];
+      } else {
+        for (int c = 0; c < 3; ++c) block[c] += pixel[c];
+      }
+    }
+    for (int c = 0; c < kChannels; ++c) sum[c] += block[c];
+  }
+}
+
+// Turns the block sums into target row `y`; `rows` source rows went into it. Divisions are
+// replaced by multiplications with fixed-point reciprocals: a 64-bit division per channel would
+// cost more than reading the file.
+void emitRow(BlockReading& reading, int sourceWidth, int y, int rows) {
+  constexpr int kShift = 40;
+  const auto reciprocal = [](std::uint64_t count) {
+    return ((1ull << kShift) + count / 2) / count;
+  };
+  Image& image = reading.image;
+  const int channels = image.channels;
+  const int lastColumns = sourceWidth - (image.pixelWidth - 1) * reading.factor;
+  const std::uint64_t fullCount = static_cast<std::uint64_t>(reading.factor) * rows;
+  const std::uint64_t lastCount = static_cast<std::uint64_t>(lastColumns) * rows;
+  const std::uint64_t fullReciprocal = reciprocal(fullCount);
+  const std::uint64_t lastReciprocal = reciprocal(lastCount);
+  const auto average = [](std::uint64_t sum, std::uint64_t inverse) {
+    return static_cast<unsigned char>((sum * inverse + (1ull << (kShift - 1))) >> kShift);
+  };
+
+  unsigned char* out =
+      image.pixels.data() + static_cast<std::size_t>(y) * image.pixelWidth * channels;
+  std::uint64_t* sum = reading.sums.data();
+  for (int x = 0; x < image.pixelWidth; ++x, out += channels, sum += channels) {
+    const std::uint64_t inverse = x == image.pixelWidth - 1 ? lastReciprocal : fullReciprocal;
+    // Copied out first: stores through `out` could alias `sum` as far as the compiler knows.
+    const std::uint64_t r = sum[0], g = sum[1], b = sum[2], a = channels == 4 ? sum[3] : 0;
+    sum[0] = sum[1] = sum[2] = 0;
+    if (channels == 3) {
+      out[0] = average(r, inverse);
+      out[1] = average(g, inverse);
+      out[2] = average(b, inverse);
+      continue;
+    }
+    sum[3] = 0;
+    // Colour sums are weighted by alpha, so they are divided by the alpha sum.
+    const double perAlpha = a == 0 ? 0.0 : 1.0 / static_cast<double>(a);
+    out[0] = static_cast<unsigned char>(static_cast<double>(r) * perAlpha + 0.5);
+    out[1] = static_cast<unsigned char>(static_cast<double>(g) * perAlpha + 0.5);
+    out[2] = static_cast<unsigned char>(static_cast<double>(b) * perAlpha + 0.5);
+    out[3] = average(a, inverse);
+  }
+}
+
+// Reads the picture block row by block row. False when libpng failed (its message is in
+// `reading`). Holds no object with a destructor, since libpng may longjmp out of it.
+bool readBlocks(png_structp png, png_infop info, BlockReading& reading) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_info(png, info);
+  if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+    reading.isInterlaced = true;
+    return true;
+  }
+  png_set_expand(png);  // palette to RGB, small grey depths to 8 bits, transparency to alpha
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_read_update_info(png, info);
+
+  const int width = static_cast<int>(png_get_image_width(png, info));
+  const int height = static_cast<int>(png_get_image_height(png, info));
+  const int channels = png_get_channels(png, info);
+  if ((channels != 3 && channels != 4) ||
+      png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * channels) {
+    png_error(png, "unexpected pixel layout");
+  }
+  Image& image = reading.image;
+  image.channels = channels;
+  image.pixelWidth = (width + reading.factor - 1) / reading.factor;
+  image.pixelHeight = (height + reading.factor - 1) / reading.factor;
+  image.pixels.resize(static_cast<std::size_t>(image.pixelWidth) * image.pixelHeight * channels);
+  reading.row.resize(static_cast<std::size_t>(width) * channels);
+  reading.sums.assign(static_cast<std::size_t>(image.pixelWidth) * channels, 0);
+
+  for (int y = 0; y < height; ++y) {
+    png_read_row(png, reading.row.data(), nullptr);
+    reading.image.hasAlpha()
+        ? addRow<4>(reading.row.data(), width, reading.factor, reading.sums.data())
+        : addRow<3>(reading.row.data(), width, reading.factor, reading.sums.data());
+    const int rowsInBlock = y % reading.factor + 1;
+    if (rowsInBlock == reading.factor || y == height - 1) {
+      emitRow(reading, width, y / reading.factor, rowsInBlock);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<Image> decodePng(std::string_view data, int minimumLongSide) {
+  std::uint64_t width = 0, height = 0;
+  {
+    png_image header{};
+    header.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&header, data.data(), data.size())) {
+      return imageError(kImageDamaged,
+                        std::string("The PNG image cannot be read: ") + header.message + ".");
+    }
+    width = header.width;
+    height = header.height;
+    png_image_free(&header);
+  }
+  if (auto size = checkPixelCount(width, height); !size) return std::unexpected(size.error());
+  const std::uint64_t longSide = std::max(width, height);
+  if (minimumLongSide <= 0 || longSide < 2 * static_cast<std::uint64_t>(minimumLongSide)) {
+    return decodeWhole(data);
+  }
+
+  BlockReading reading;
+  reading.input = data;
+  reading.factor = static_cast<int>(longSide / static_cast<std::uint64_t>(minimumLongSide));
+  struct ReadStruct {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~ReadStruct() { png_destroy_read_struct(&png, &info, nullptr); }
+  } decoder;
+  decoder.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reading, onError, onWarning);
+  if (decoder.png != nullptr) decoder.info = png_create_info_struct(decoder.png);
+  if (decoder.png == nullptr || decoder.info == nullptr) {
+    return imageError(kImageCodecFailure, "The PNG decoder cannot start.");
+  }
+  png_set_read_fn(decoder.png, &reading, onRead);
+  if (!readBlocks(decoder.png, decoder.info, reading)) {
+    return imageError(kImageDamaged,
+                      std::string("The PNG image is damaged: ") + reading.message + ".");
+  }
+  if (reading.isInterlaced) return decodeWhole(data);
+  return std::move(reading.image);
+}
+
+}  // namespace lumeno::platform
