@@ -51,8 +51,16 @@ void checkJourney(const std::vector<ConditionalPageData>& stack, const RunOption
     throw UsageError("\"" + options.path + "\" is a menu; choose one of: " +
                      quotedList(pageNames(catalogue::visibleChildren(leaf))) + ".");
   }
-  if (options.input && options.screenshot)
+  if (options.input && options.screenshot) {
     throw UsageError("give --input or --screenshot, not both.");
+  }
+  if (options.language) {
+    const auto& languages = catalogue::GlobalData::shared().supportedLanguages;
+    if (std::ranges::find(languages, *options.language) == languages.end()) {
+      throw UsageError("unknown language \"" + *options.language +
+                       "\"; choose one of: " + quotedList(languages) + ".");
+    }
+  }
   if (!leaf.takesInput()) {
     if (options.input || options.screenshot) {
       throw UsageError("\"" + options.path +
@@ -68,13 +76,6 @@ void checkJourney(const std::vector<ConditionalPageData>& stack, const RunOption
   }
   if (options.screenshot && !leaf.screenshot) {
     throw UsageError("\"" + options.path + "\" offers no screenshot upload; use --input.");
-  }
-  if (options.language) {
-    const auto& languages = catalogue::GlobalData::shared().supportedLanguages;
-    if (std::ranges::find(languages, *options.language) == languages.end()) {
-      throw UsageError("unknown language \"" + *options.language +
-                       "\"; choose one of: " + quotedList(languages) + ".");
-    }
   }
 }
 
@@ -116,7 +117,7 @@ class Journey {
     if (device_->keyboardView() == nullptr) fail("the keyboard did not come up");
     step(driver_.tap(featureLabel(stack.front())), "open the feature");
     for (std::size_t i = 1; i < stack.size(); ++i) step(driver_.tap(stack[i].id), "choose a page");
-    giveInput(stack.back());
+    giveInput();
     if (!waitForAnswer()) return timedOut();
     if (options_->repeat) {
       // Tapped without running the loop, so the request is still loading when the wait starts.
@@ -134,7 +135,7 @@ class Journey {
     step(driver_.tap("app.back"), "leave the settings");
   }
 
-  void giveInput(const ConditionalPageData& leaf) {
+  void giveInput() {
     if (options_->input) {
       step(driver_.tap("Enter details manually"), "start typing the details");
       step(driver_.type(*options_->input), "type the details");
@@ -145,7 +146,6 @@ class Journey {
       step(driver_.tap("camera.fill"), "open the photo picker");
       step(driver_.pickPhoto(*name), "pick the screenshot");
     }
-    (void)leaf;
   }
 
   const menu::MenuView* menu() {

@@ -12,6 +12,7 @@
 
 #include "completion/chat_completion_answers.h"
 #include "fakes/scripted_http_server.h"
+#include "platform/defaults_store.h"
 
 namespace lumeno::cli {
 namespace {
@@ -94,18 +95,24 @@ TEST(RunCommandTest, OnePageOfEachFeatureWritesItsAnswerIntoTheField) {
   }
 }
 
-TEST(RunCommandTest, ImproveReplacesTheWholeFieldWithTheCleanedAnswer) {
+TEST(RunCommandTest, ImproveReplacesTheWholeFieldWithTheCleanedAnswerInTheChosenLanguage) {
   testing::ScriptedHttpServer upstream;
   upstream.enqueue(testing::ScriptedReply::with(200, completion::testing::kRealWorldAnswer));
+  auto shared = platform::DefaultsStore::open(platform::DefaultsStore::kSharedSuite);
+  ASSERT_TRUE(shared.has_value());
+  ASSERT_TRUE(shared->setText("selectedLanguage", "German").has_value());
 
-  const auto result =
-      runLumeno({"--path", "Improve/Check Grammar", "--host-text", "me like dogs"},
-                {"LUMENO_UPSTREAM_URL=" + upstream.baseUrl(), "LUMENO_UPSTREAM_KEY=k"});
+  const auto result = runLumeno(
+      {"--path", "Improve/Check Grammar", "--host-text", "me like dogs", "--language", "French"},
+      {"LUMENO_UPSTREAM_URL=" + upstream.baseUrl(), "LUMENO_UPSTREAM_KEY=k"});
 
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "Is your name Wi-Fi? Because I'm feeling a connection. 😄\n");
   ASSERT_EQ(upstream.requests().size(), 1u);
   EXPECT_NE(upstream.requests()[0].body.find("me like dogs"), std::string::npos);
+  EXPECT_NE(upstream.requests()[0].body.find("French"), std::string::npos);
+  // The containing app's own choice is back once the journey is over.
+  EXPECT_EQ(shared->text("selectedLanguage"), "German");
 }
 
 TEST(RunCommandTest, FailuresKeepTheFieldAndSayWhyInOneLine) {
@@ -133,6 +140,12 @@ TEST(RunCommandTest, FailuresKeepTheFieldAndSayWhyInOneLine) {
       {"bad path", {"--path", "Openers/No such page"}, {}, 2, "", "lumeno run: No page"},
       {"menu, not a page", {"--path", "Openers/Craft a poem"}, {}, 2, "", "lumeno run: \""},
       {"missing input", {"--path", "Reply/Add Humor"}, {}, 2, "", "lumeno run: \""},
+      {"unknown language",
+       {"--path", "Improve/Add humor", "--language", "Klingon"},
+       {},
+       2,
+       "",
+       "lumeno run: unknown language \"Klingon\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
