@@ -61,6 +61,11 @@ void checkJourney(const std::vector<ConditionalPageData>& stack, const RunOption
                        "\"; choose one of: " + quotedList(languages) + ".");
     }
   }
+  if (options.repeat && leaf.type == catalogue::ConversationOpenerType::improve) {
+    throw UsageError(
+        "an Improve page closes with its answer and has no \"Repeat Request\"; leave "
+        "out --repeat.");
+  }
   if (!leaf.takesInput()) {
     if (options.input || options.screenshot) {
       throw UsageError("\"" + options.path +
