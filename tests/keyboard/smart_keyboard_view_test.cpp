@@ -137,6 +137,8 @@ TEST_F(SmartKeyboardViewTest, AFeatureWithFullAccessOpensTheMenuOnItsRootPage) {
     EXPECT_TRUE(root.children && !root.children->empty());
     EXPECT_NE(view_->menu(), nullptr);
     EXPECT_NE(host_.tree().find("#smartKeyboard/#menu"), nullptr) << host_.outline();
+    // The menu's explanation card shows the feature's hint.
+    EXPECT_NE(host_.outline().find("Text \"" + *root.hint + "\""), std::string::npos);
     EXPECT_FALSE(isOnScreen("home.settings"));
     EXPECT_TRUE(isOnScreen("key.q"));
   }
