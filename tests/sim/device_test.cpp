@@ -195,5 +195,24 @@ TEST_F(DeviceTest, TapsOnTheMessageFieldPlaceTheInsertionPoint) {
   EXPECT_EQ(device_->hostField().text(), "Heyllo");
 }
 
+TEST_F(DeviceTest, TheBrowsersKeysAndImagesReachThePhone) {
+  start({.hostText = "", .backEndDescription = "offline responder", .isOfflineBackEnd = true});
+  tap("chat.field");
+  for (const auto* key : {"H", "i", "!", "Backspace", "Enter", "é"}) {
+    ASSERT_TRUE(device_->pressKey(key).has_value()) << key;
+    driver_->settle();
+  }
+  EXPECT_EQ(device_->hostField().text(), "Hi\né");
+
+  const auto image = device_->image("photo:bio-card.png");
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->contentType, "image/png");
+  EXPECT_EQ(image->bytes, device_->photoLibrary().data("bio-card.png").value());
+  EXPECT_FALSE(device_->image("bio-card.png").has_value());
+  EXPECT_FALSE(device_->image("photo:missing.png").has_value());
+  EXPECT_EQ(device_->status(),
+            (nlohmann::json{{"backend", "offline responder"}, {"isOffline", true}}));
+}
+
 }  // namespace
 }  // namespace lumeno::sim
