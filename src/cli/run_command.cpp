@@ -51,6 +51,8 @@ void checkJourney(const std::vector<ConditionalPageData>& stack, const RunOption
     throw UsageError("\"" + options.path + "\" is a menu; choose one of: " +
                      quotedList(pageNames(catalogue::visibleChildren(leaf))) + ".");
   }
+  // The menu sends nothing for empty details: the journey would only wait for its time-out.
+  if (options.input && options.input->empty()) throw UsageError("--input must not be empty.");
   if (options.input && options.screenshot) {
     throw UsageError("give --input or --screenshot, not both.");
   }
