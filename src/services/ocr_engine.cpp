@@ -8,7 +8,11 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/image_decoder.h"
 #include "platform/image_drawing.h"
@@ -34,18 +38,40 @@ struct PixDeleter {
 };
 using PixPtr = std::unique_ptr<Pix, PixDeleter>;
 
-PixPtr greyPix(const TextBlock& block) {
-  PixPtr pix(pixCreate(block.box.width(), block.box.height(), 8));
-  if (!pix) return nullptr;
-  l_uint32* data = pixGetData(pix.get());
-  const l_int32 wordsPerLine = pixGetWpl(pix.get());
+// A block as Tesseract reads it best: dark on white, enlarged, framed with paper.
+PixPtr framedLine(const TextBlock& block, double enlargement) {
+  PixPtr grey(pixCreate(block.box.width(), block.box.height(), 8));
+  if (!grey) return nullptr;
+  l_uint32* data = pixGetData(grey.get());
+  const l_int32 wordsPerLine = pixGetWpl(grey.get());
   for (int y = 0; y < block.box.height(); ++y) {
     l_uint32* row = data + std::size_t(y) * wordsPerLine;
     for (int x = 0; x < block.box.width(); ++x)
       SET_DATA_BYTE(row, x, block.ink[std::size_t(y) * block.box.width() + x]);
   }
-  return pix;
+  PixPtr scaled(enlargement > 1 ? pixScaleGrayLI(grey.get(), float(enlargement), float(enlargement))
+                                : pixClone(grey.get()));
+  if (!scaled) return nullptr;
+  return PixPtr(pixAddBorderGeneral(scaled.get(), kMargin, kMargin, kMargin, kMargin, 255));
 }
+
+// Where a framed line's pixels lie in the uploaded image.
+struct LinePlacement {
+  PixelBox block;      // in analysed pixels
+  double enlargement;  // framed pixels per analysed pixel
+  double shrink;       // analysed pixels per uploaded pixel
+  int uploadWidth;
+  int uploadHeight;
+
+  PixelBox toUpload(int left, int top, int right, int bottom) const {
+    auto map = [&](int framed, int origin, int limit) {
+      return std::clamp(int(std::lround((origin + (framed - kMargin) / enlargement) / shrink)), 0,
+                        limit);
+    };
+    return {map(left, block.left, uploadWidth), map(top, block.top, uploadHeight),
+            map(right, block.left, uploadWidth), map(bottom, block.top, uploadHeight)};
+  }
+};
 
 bool hasLetterOrDigit(const std::string& text) {
   for (std::int32_t i = 0, length = std::int32_t(text.size()); i < length;) {
@@ -81,6 +107,40 @@ platform::Result<platform::Image> analysisImage(platform::Image image) {
     image.channels = 3;
   }
   return image;
+}
+
+// Reads one framed line; nothing when Tesseract finds no word worth keeping.
+std::optional<OcrLine> readLine(tesseract::TessBaseAPI& api, PixPtr framed,
+                                const LinePlacement& placement) {
+  if (!framed) return std::nullopt;
+  api.SetImage(framed.get());
+  api.SetSourceResolution(300);
+  if (api.Recognize(nullptr) != 0) return std::nullopt;
+
+  OcrLine line;
+  std::unique_ptr<tesseract::ResultIterator> words(api.GetIterator());
+  if (words) {
+    do {
+      std::unique_ptr<char[]> text(words->GetUTF8Text(tesseract::RIL_WORD));
+      const float confidence = words->Confidence(tesseract::RIL_WORD);
+      if (!text) continue;
+      std::string word = fixPronoun(text.get());
+      if (confidence < kMinWordConfidence || !hasLetterOrDigit(word)) continue;
+      int left, top, right, bottom;
+      if (!words->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) continue;
+      line.words.push_back(
+          {placement.toUpload(left, top, right, bottom), std::move(word), confidence / 100.0});
+    } while (words->Next(tesseract::RIL_WORD));
+  }
+  if (line.words.empty()) return std::nullopt;
+  line.box = line.words.front().box;
+  for (const OcrWord& word : line.words) {
+    line.box.left = std::min(line.box.left, word.box.left);
+    line.box.top = std::min(line.box.top, word.box.top);
+    line.box.right = std::max(line.box.right, word.box.right);
+    line.box.bottom = std::max(line.box.bottom, word.box.bottom);
+  }
+  return line;
 }
 
 }  // namespace
@@ -121,60 +181,16 @@ platform::Result<OcrPage> OcrEngine::read(std::span<const std::uint8_t> encoded)
   if (!analysed) return std::unexpected(analysed.error());
   // Analysed pixels per uploaded pixel.
   const double shrink = double(analysed->pixelWidth) / page.width;
-  tesseract::TessBaseAPI& api = tesseract_->api;
 
   const RgbImage rgb{analysed->pixelWidth, analysed->pixelHeight, analysed->pixels};
   for (const TextBlock& block : findTextBlocks(rgb)) {
     const double enlargement = std::clamp(
         double(kReadingGlyphHeight) / std::max(1, block.glyphHeight), 1.0, kMaxEnlargement);
-    PixPtr grey = greyPix(block);
-    if (!grey) continue;
-    PixPtr scaled(enlargement > 1
-                      ? pixScaleGrayLI(grey.get(), float(enlargement), float(enlargement))
-                      : pixClone(grey.get()));
-    if (!scaled) continue;
-    PixPtr framed(pixAddBorderGeneral(scaled.get(), kMargin, kMargin, kMargin, kMargin, 255));
-    if (!framed) continue;
-    api.SetImage(framed.get());
-    api.SetSourceResolution(300);
-    if (api.Recognize(nullptr) != 0) continue;
-
-    // Pixels of the framed line back to pixels of the uploaded image.
-    auto mapX = [&](int x) {
-      return std::clamp(int(std::lround((block.box.left + (x - kMargin) / enlargement) / shrink)),
-                        0, page.width);
-    };
-    auto mapY = [&](int y) {
-      return std::clamp(int(std::lround((block.box.top + (y - kMargin) / enlargement) / shrink)), 0,
-                        page.height);
-    };
-
-    OcrLine line;
-    std::unique_ptr<tesseract::ResultIterator> words(api.GetIterator());
-    if (words) {
-      do {
-        std::unique_ptr<char[]> text(words->GetUTF8Text(tesseract::RIL_WORD));
-        const float confidence = words->Confidence(tesseract::RIL_WORD);
-        if (!text) continue;
-        std::string word = fixPronoun(text.get());
-        if (confidence < kMinWordConfidence || !hasLetterOrDigit(word)) continue;
-        int left, top, right, bottom;
-        if (!words->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) continue;
-        const PixelBox box{mapX(left), mapY(top), mapX(right), mapY(bottom)};
-        line.words.push_back({box, std::move(word), confidence / 100.0});
-      } while (words->Next(tesseract::RIL_WORD));
-    }
-    if (line.words.empty()) continue;
-    line.box = line.words.front().box;
-    for (const OcrWord& word : line.words) {
-      line.box.left = std::min(line.box.left, word.box.left);
-      line.box.top = std::min(line.box.top, word.box.top);
-      line.box.right = std::max(line.box.right, word.box.right);
-      line.box.bottom = std::max(line.box.bottom, word.box.bottom);
-    }
-    page.lines.push_back(std::move(line));
+    const LinePlacement placement{block.box, enlargement, shrink, page.width, page.height};
+    if (auto line = readLine(tesseract_->api, framedLine(block, enlargement), placement))
+      page.lines.push_back(std::move(*line));
   }
-  api.Clear();
+  tesseract_->api.Clear();  // frees the last line's image and results
   return page;
 }
 
