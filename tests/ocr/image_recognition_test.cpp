@@ -286,6 +286,18 @@ TEST_F(ImageRecognitionTest, AnImageThatCannotBeDrawnFailsWithoutUploading) {
   EXPECT_TRUE(server_.requests().empty());
 }
 
+TEST(ImageRecognitionWithoutLoopTest, FailsAtOnceOffTheMainLoop) {
+  ASSERT_EQ(RunLoop::current(), nullptr);
+  platform::HttpClient http;
+  ImageRecognition recognition({.endpoint = "https://ocr.example.com"}, http);
+  std::vector<platform::Result<std::string>> outcomes;
+  recognition.recognizeText(blankImage(10, 10), ButtonType::reply,
+                            [&](auto outcome) { outcomes.push_back(std::move(outcome)); });
+  ASSERT_EQ(outcomes.size(), 1u);
+  ASSERT_FALSE(outcomes[0].has_value());
+  EXPECT_EQ(outcomes[0].error().code, kOCRNoRunLoop);
+}
+
 TEST(ResizeImageTest, ShrinksOnlyWhatIsLargerThanTheLimit) {
   struct Case {
     int width, height;
