@@ -80,6 +80,11 @@ int runServeCommand(Arguments& args) {
   platform::RunLoop loop;
   StopOnSignal stopOnSignal(loop);
 
+  // The port first: when it is taken there is nothing else to start.
+  sim::WebServer server(
+      loop, {.port = port, .webRoot = sim::defaultWebRoot(), .iconFont = sim::defaultIconFont()});
+  if (auto bound = server.bind(); !bound) throw CommandError(bound.error().description);
+
   auto completion = services::setUpCompletion(completion::NetworkManager::shared());
   if (!completion) throw CommandError(completion.error().description);
   std::unique_ptr<services::OcrReadService> embeddedOcr;
@@ -99,10 +104,9 @@ int runServeCommand(Arguments& args) {
   (*device)->setFieldFocused(true);
   (*device)->viewHost().renderNow();
 
-  sim::WebServer server(
-      **device, loop,
-      {.port = port, .webRoot = sim::defaultWebRoot(), .iconFont = sim::defaultIconFont()});
-  if (auto started = server.start(); !started) throw CommandError(started.error().description);
+  if (auto started = server.start(**device); !started) {
+    throw CommandError(started.error().description);
+  }
   std::cout << "Lumeno is running at " << server.url() << std::endl;
 
   loop.run();

@@ -89,7 +89,7 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
     bool isClosed = false;
   };
 
-  WebPhone& phone;
+  WebPhone* phone = nullptr;  // set by start()
   platform::RunLoop& loop;
   platform::TaskPoster mainLoop;
   WebServerOptions options;
@@ -107,8 +107,8 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
   bool isStopping = false;
   platform::Console::Sink previousConsoleSink;
 
-  State(WebPhone& p, platform::RunLoop& l, WebServerOptions o)
-      : phone(p), loop(l), mainLoop(l.poster()), options(std::move(o)) {}
+  State(platform::RunLoop& l, WebServerOptions o)
+      : loop(l), mainLoop(l.poster()), options(std::move(o)) {}
 
   // Runs `work` on the main loop and waits for its result; std::nullopt when the loop does not get
   // to it in time or the server is stopping (the loop may be the one waiting for this thread).
@@ -207,13 +207,13 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
                });
     server.Get(R"(/images/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
       const std::string name = req.matches[1].str();
-      auto image = onMain([this, name] { return phone.image(name); });
+      auto image = onMain([this, name] { return phone->image(name); });
       if (!image) return sendError(res, 503, "The phone is busy; try again.");
       if (!*image) return sendError(res, 404, "No such image.");
       res.set_content((*image)->bytes, (*image)->contentType.c_str());
     });
     server.Get("/api/frame", [this](const httplib::Request&, httplib::Response& res) {
-      auto frame = onMain([this] { return phone.currentFrame(); });
+      auto frame = onMain([this] { return phone->currentFrame(); });
       if (!frame) return sendError(res, 503, "The phone is busy; try again.");
       sendJson(res, 200, *frame);
     });
@@ -232,7 +232,7 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
         }
         offset = it->get<int>();
       }
-      handleResult(res, onMain([this, a = *action, offset] { return phone.tap(a, offset); }));
+      handleResult(res, onMain([this, a = *action, offset] { return phone->tap(a, offset); }));
     });
     postText("/api/key", "key", &WebPhone::pressKey);
     postText("/api/focus", "field", &WebPhone::focusField);
@@ -243,7 +243,7 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
       if (dark == body->end() || !dark->is_boolean())
         return sendError(res, 400, "\"dark\" must be true or false.");
       handleResult(res, onMain([this, isDark = dark->get<bool>()] {
-                     phone.setDarkAppearance(isDark);
+                     phone->setDarkAppearance(isDark);
                      return platform::Result<void>{};
                    }));
     });
@@ -254,7 +254,7 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
       std::string name = req.has_param("name") ? req.get_param_value("name") : "upload";
       if (name.size() > 200) name.resize(200);
       handleResult(res, onMain([this, name, bytes = req.body]() mutable {
-                     return phone.addPhoto(std::move(name), std::move(bytes));
+                     return phone->addPhoto(std::move(name), std::move(bytes));
                    }));
     });
 
@@ -277,7 +277,7 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
       if (!body) return;
       auto text = stringMember(*body, member, res);
       if (!text) return;
-      handleResult(res, onMain([this, call, t = *text] { return (phone.*call)(t); }));
+      handleResult(res, onMain([this, call, t = *text] { return (phone->*call)(t); }));
     });
   }
 
@@ -323,32 +323,41 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
   }
 };
 
-WebServer::WebServer(WebPhone& phone, platform::RunLoop& loop, WebServerOptions options)
-    : state_(std::make_shared<State>(phone, loop, std::move(options))) {}
+WebServer::WebServer(platform::RunLoop& loop, WebServerOptions options)
+    : state_(std::make_shared<State>(loop, std::move(options))) {
+  state_->routes();
+}
 
 WebServer::~WebServer() {
   stop();
 }
 
-platform::Result<void> WebServer::start() {
+platform::Result<void> WebServer::bind() {
   auto& s = *state_;
-  s.routes();
-  s.boundPort = s.options.port == 0
-                    ? s.server.bind_to_any_port("127.0.0.1")
-                    : (s.server.bind_to_port("127.0.0.1", s.options.port) ? s.options.port : -1);
-  if (s.boundPort < 0) {
+  if (s.boundPort > 0) return {};
+  const int port = s.options.port == 0
+                       ? s.server.bind_to_any_port("127.0.0.1")
+                       : (s.server.bind_to_port("127.0.0.1", s.options.port) ? s.options.port : -1);
+  if (port < 0) {
     return platform::fail("WebServer", 1,
                           "Port " + std::to_string(s.options.port) + " on 127.0.0.1 is not free.");
   }
+  s.boundPort = port;
+  return {};
+}
 
+platform::Result<void> WebServer::start(WebPhone& phone) {
+  if (auto bound = bind(); !bound) return bound;
+  auto& s = *state_;
+  s.phone = &phone;
   std::weak_ptr<State> weak = state_;
-  s.phone.setFrameObserver([weak](const json& frame) {
+  s.phone->setFrameObserver([weak](const json& frame) {
     if (auto state = weak.lock()) state->broadcast(sseMessage("frame", frame), true);
   });
   {
     std::lock_guard lock(s.mutex);
-    s.lastStatus = sseMessage("status", s.phone.status());
-    s.lastFrame = sseMessage("frame", s.phone.currentFrame());
+    s.lastStatus = sseMessage("status", s.phone->status());
+    s.lastFrame = sseMessage("frame", s.phone->currentFrame());
   }
   // Console lines go to every tab as well as wherever they went before.
   auto previous = std::make_shared<platform::Console::Sink>();
@@ -376,7 +385,7 @@ void WebServer::stop() {
   while (!s.server.is_running() && !s.hasStoppedListening) std::this_thread::yield();
   s.server.stop();
   s.thread.join();
-  s.phone.setFrameObserver({});
+  s.phone->setFrameObserver({});
   platform::Console::shared().setSink(std::move(s.previousConsoleSink));
 }
 

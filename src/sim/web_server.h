@@ -27,14 +27,17 @@ struct WebServerOptions {
 
 class WebServer {
  public:
-  // `phone` and `loop` must outlive the server.
-  WebServer(WebPhone& phone, platform::RunLoop& loop, WebServerOptions options);
+  // `loop` must outlive the server.
+  explicit WebServer(platform::RunLoop& loop, WebServerOptions options);
   ~WebServer();
   WebServer(const WebServer&) = delete;
   WebServer& operator=(const WebServer&) = delete;
 
-  // Binds 127.0.0.1 and serves on a thread of its own. Call on the main thread.
-  platform::Result<void> start();
+  // Takes the port on 127.0.0.1, so that a busy port is known before anything else starts.
+  platform::Result<void> bind();
+  // Binds if that is not done yet, and serves `phone` on a thread of its own until stop(). Call
+  // on the main thread; `phone` must outlive the server.
+  platform::Result<void> start(WebPhone& phone);
   void stop();
   int port() const;
   std::string url() const;

@@ -119,8 +119,8 @@ class ServedPhoneTest : public ::testing::Test {
       platform::RunLoop loop;
       auto phone = makePhone(loop);
       if (!phone) return started.set_value(-1);
-      WebServer server(*phone, loop, {.port = 0, .webRoot = defaultWebRoot(), .iconFont = {}});
-      auto result = server.start();
+      WebServer server(loop, {.port = 0, .webRoot = defaultWebRoot(), .iconFont = {}});
+      auto result = server.start(*phone);
       loop_ = &loop;
       phone_ = phone.get();
       started.set_value(result ? server.port() : -1);
@@ -325,14 +325,14 @@ TEST_F(WebServerTest, UploadsMustBeSmallImagesAndBadOnesLeaveTheServerServing) {
 TEST(WebServerStartTest, ABusyPortIsReportedNotThrown) {
   platform::RunLoop loop;
   CountingPhone phone;
-  WebServer first(phone, loop, {.port = 0, .webRoot = defaultWebRoot(), .iconFont = {}});
-  ASSERT_TRUE(first.start());
-  WebServer second(phone, loop,
-                   {.port = first.port(), .webRoot = defaultWebRoot(), .iconFont = {}});
-  auto result = second.start();
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().description,
-            "Port " + std::to_string(first.port()) + " on 127.0.0.1 is not free.");
+  WebServer first(loop, {.port = 0, .webRoot = defaultWebRoot(), .iconFont = {}});
+  ASSERT_TRUE(first.start(phone));
+  WebServer second(loop, {.port = first.port(), .webRoot = defaultWebRoot(), .iconFont = {}});
+  for (auto result : {second.bind(), second.start(phone)}) {
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().description,
+              "Port " + std::to_string(first.port()) + " on 127.0.0.1 is not free.");
+  }
 }
 
 }  // namespace
