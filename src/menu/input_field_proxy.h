@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/editable_text.h"
 #include "host/text_document_proxy.h"
 #include "ui/binding.h"
 
@@ -28,13 +29,14 @@ class InputFieldProxy final : public host::TextDocumentProxy {
   std::size_t insertionPoint() const;
 
  private:
-  // The bound text; when it changed behind the proxy's back the insertion point goes to its end.
-  std::string current() const;
-  void store(std::string text, std::size_t insertionPoint);
+  // Brings the edited copy up to the bound text; when that changed behind the proxy's back the
+  // insertion point goes to its end.
+  host::EditableText& current() const;
+  // Writes the edited copy back through the binding.
+  void store();
 
   ui::Binding<std::string> text_;
-  mutable std::string lastText_;
-  mutable std::size_t insertionPoint_ = 0;
+  mutable host::EditableText edited_;
 };
 
 }  // namespace lumeno::menu

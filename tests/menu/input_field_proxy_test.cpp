@@ -27,6 +27,30 @@ TEST(InputFieldProxyTest, EditsTheBoundTextAtItsInsertionPoint) {
   EXPECT_EQ(proxy.documentContextBeforeInput(), std::nullopt);
 }
 
+TEST(InputFieldProxyTest, InsertedTextThatJoinsTheCharacterBeforeItIsOneCharacterWithIt) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string inserted;
+    std::string afterDelete;  // the joined character goes as one
+  };
+  const Case cases[] = {
+      {"combining accent", "ce", "\u0301", "c"},
+      {"second half of a flag", "a🇫", "🇷", "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = c.before;
+    InputFieldProxy proxy(ui::Binding<std::string>::to(text));
+    proxy.insertText(c.inserted);
+    EXPECT_EQ(text, c.before + c.inserted);
+    EXPECT_EQ(proxy.insertionPoint(), 2u);
+    EXPECT_EQ(proxy.documentContextAfterInput(), std::nullopt);
+    proxy.deleteBackward();
+    EXPECT_EQ(text, c.afterDelete);
+  }
+}
+
 TEST(InputFieldProxyTest, TextChangedElsewhereMovesTheInsertionPointToItsEnd) {
   std::string text = "abc";
   InputFieldProxy proxy(ui::Binding<std::string>::to(text));
