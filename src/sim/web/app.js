@@ -59,10 +59,13 @@ function paintSafeAreas() {
 
 // Frames are drawn at the next animation frame, and only the newest of those that arrived since:
 // a tap often brings two (the tap, then the host's report of the text change).
+// A frame that animates is drawn after the one before it has been laid out, so that its
+// transitions start from that frame's state (a button that jumps to 1.2 and then springs back).
 let pendingFrame = null;
 function drawPendingFrame() {
   const frame = pendingFrame;
   pendingFrame = null;
+  if (!frame) return;
   const start = performance.now();
   renderer.render(frame);
   // For the latency benchmark: how much of a tap's time the page itself spends on a frame.
@@ -75,8 +78,13 @@ function drawPendingFrame() {
 }
 
 events.addEventListener("frame", (event) => {
+  const frame = JSON.parse(event.data);
+  if (pendingFrame && frame.animation) {
+    drawPendingFrame();
+    void screen.offsetWidth;  // lays the drawn frame out now: the transitions start from it
+  }
   if (!pendingFrame) requestAnimationFrame(drawPendingFrame);
-  pendingFrame = JSON.parse(event.data);
+  pendingFrame = frame;
 });
 events.addEventListener("console", (event) => {
   const item = document.createElement("li");
