@@ -14,6 +14,9 @@ const repository = path.resolve(here, "../..");
 const lumeno = process.env.LUMENO_BIN ?? path.join(repository, "build", "lumeno");
 export const artifacts = process.env.LUMENO_ARTIFACTS ?? path.join(repository, "build", "browser-artifacts");
 
+// How long reading a screenshot or answering a prompt may take on a busy machine, in ms.
+const kSlowWork = 90_000;
+
 export const launchArgs = [
   "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
   "--disable-background-networking", "--disable-component-update", "--disable-sync",
@@ -28,10 +31,17 @@ function startServer(args, home) {
   });
   let output = "";
   return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => {
+      child.kill("SIGKILL");
+      reject(new Error(`lumeno serve did not say where it runs:\n${output}`));
+    }, kSlowWork);
     const onData = (chunk) => {
       output += chunk;
       const match = output.match(/Lumeno is running at (http:\/\/127\.0\.0\.1:\d+)/);
-      if (match) resolve({ child, url: match[1] });
+      if (match) {
+        clearTimeout(timer);
+        resolve({ child, url: match[1] });
+      }
     };
     child.stdout.on("data", onData);
     child.stderr.on("data", (chunk) => { output += chunk; });
@@ -101,7 +111,7 @@ export class Phone {
 
   // Waits until the message field's text (the runs before and after its caret) satisfies `accept`;
   // gives back that text.
-  async waitForHostText(accept, timeout = 30_000) {
+  async waitForHostText(accept, timeout = kSlowWork) {
     const field = this.page.locator("#screen [data-id$='#chat.field']").first();
     const deadline = Date.now() + timeout;
     for (;;) {
@@ -126,9 +136,9 @@ export class Phone {
 
   // Waits until a console line of the panel contains `text` (the `nth` such line, from 0); gives
   // back the whole line.
-  async waitForConsole(text, { nth = 0 } = {}) {
+  async waitForConsole(text, { nth = 0, timeout = kSlowWork } = {}) {
     const line = this.page.locator("#console li").filter({ hasText: text }).nth(nth);
-    await line.waitFor();
+    await line.waitFor({ timeout });
     return line.textContent();
   }
 
