@@ -132,14 +132,16 @@ test("Got it! hides the explanation card for good", async () => {
   assert.equal(await phone.textCount("Explanation:"), 0);
 });
 
-test("a click in the message text moves the caret there", async () => {
+test("keys typed with Shift, and a click in the message text that moves the caret", async () => {
   phone = await Phone.open();
-  await phone.page.keyboard.type("hello");
-  await phone.waitForHostText((text) => text === "hello");
+  // Typed as a person does, with Shift held for the capital.
+  await phone.page.keyboard.press("Shift+KeyH");
+  await phone.page.keyboard.type("ello");
+  await phone.waitForHostText((text) => text === "Hello");
   // Click at the left edge of the first letter, then type: the letter goes in before it.
   const text = phone.page.locator("#screen [data-id$='#chat.field'] .view-text").first();
   const box = await text.boundingBox();
   await phone.page.mouse.click(box.x + 1, box.y + box.height / 2);
   await phone.page.keyboard.type("X");
-  assert.equal(await phone.waitForHostText((shown) => shown.includes("X")), "Xhello");
+  assert.equal(await phone.waitForHostText((shown) => shown.includes("X")), "XHello");
 });

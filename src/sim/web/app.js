@@ -114,8 +114,10 @@ photoInput.addEventListener("change", async () => {
   photoInput.value = "";
 });
 
-// The computer's keyboard types through the phone's keyboard, as a finger on its keys would.
-const namedKeys = new Set(["Backspace", "Enter", "Shift"]);
+// The computer's keyboard types through the phone's keyboard, as a finger on its keys would. Its
+// Shift key stays on the computer: the character typed (upper case or not) says what is meant, and
+// the phone's keyboard shifts for it by itself.
+const namedKeys = new Set(["Backspace", "Enter"]);
 document.addEventListener("keydown", (event) => {
   if (event.target instanceof HTMLInputElement || event.metaKey || event.ctrlKey || event.altKey) return;
   if (event.key.length === 1 || namedKeys.has(event.key)) {
