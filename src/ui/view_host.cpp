@@ -11,8 +11,17 @@
 namespace lumeno::ui {
 namespace {
 
+// Renders a dispatch may do before it finds its target: enough for the frame that follows the
+// appear actions of the first one; a body whose appear actions never settle still gets its input.
+constexpr int kMaxRendersBeforeInput = 3;
+
 std::unexpected<platform::Error> fail(ViewHostError code, std::string description) {
   return platform::fail("ui", static_cast<int>(code), std::move(description));
+}
+
+std::unexpected<platform::Error> notOnScreen(std::string_view what, std::string_view identity) {
+  return fail(ViewHostError::notOnScreen,
+              concat({"No ", what, " \"", identity, "\" is on screen."}));
 }
 
 }  // namespace
@@ -139,11 +148,20 @@ std::string ViewHost::outline() const {
   return ui::outline(tree_.root());
 }
 
+bool ViewHost::renderPending() {
+  const std::shared_ptr<bool> isAlive = isAlive_;
+  for (int i = 0; i < kMaxRendersBeforeInput && needsRender_ && !isRendering_; ++i) {
+    renderNow();
+    if (!*isAlive) return false;
+  }
+  return true;
+}
+
 platform::Result<void> ViewHost::tap(std::string_view action) {
+  if (!renderPending()) return notOnScreen("button with action id", action);
   const RenderNode* node = tree_.find(action);
   if (node == nullptr || !RenderTree::isTappable(*node)) {
-    return fail(ViewHostError::notOnScreen,
-                concat({"No button with action id \"", action, "\" is on screen."}));
+    return notOnScreen("button with action id", action);
   }
   if (node->style.isDisabled) {
     return fail(ViewHostError::disabled,
@@ -155,11 +173,11 @@ platform::Result<void> ViewHost::tap(std::string_view action) {
   return {};
 }
 
-platform::Result<const RenderNode*> ViewHost::field(std::string_view identity) const {
+platform::Result<const RenderNode*> ViewHost::field(std::string_view identity) {
+  if (!renderPending()) return notOnScreen("text field with id", identity);
   const RenderNode* node = tree_.find(identity);
   if (node == nullptr || node->node->kind != ViewKind::textField) {
-    return fail(ViewHostError::notOnScreen,
-                concat({"No text field with id \"", identity, "\" is on screen."}));
+    return notOnScreen("text field with id", identity);
   }
   if (node->style.isDisabled) {
     return fail(ViewHostError::disabled,

@@ -7,7 +7,9 @@
 // the onDisappear actions of the old tree, then the onAppear actions of the new one, in tree
 // order. An onReceive subscription lives exactly while its node is in the committed tree and
 // always calls the newest tree's closure. Taps, text edits and focus changes are dispatched by
-// identity to the committed tree.
+// identity to the committed tree, after rendering any pending change first: the closures of a
+// stale tree may point into state that is gone (a released keyboard), so input only ever reaches
+// what the current state shows, and an identity that is no longer there is notOnScreen.
 //
 // Renders are coalesced: invalidate() posts one render task on the run loop however often it is
 // called. Every action the host dispatches (tap, edit, notification, onAppear) invalidates by
@@ -44,7 +46,7 @@ enum class ViewHostError : int {
 };
 
 struct ViewHostOptions {
-  // Where renders are posted; without a loop only renderNow() renders.
+  // Where renders are posted; without a loop only renderNow() and input render.
   platform::RunLoop* loop = platform::RunLoop::current();
   // Where onReceive subscribes; without a center onReceive never fires.
   platform::NotificationCenter* notifications = &platform::NotificationCenter::defaultCenter();
@@ -97,7 +99,9 @@ class ViewHost {
   void deliver(const std::string& identity, std::size_t index);
   // Runs an action of the tree, then takes its animation request and asks for a render.
   void run(const Action& action);
-  platform::Result<const RenderNode*> field(std::string_view identity) const;
+  // Renders a pending change before input is dispatched; false when that destroyed the host.
+  bool renderPending();
+  platform::Result<const RenderNode*> field(std::string_view identity);
 
   Body body_;
   platform::RunLoop* loop_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -165,18 +166,86 @@ TEST_F(ViewHostTest, OnReceiveResubscribesWhenTheNameChanges) {
   EXPECT_EQ(received, 1);
 }
 
-TEST_F(ViewHostTest, TapsAreCoalescedIntoOneRender) {
+TEST_F(ViewHostTest, ATapRendersWhatEarlierInputChangedBeforeItIsDispatched) {
   int count = 0;
   ViewHost host([&](const Environment&) { return Button(std::to_string(count), [&] { ++count; }); },
                 options());
   loop_.runUntilIdle();
   ASSERT_TRUE(host.tap("button"));
-  ASSERT_TRUE(host.tap("button"));
   EXPECT_TRUE(host.needsRender());
   EXPECT_EQ(host.frameNumber(), 1u);
+  ASSERT_TRUE(host.tap("button"));
+  EXPECT_EQ(host.frameNumber(), 2u) << "the first tap's change was rendered first";
+  EXPECT_EQ(host.outline(), "Button\n  Text \"1\"\n");
   loop_.runUntilIdle();
-  EXPECT_EQ(host.frameNumber(), 2u);
+  EXPECT_EQ(host.frameNumber(), 3u);
   EXPECT_EQ(host.outline(), "Button\n  Text \"2\"\n");
+}
+
+TEST_F(ViewHostTest, InputNeverReachesAViewThatThePendingStateNoLongerShows) {
+  // The keyboard's views point into it; once it is released they must not be reached.
+  struct Keyboard {
+    std::string text;
+    bool isFocused = false;
+  };
+  struct Case {
+    const char* name;
+    std::function<platform::Result<void>(ViewHost&)> dispatch;
+  };
+  const Case cases[] = {
+      {"tap", [](ViewHost& host) { return host.tap("vstack/#key"); }},
+      {"edit", [](ViewHost& host) { return host.editText("vstack/#field", "x"); }},
+      {"focus", [](ViewHost& host) { return host.setFocus("vstack/#field", true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto keyboard = std::make_unique<Keyboard>();
+    std::vector<std::string> reached;
+    ViewHost host(
+        [&](const Environment&) {
+          if (!keyboard) return VStack({Text("no keyboard")});
+          Keyboard* k = keyboard.get();
+          return VStack({Button("key", [&reached] { reached.push_back("key"); }) | id("key"),
+                         TextField("field",
+                                   {[k] { return k->text; },
+                                    [&reached](std::string) { reached.push_back("text"); }},
+                                   {[k] { return k->isFocused; },
+                                    [&reached](bool) { reached.push_back("focus"); }}) |
+                             id("field")});
+        },
+        options());
+    host.renderNow();
+    ASSERT_TRUE(c.dispatch(host)) << "on screen while the keyboard is there";
+    ASSERT_EQ(reached.size(), 1u);
+
+    keyboard.reset();
+    host.invalidate();
+    const auto result = c.dispatch(host);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().code, static_cast<int>(ViewHostError::notOnScreen));
+    EXPECT_EQ(reached.size(), 1u);
+    EXPECT_EQ(host.outline(), "VStack\n  Text \"no keyboard\"\n");
+  }
+}
+
+TEST_F(ViewHostTest, AnAppearActionOfTheRenderBeforeATapMayDestroyTheHost) {
+  bool isClosing = false;
+  bool tapped = false;
+  std::unique_ptr<ViewHost> host;
+  host = std::make_unique<ViewHost>(
+      [&](const Environment&) {
+        if (isClosing) return VStack({Text("closing") | onAppear([&] { host.reset(); })});
+        return VStack({Button("go", [&] { tapped = true; })});
+      },
+      options());
+  host->renderNow();
+  isClosing = true;
+  host->invalidate();
+  const auto result = host->tap("vstack/0.button");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().code, static_cast<int>(ViewHostError::notOnScreen));
+  EXPECT_EQ(host, nullptr);
+  EXPECT_FALSE(tapped);
 }
 
 TEST_F(ViewHostTest, TapRefusesWhatIsNotAnEnabledButtonOnScreen) {
