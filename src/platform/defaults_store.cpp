@@ -2,11 +2,9 @@
 
 #include <sqlite3.h>
 
-#include <charconv>
-#include <system_error>
-
 #include "platform/console.h"
 #include "platform/lumeno_home.h"
+#include "platform/text_list_encoding.h"
 
 namespace lumeno::platform {
 
@@ -19,33 +17,6 @@ constexpr std::size_t kMaxSuiteNameBytes = 200;
 constexpr std::string_view kTextType = "text";
 constexpr std::string_view kIntegerType = "integer";
 constexpr std::string_view kListType = "list";
-
-// A list is stored as "<byte length>:<bytes>" per item, so any bytes (even invalid UTF-8 or NUL)
-// survive unchanged.
-std::string encodeList(const std::vector<std::string>& items) {
-  std::string out;
-  for (const auto& item : items) {
-    out += std::to_string(item.size());
-    out += ':';
-    out += item;
-  }
-  return out;
-}
-
-std::optional<std::vector<std::string>> decodeList(std::string_view data) {
-  std::vector<std::string> items;
-  while (!data.empty()) {
-    std::size_t length = 0;
-    auto [end, error] = std::from_chars(data.data(), data.data() + data.size(), length);
-    if (error != std::errc() || end == data.data() + data.size() || *end != ':')
-      return std::nullopt;
-    data.remove_prefix(static_cast<std::size_t>(end - data.data()) + 1);
-    if (length > data.size()) return std::nullopt;
-    items.emplace_back(data.substr(0, length));
-    data.remove_prefix(length);
-  }
-  return items;
-}
 
 // One prepared statement, finalized when it goes out of scope.
 class Statement {
@@ -100,7 +71,7 @@ std::optional<DefaultsValue> rowValue(const Statement& row, int first) {
     return row.columnInteger(value);
   }
   if (type == kListType && row.columnType(value) == SQLITE_BLOB) {
-    if (auto items = decodeList(row.columnText(value))) return *std::move(items);
+    if (auto items = decodeTextList(row.columnText(value))) return *std::move(items);
   }
   return std::nullopt;
 }
@@ -246,7 +217,7 @@ Result<void> DefaultsStore::setValue(std::string_view key, const DefaultsValue& 
     upsert.bind(3, *number);
   } else {
     upsert.bind(2, kListType);
-    upsert.bindBlob(3, encodeList(std::get<std::vector<std::string>>(value)));
+    upsert.bindBlob(3, encodeTextList(std::get<std::vector<std::string>>(value)));
   }
   if (upsert.step() != SQLITE_DONE) return std::unexpected(sqliteError(db_.get(), file_, "write"));
   return {};
