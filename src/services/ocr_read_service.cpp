@@ -1,7 +1,9 @@
 #include "services/ocr_read_service.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <ctime>
 #include <deque>
@@ -88,6 +90,7 @@ struct OcrReadService::State {
   OcrReadServiceOptions options;
   httplib::Server server;
   std::thread serverThread;
+  std::atomic<bool> hasStoppedListening = false;
   std::thread worker;
   int port = 0;
 
@@ -259,6 +262,12 @@ platform::Result<void> OcrReadService::start() {
   }
 
   s.server.set_payload_max_length(s.options.maxBodyBytes);
+  // SO_REUSEADDR only: with the library's default SO_REUSEPORT a second service on a busy port
+  // would silently share it instead of failing.
+  s.server.set_socket_options([](int socket) {
+    int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   // One request per connection: polls come 1.5 s apart, and an idle kept-alive connection would
   // hold stop() up for the whole keep-alive timeout.
   s.server.set_keep_alive_max_count(1);
@@ -281,7 +290,12 @@ platform::Result<void> OcrReadService::start() {
         "OCR service", 1,
         "Cannot listen on " + s.options.host + ":" + std::to_string(s.options.port) + ".");
   }
-  s.serverThread = std::thread([&s] { s.server.listen_after_bind(); });
+  s.serverThread = std::thread([&s] {
+    s.server.listen_after_bind();
+    s.hasStoppedListening = true;
+  });
+  // The server ignores stop() until it runs, so it must be running before anyone can stop it.
+  while (!s.server.is_running() && !s.hasStoppedListening) std::this_thread::yield();
   return {};
 }
 

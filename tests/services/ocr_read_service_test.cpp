@@ -242,5 +242,25 @@ TEST_F(FullQueueOcrReadServiceTest, RefusesUploadsWhileTheQueueIsFull) {
   EXPECT_FALSE(response->has_header("Operation-Location"));
 }
 
+TEST_F(OcrReadServiceTest, ABusyPortIsRefusedNotShared) {
+  OcrReadServiceOptions second = options();
+  second.port = service_->port();
+  OcrReadService other(second);
+  auto started = other.start();
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error().domain, "OCR service");
+}
+
+TEST(OcrReadServiceLifetimeTest, StopRightAfterStartReturns) {
+  // Stopping before the listening thread ran used to be ignored by the server, so the join hung.
+  for (int i = 0; i < 5; ++i) {
+    OcrReadServiceOptions options;
+    options.subscriptionKey = kKey;
+    OcrReadService service(options);
+    ASSERT_TRUE(service.start());
+    service.stop();
+  }
+}
+
 }  // namespace
 }  // namespace lumeno::services
