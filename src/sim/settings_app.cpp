@@ -45,7 +45,7 @@ ui::View SettingsApp::body() {
   const bool isEnabled = isKeyboardEnabled();
   std::vector<ui::View> rows{
       toggleRow(
-          "Lumeno Keyboard", isEnabled, [this, isEnabled] { (void)setKeyboardEnabled(!isEnabled); },
+          "Lumeno Keys", isEnabled, [this, isEnabled] { (void)setKeyboardEnabled(!isEnabled); },
           "settings.keyboard"),
   };
   if (isEnabled) {

@@ -127,6 +127,7 @@ TEST_F(DeviceTest, FullAccessAllowedInSettingsOpensTheMenu) {
 TEST_F(DeviceTest, ATurnedOffKeyboardDoesNotComeUp) {
   start();
   ASSERT_TRUE(device_->openURL("app-settings:"));
+  EXPECT_TRUE(driver_->isOnScreen("Lumeno Keys"));
   tap("settings.keyboard");
   EXPECT_FALSE(device_->settingsApp().isKeyboardEnabled());
   EXPECT_FALSE(driver_->isOnScreen("settings.fullAccess"));
