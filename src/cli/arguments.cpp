@@ -5,7 +5,9 @@
 namespace lumeno::cli {
 
 namespace {
-bool isOption(const std::string& word) { return word.size() > 2 && word.starts_with("--"); }
+bool isOption(const std::string& word) {
+  return word.size() > 2 && word.starts_with("--");
+}
 }  // namespace
 
 bool Arguments::takeFlag(std::string_view name) {
@@ -36,7 +38,8 @@ std::optional<std::string> Arguments::takeValue(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<long long> Arguments::takeInteger(std::string_view name, long long min, long long max) {
+std::optional<long long> Arguments::takeInteger(std::string_view name, long long min,
+                                                long long max) {
   auto text = takeValue(name);
   if (!text) return std::nullopt;
   long long value = 0;
