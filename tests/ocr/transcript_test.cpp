@@ -21,21 +21,21 @@ struct LineSpec {
   std::int64_t x2 = 0;
 };
 
-Line makeLine(const LineSpec& spec) {
-  Line line{.boundingBox = {spec.x0, 10, spec.x2, 10, spec.x2, 40, spec.x0, 40}, .words = {}};
-  std::istringstream words(spec.text);
+Line makeLine(const LineSpec& shape) {
+  Line line{.boundingBox = {shape.x0, 10, shape.x2, 10, shape.x2, 40, shape.x0, 40}, .words = {}};
+  std::istringstream words(shape.text);
   for (std::string word; words >> word;) {
     line.words.push_back(
-        {.boundingBox = {spec.x0, 10, spec.x2, 10, spec.x2, 40, spec.x0, 40}, .text = word});
+        {.boundingBox = {shape.x0, 10, shape.x2, 10, shape.x2, 40, shape.x0, 40}, .text = word});
   }
   return line;
 }
 
 AzureOCRResult resultWithPages(const std::vector<std::vector<LineSpec>>& pages) {
   AzureOCRResult result{.status = "succeeded", .analyzeResult = AzureOCRResult::AnalyzeResult{}};
-  for (const auto& specs : pages) {
+  for (const auto& lineShapes : pages) {
     Page& page = result.analyzeResult->readResults.emplace_back();
-    for (const auto& spec : specs) page.lines.push_back(makeLine(spec));
+    for (const auto& shape : lineShapes) page.lines.push_back(makeLine(shape));
   }
   return result;
 }
