@@ -57,7 +57,7 @@ platform::Result<std::unique_ptr<Device>> Device::create(platform::RunLoop& loop
   device->state_.setFullAccess(device->options_.hasFullAccess);
 
   newestDevice() = device.get();
-  keyboard::installSmartKeyboardView([] {
+  home::installSmartKeyboardView([] {
     Device* newest = newestDevice();
     return newest ? newest->menuServices() : menu::MenuServices{};
   });
@@ -150,9 +150,9 @@ void Device::hideKeyboard() {
   if (keyboard_) keyboard_->keyboardDidDisappear();
 }
 
-keyboard::SmartKeyboardView* Device::keyboardView() {
+home::SmartKeyboardView* Device::keyboardView() {
   if (!keyboard_ || !keyboard_->isVisible()) return nullptr;
-  return dynamic_cast<keyboard::SmartKeyboardView*>(keyboard_->rootView().get());
+  return dynamic_cast<home::SmartKeyboardView*>(keyboard_->rootView().get());
 }
 
 ui::View Device::screenBody() {

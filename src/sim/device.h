@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "completion/network_manager.h"
+#include "home/smart_keyboard_view.h"
 #include "host/device_state.h"
 #include "keyboard/application.h"
 #include "keyboard/keyboard_view_controller.h"
-#include "keyboard/smart_keyboard_view.h"
 #include "menu/menu_services.h"
 #include "ocr/read_service_configuration.h"
 #include "platform/error.h"
@@ -95,7 +95,7 @@ class Device final : public WebPhone {
   // The controller while the field has focus with the Lumeno keyboard in use.
   keyboard::KeyboardViewController* keyboardController() { return keyboard_.get(); }
   // The keyboard's home screen while the keyboard is on screen.
-  keyboard::SmartKeyboardView* keyboardView();
+  home::SmartKeyboardView* keyboardView();
 
   // Types one user-perceived character with the keyboard's keys, switching layers and shift as
   // a user would; a character without a key is pasted into the current text proxy.

@@ -1,4 +1,4 @@
-#include "keyboard/smart_keyboard_view.h"
+#include "home/smart_keyboard_view.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,14 @@
 #include "platform/run_loop.h"
 #include "ui/view_host.h"
 
-namespace lumeno::keyboard {
+namespace lumeno::home {
 namespace {
 
 using catalogue::ConversationOpenerType;
+using keyboard::KeyboardViewController;
+using keyboard::localizedString;
+using keyboard::setDefaultStringsTable;
+using keyboard::SharedSettings;
 using List = std::vector<std::string>;
 
 class SmartKeyboardViewTest : public ::testing::Test {
@@ -271,4 +275,4 @@ TEST_F(SmartKeyboardViewTest, TheKeyboardTypesIntoTheHostField) {
 }
 
 }  // namespace
-}  // namespace lumeno::keyboard
+}  // namespace lumeno::home

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "home/smart_keyboard_view.h"
 #include "host/device_state.h"
 #include "host/host_text_field.h"
 #include "keyboard/keyboard_view_controller.h"
-#include "keyboard/smart_keyboard_view.h"
 #include "platform/defaults_store.h"
 #include "platform/run_loop.h"
 #include "ui/view_host.h"
@@ -24,9 +24,9 @@ void BM_AppearanceToFirstTree(benchmark::State& state) {
   platform::RunLoop loop(platform::RunLoop::Time::virtualTime);
   host::DeviceState device(*platform::DefaultsStore::openIn(dir, "standard"));
   host::HostTextField field(loop, "Hey");
-  keyboard::installSmartKeyboardView();
+  home::installSmartKeyboardView();
   keyboard::KeyboardViewController controller(device, field);
-  keyboard::SmartKeyboardView* view = nullptr;
+  home::SmartKeyboardView* view = nullptr;
   ui::ViewHost host([&](const ui::Environment& environment) {
     return view ? view->body(environment) : ui::View();
   });
@@ -34,7 +34,7 @@ void BM_AppearanceToFirstTree(benchmark::State& state) {
   for (auto _ : state) {
     controller.keyboardDidDisappear();
     controller.keyboardWillAppear();
-    view = dynamic_cast<keyboard::SmartKeyboardView*>(controller.rootView().get());
+    view = dynamic_cast<home::SmartKeyboardView*>(controller.rootView().get());
     host.renderNow();
     benchmark::DoNotOptimize(host.tree().nodes().size());
   }

@@ -20,14 +20,16 @@
 #include "ui/environment.h"
 #include "ui/view.h"
 
+namespace lumeno::keyboard {
+class KeyboardViewController;
+}  // namespace lumeno::keyboard
+
 namespace lumeno::menu {
 class MenuView;
 struct MenuServices;
 }  // namespace lumeno::menu
 
-namespace lumeno::keyboard {
-
-class KeyboardViewController;
+namespace lumeno::home {
 
 // Makes what each new menu talks to (photo picker, completion client...); none gives a menu the
 // process-wide defaults.
@@ -39,7 +41,7 @@ inline constexpr double kFeatureTapScale = 1.2;
 class SmartKeyboardView final : public host::KeyboardView {
  public:
   // `controller` must outlive the view.
-  SmartKeyboardView(KeyboardViewController& controller, std::string inputText,
+  SmartKeyboardView(keyboard::KeyboardViewController& controller, std::string inputText,
                     MenuServicesMaker menuServices = {});
   ~SmartKeyboardView() override;
 
@@ -61,7 +63,7 @@ class SmartKeyboardView final : public host::KeyboardView {
   double scaleImprove() const { return scaleImprove_; }
   // The menu while a feature is open with Full Access (as of the last render), else nullptr.
   const menu::MenuView* menu() const { return menu_.get(); }
-  const TypingKeyboard& typingKeyboard() const { return typingKeyboard_; }
+  const keyboard::TypingKeyboard& typingKeyboard() const { return typingKeyboard_; }
 
  private:
   ui::View featureArea(const ui::Environment& environment);
@@ -70,7 +72,7 @@ class SmartKeyboardView final : public host::KeyboardView {
   double& scaleOf(catalogue::ConversationOpenerType kind);
   void invalidate() const;
 
-  KeyboardViewController* controller_;
+  keyboard::KeyboardViewController* controller_;
   std::vector<catalogue::ConditionalPageData> pageStack_;
   std::string inputText_;
   double scaleOpeners_ = 1.0;
@@ -80,7 +82,7 @@ class SmartKeyboardView final : public host::KeyboardView {
   std::optional<catalogue::ConversationOpenerType> pendingScaleReset_;
   platform::TaskHandle scaleResetTask_;
 
-  TypingKeyboard typingKeyboard_;
+  keyboard::TypingKeyboard typingKeyboard_;
   MenuServicesMaker menuServices_;
   std::shared_ptr<menu::MenuView> menu_;
   std::function<void()> invalidate_;
@@ -90,4 +92,4 @@ class SmartKeyboardView final : public host::KeyboardView {
 // appearance; its menus get their services from `menuServices`.
 void installSmartKeyboardView(MenuServicesMaker menuServices = {});
 
-}  // namespace lumeno::keyboard
+}  // namespace lumeno::home

@@ -1,4 +1,4 @@
-#include "keyboard/smart_keyboard_view.h"
+#include "home/smart_keyboard_view.h"
 
 #include <utility>
 
@@ -11,11 +11,13 @@
 #include "ui/transaction.h"
 #include "ui/views.h"
 
-namespace lumeno::keyboard {
+namespace lumeno::home {
 
 namespace {
 
 using catalogue::ConversationOpenerType;
+using keyboard::KeyboardViewController;
+using keyboard::localizedString;
 
 inline constexpr std::string_view kSettingsLink = "lumeno://settings";
 inline constexpr std::string_view kKeyboardHelpLink = "lumeno://keyboardfaq";
@@ -177,4 +179,4 @@ void installSmartKeyboardView(MenuServicesMaker menuServices) {
       });
 }
 
-}  // namespace lumeno::keyboard
+}  // namespace lumeno::home
