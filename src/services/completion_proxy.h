@@ -1,28 +1,32 @@
 #pragma once
-// The embedded chat-completions proxy: a loopback HTTP server at the proxy path that forwards to
-// an upstream OpenAI-compatible server when one is configured and otherwise answers from the
-// offline responder. It runs in-process on its own threads and touches no keyboard state.
+// The embedded chat-completions proxy: an HTTP server at the proxy path that forwards to an
+// upstream OpenAI-compatible server when one is configured and otherwise answers from the offline
+// responder. It runs in-process on its own thread and touches no keyboard state.
+//
+// It spends the upstream key, so it answers only requests addressed to it (Host: a loopback name,
+// or one of the public names it is given), refuses any that a web page sent (an Origin that is not
+// its own) and takes only "Content-Type: application/json", which no page can send across sites
+// without asking first.
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/http_client.h"
 #include "platform/random.h"
 #include "services/upstream.h"
 
-namespace httplib {
-class Server;
+namespace lumeno::platform {
+class HttpServer;
 }
 
 namespace lumeno::services {
 
-// Larger request bodies are refused with 413 before they are read.
+// Larger request bodies are refused with 413 before they are read, however they are framed.
 inline constexpr std::size_t kMaxCompletionRequestBytes = 1024 * 1024;
 
 // Who answers the proxy's requests, for a badge in the simulator and `lumeno services`.
@@ -41,6 +45,7 @@ class CompletionProxy {
     platform::HttpClient* client = nullptr;  // for the upstream; the shared client when null
     std::chrono::milliseconds upstreamTimeout = std::chrono::seconds(60);
     platform::Random* random = nullptr;  // the offline responder's draws; the process's when null
+    std::vector<std::string> publicHostNames;  // served besides the loopback names
   };
 
   // Binds 127.0.0.1:port and starts serving; fails when the port cannot be bound.
@@ -50,21 +55,20 @@ class CompletionProxy {
   CompletionProxy(const CompletionProxy&) = delete;
   CompletionProxy& operator=(const CompletionProxy&) = delete;
 
-  int port() const { return port_; }
+  int port() const;
   // "http://127.0.0.1:<port>", the base to give the completion client.
   std::string baseUrl() const;
   CompletionBackEnd backEnd() const;
+  // The server, for answering raw requests without a socket (fuzzing).
+  platform::HttpServer& server() { return *server_; }
 
  private:
   explicit CompletionProxy(Options options);
   struct Handlers;
 
   Options options_;
-  std::unique_ptr<httplib::Server> server_;
   std::unique_ptr<Handlers> handlers_;
-  int port_ = 0;
-  std::thread thread_;
-  std::atomic<bool> hasStoppedListening_ = false;
+  std::unique_ptr<platform::HttpServer> server_;
 };
 
 }  // namespace lumeno::services

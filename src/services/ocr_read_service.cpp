@@ -1,9 +1,5 @@
 #include "services/ocr_read_service.h"
 
-#include <httplib.h>
-#include <sys/socket.h>
-
-#include <atomic>
 #include <condition_variable>
 #include <ctime>
 #include <deque>
@@ -14,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/http_server.h"
 #include "platform/image.h"
 #include "platform/random.h"
 #include "services/ocr_engine.h"
@@ -26,14 +23,15 @@ constexpr const char* kAnalyzePath = "/vision/v3.2/read/analyze";
 constexpr const char* kResultsPath = "/vision/v3.2/read/analyzeResults/";
 constexpr const char* kKeyHeader = "Ocp-Apim-Subscription-Key";
 
-std::string errorBody(const std::string& code, const std::string& message) {
-  return nlohmann::json{{"error", {{"code", code}, {"message", message}}}}.dump();
-}
+using platform::HttpResponder;
+using platform::HttpServerRequest;
+using platform::HttpServerResponse;
 
-void answerError(httplib::Response& response, int status, const std::string& code,
-                 const std::string& message) {
-  response.status = status;
-  response.set_content(errorBody(code, message), "application/json; charset=utf-8");
+constexpr const char* kJsonType = "application/json; charset=utf-8";
+
+HttpServerResponse errorResponse(int status, const std::string& code, const std::string& message) {
+  return HttpServerResponse::with(
+      status, nlohmann::json{{"error", {{"code", code}, {"message", message}}}}.dump(), kJsonType);
 }
 
 // "2026-12-12T16:07:54Z"
@@ -88,11 +86,9 @@ struct OcrReadService::State {
   explicit State(OcrReadServiceOptions given) : options(std::move(given)) {}
 
   OcrReadServiceOptions options;
-  httplib::Server server;
-  std::thread serverThread;
-  std::atomic<bool> hasStoppedListening = false;
+  std::unique_ptr<platform::HttpServer> server;
+  bool isServing = false;
   std::thread worker;
-  int port = 0;
 
   std::mutex mutex;
   std::condition_variable wake;  // the worker: a job was queued or the service is stopping
@@ -102,8 +98,8 @@ struct OcrReadService::State {
   bool isReading = false;
   bool isStopping = false;
 
-  bool hasValidKey(const httplib::Request& request) const {
-    return request.get_header_value(kKeyHeader) == options.subscriptionKey;
+  bool hasValidKey(const HttpServerRequest& request) const {
+    return request.headers.value(kKeyHeader).value_or("") == options.subscriptionKey;
   }
 
   // Under the lock.
@@ -128,80 +124,107 @@ struct OcrReadService::State {
     return true;
   }
 
-  void analyze(const httplib::Request& request, httplib::Response& response) {
-    if (!hasValidKey(request)) return denyAccess(response);
+  HttpServerResponse analyze(HttpServerRequest& request) {
+    if (!hasValidKey(request)) return denyAccess();
     const auto bytes =
         std::span(reinterpret_cast<const std::uint8_t*>(request.body.data()), request.body.size());
     if (const auto size = probeImage(bytes); !size) {
       const bool isTooLarge = size.error().code == platform::kImageTooLarge;
-      return answerError(response, 400, isTooLarge ? "InvalidImageSize" : "InvalidImageFormat",
-                         isTooLarge ? "The image is larger than 100 megapixels."
-                                    : "Input data is not a valid PNG or JPEG image.");
+      return errorResponse(400, isTooLarge ? "InvalidImageSize" : "InvalidImageFormat",
+                           isTooLarge ? "The image is larger than 100 megapixels."
+                                      : "Input data is not a valid PNG or JPEG image.");
     }
     std::string id = platform::randomUuid();
     {
       std::lock_guard lock(mutex);
       dropExpired();
       if (queue.size() >= options.maxQueuedJobs || !makeRoom()) {
-        return answerError(response, 429, "429",
-                           "Too many images are waiting to be read; try again shortly.");
+        return errorResponse(429, "429",
+                             "Too many images are waiting to be read; try again shortly.");
       }
       Job& job = jobs[id];
       job.created = job.lastUpdated = std::chrono::system_clock::now();
-      job.image = request.body;
+      job.image = std::move(request.body);
       queue.push_back(id);
     }
     wake.notify_one();
+    HttpServerResponse response;
     response.status = 202;
-    response.set_header("Operation-Location", baseUrl() + kResultsPath + id);
-    response.set_header("apim-request-id", id);
+    response.headers.add("Operation-Location", baseUrl() + kResultsPath + id);
+    response.headers.add("apim-request-id", id);
+    return response;
   }
 
-  void result(const httplib::Request& request, httplib::Response& response) {
-    if (!hasValidKey(request)) return denyAccess(response);
-    std::string document;
-    {
-      std::lock_guard lock(mutex);
-      dropExpired();
-      const auto it = jobs.find(request.matches[1].str());
-      if (it == jobs.end()) {
-        return answerError(response, 404, "NotFound",
+  HttpServerResponse result(const HttpServerRequest& request) {
+    if (!hasValidKey(request)) return denyAccess();
+    std::lock_guard lock(mutex);
+    dropExpired();
+    const auto it = jobs.find(request.wildcard);
+    if (it == jobs.end()) {
+      return errorResponse(404, "NotFound",
                            "There is no read operation with this id, or its result has expired.");
-      }
-      document = it->second.document();
     }
-    response.set_content(document, "application/json; charset=utf-8");
+    return HttpServerResponse::with(200, it->second.document(), kJsonType);
   }
 
-  static void denyAccess(httplib::Response& response) {
-    answerError(response, 401, "401",
-                "Access denied due to invalid subscription key or wrong API endpoint. Make sure "
-                "to provide a valid key for an active subscription and use a correct regional API "
-                "endpoint for your resource.");
+  static HttpServerResponse denyAccess() {
+    return errorResponse(401, "401",
+                         "Access denied due to invalid subscription key or wrong API endpoint. "
+                         "Make sure to provide a valid key for an active subscription and use a "
+                         "correct regional API endpoint for your resource.");
   }
 
-  // Status codes that the handlers do not answer themselves (too large a body, an unknown path)
-  // get the same JSON error shape.
-  static void describeError(httplib::Response& response) {
-    if (!response.body.empty()) return;
-    switch (response.status) {
-      case 413:
-        return answerError(response, 413, "InvalidImageSize",
-                           "The request body is larger than 20 MiB.");
-      case 404:
-        return answerError(response, 404, "404", "Resource not found.");
-      default:
-        return answerError(response, response.status, std::to_string(response.status),
-                           "The request could not be served.");
-    }
+  // The answers that the server gives itself (too large a body, an unknown path, a wrong method)
+  // in the same JSON error shape.
+  static HttpServerResponse describeError(int status, const std::string& message) {
+    if (status == 413) return errorResponse(413, "InvalidImageSize", message);
+    if (status == 404) return errorResponse(404, "404", "Resource not found.");
+    return errorResponse(status, std::to_string(status), message);
   }
 
-  std::string baseUrl() const { return "http://" + options.host + ":" + std::to_string(port); }
+  std::string baseUrl() const {
+    return "http://" + options.host + ":" + std::to_string(server->port());
+  }
+
+  void makeServer() {
+    platform::HttpServerOptions serverOptions;
+    serverOptions.address = options.host;
+    serverOptions.port = options.port;
+    serverOptions.publicHostNames = options.publicHostNames;
+    serverOptions.forbiddenMessage = "This service answers only requests addressed to it.";
+    serverOptions.errorResponse = describeError;
+    auto answer = [](auto work) {
+      return [work](HttpServerRequest& request, HttpResponder responder) {
+        responder.send(work(request));
+      };
+    };
+    server = std::make_unique<platform::HttpServer>(
+        std::move(serverOptions),
+        std::vector<platform::HttpRoute>{
+            {.method = "POST",
+             .path = kAnalyzePath,
+             .handler = answer([this](HttpServerRequest& request) { return analyze(request); }),
+             .maxBodyBytes = options.maxBodyBytes,
+             .tooLargeMessage = "The request body is larger than " +
+                                std::to_string(options.maxBodyBytes / (1024 * 1024)) + " MiB."},
+            {.method = "GET",
+             .path = std::string(kResultsPath) + "*",
+             .handler = answer([this](HttpServerRequest& request) { return result(request); })}});
+  }
+
+  platform::Result<ImageReader> makeReader() const {
+    if (options.makeReader) return options.makeReader();
+    auto engine = OcrEngine::create(options.tessdataPath);
+    if (!engine) return std::unexpected(engine.error());
+    return [engine = std::shared_ptr<OcrEngine>(std::move(*engine))](auto image) {
+      return engine->read(image);
+    };
+  }
 
   void work(std::promise<platform::Result<void>> started) {
-    auto engine = OcrEngine::create(options.tessdataPath);
-    if (!engine) {
-      started.set_value(std::unexpected(engine.error()));
+    auto reader = makeReader();
+    if (!reader) {
+      started.set_value(std::unexpected(reader.error()));
       return;
     }
     started.set_value({});
@@ -211,7 +234,10 @@ struct OcrReadService::State {
       if (isStopping) return;
       const std::string id = queue.front();
       queue.pop_front();
-      Job& job = jobs.at(id);  // queued jobs are never evicted
+      // Only finished jobs make room, but a vanished one must not take the worker down.
+      const auto queued = jobs.find(id);
+      if (queued == jobs.end()) continue;
+      Job& job = queued->second;
       job.status = JobStatus::running;
       job.lastUpdated = std::chrono::system_clock::now();
       const std::string image = std::move(job.image);
@@ -219,12 +245,17 @@ struct OcrReadService::State {
       isReading = true;
       lock.unlock();
 
-      auto page = (*engine)->read(
-          std::span(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()));
+      auto page =
+          (*reader)(std::span(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()));
 
       lock.lock();
       isReading = false;
-      Job& finished = jobs.at(id);
+      const auto read = jobs.find(id);
+      if (read == jobs.end()) {
+        if (queue.empty()) idle.notify_all();
+        continue;
+      }
+      Job& finished = read->second;
       finished.lastUpdated = std::chrono::system_clock::now();
       finished.finishedAt = options.clock();
       if (page) {
@@ -242,7 +273,9 @@ struct OcrReadService::State {
 };
 
 OcrReadService::OcrReadService(OcrReadServiceOptions options)
-    : state_(std::make_unique<State>(std::move(options))) {}
+    : state_(std::make_unique<State>(std::move(options))) {
+  state_->makeServer();
+}
 
 OcrReadService::~OcrReadService() {
   stop();
@@ -250,7 +283,7 @@ OcrReadService::~OcrReadService() {
 
 platform::Result<void> OcrReadService::start() {
   State& s = *state_;
-  if (s.serverThread.joinable()) return {};
+  if (s.isServing) return {};
   if (s.isStopping) return platform::fail("OCR service", 2, "A stopped service cannot restart.");
   std::promise<platform::Result<void>> started;
   auto ready = started.get_future();
@@ -260,51 +293,19 @@ platform::Result<void> OcrReadService::start() {
     s.worker.join();
     return loaded;
   }
-
-  s.server.set_payload_max_length(s.options.maxBodyBytes);
-  // SO_REUSEADDR only: with the library's default SO_REUSEPORT a second service on a busy port
-  // would silently share it instead of failing.
-  s.server.set_socket_options([](int socket) {
-    int yes = 1;
-    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-  // One request per connection: polls come 1.5 s apart, and an idle kept-alive connection would
-  // hold stop() up for the whole keep-alive timeout.
-  s.server.set_keep_alive_max_count(1);
-  s.server.Post(kAnalyzePath, [&s](const httplib::Request& request, httplib::Response& response) {
-    s.analyze(request, response);
-  });
-  s.server.Get(std::string(kResultsPath) + "([0-9a-fA-F-]+)",
-               [&s](const httplib::Request& request, httplib::Response& response) {
-                 s.result(request, response);
-               });
-  s.server.set_error_handler(
-      [](const httplib::Request&, httplib::Response& response) { State::describeError(response); });
-
-  s.port = s.options.port == 0
-               ? s.server.bind_to_any_port(s.options.host)
-               : (s.server.bind_to_port(s.options.host, s.options.port) ? s.options.port : -1);
-  if (s.port <= 0) {
+  if (!s.server->start()) {
     stop();
     return platform::fail(
         "OCR service", 1,
         "Cannot listen on " + s.options.host + ":" + std::to_string(s.options.port) + ".");
   }
-  s.serverThread = std::thread([&s] {
-    s.server.listen_after_bind();
-    s.hasStoppedListening = true;
-  });
-  // The server ignores stop() until it runs, so it must be running before anyone can stop it.
-  while (!s.server.is_running() && !s.hasStoppedListening) std::this_thread::yield();
+  s.isServing = true;
   return {};
 }
 
 void OcrReadService::stop() {
   State& s = *state_;
-  if (s.serverThread.joinable()) {
-    s.server.stop();
-    s.serverThread.join();
-  }
+  s.server->stop();
   {
     std::lock_guard lock(s.mutex);
     s.isStopping = true;
@@ -314,7 +315,11 @@ void OcrReadService::stop() {
 }
 
 int OcrReadService::port() const {
-  return state_->port;
+  return state_->server->port();
+}
+
+platform::HttpServer& OcrReadService::server() {
+  return *state_->server;
 }
 
 std::string OcrReadService::endpoint() const {

@@ -1,47 +1,39 @@
 #include "sim/web_server.h"
 
-#include <httplib.h>
-
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <deque>
 #include <fstream>
-#include <list>
 #include <mutex>
-#include <regex>
 #include <sstream>
-#include <thread>
+#include <vector>
 
+#include "platform/bounded_json.h"
 #include "platform/console.h"
+#include "platform/http_server.h"
+#include "platform/unicode_text.h"
 
 namespace lumeno::sim {
 
 namespace {
 
 using nlohmann::json;
-using namespace std::chrono_literals;
+using platform::HttpResponder;
+using platform::HttpServerRequest;
+using platform::HttpServerResponse;
 
-// How long a request waits for the main loop before it answers 503.
-constexpr auto kMainLoopWait = 10s;
-// An idle event stream sends a comment this often, so closed tabs are noticed.
-constexpr auto kKeepAliveInterval = 15s;
-// Events kept per client while its tab is too slow to read them; older frames are dropped first.
-constexpr std::size_t kMaxQueuedEvents = 256;
+constexpr const char* kBusy = "The phone is busy; try again.";
 
 std::string sseMessage(std::string_view event, const json& data) {
   return "event: " + std::string(event) +
          "\ndata: " + data.dump(-1, ' ', false, json::error_handler_t::replace) + "\n\n";
 }
 
-void sendJson(httplib::Response& res, int status, const json& body) {
-  res.status = status;
-  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+HttpServerResponse jsonResponse(int status, const json& body) {
+  return HttpServerResponse::with(status, body.dump(-1, ' ', false, json::error_handler_t::replace),
+                                  "application/json");
 }
 
-void sendError(httplib::Response& res, int status, const std::string& message) {
-  sendJson(res, status, {{"error", message}});
+HttpServerResponse errorResponse(int status, const std::string& message) {
+  return jsonResponse(status, {{"error", message}});
 }
 
 std::optional<std::string> readFile(const std::filesystem::path& path) {
@@ -62,12 +54,19 @@ const char* contentTypeFor(const std::filesystem::path& path) {
   return "application/octet-stream";
 }
 
-// Host names under which this server may be addressed.
-bool isLoopbackHost(const std::string& host, int port) {
-  static const std::regex pattern(R"(^(127\.0\.0\.1|localhost|\[::1\])(:(\d+))?$)");
-  std::smatch match;
-  if (!std::regex_match(host, match, pattern)) return false;
-  return !match[3].matched || std::stoi(match[3].str()) == port;
+// A file name of the web folder: letters, digits, "_" and "-", then one of the page's extensions;
+// nothing that could climb out of the folder.
+bool isStaticFileName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == 0 || dot == std::string_view::npos) return false;
+  for (char c : name.substr(0, dot)) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
+  }
+  const std::string_view extension = name.substr(dot + 1);
+  for (std::string_view allowed : {"js", "css", "html", "png", "svg"}) {
+    if (extension == allowed) return true;
+  }
+  return false;
 }
 
 // PNG and JPEG files by their first bytes; the phone decodes them in full before keeping them.
@@ -75,257 +74,229 @@ bool looksLikePngOrJpeg(std::string_view bytes) {
   return bytes.starts_with("\x89PNG\r\n\x1a\n") || bytes.starts_with("\xff\xd8\xff");
 }
 
-bool isLoopbackOrigin(const std::string& origin, int port) {
-  constexpr std::string_view scheme = "http://";
-  if (!origin.starts_with(scheme)) return false;
-  return isLoopbackHost(origin.substr(scheme.size()), port);
+// One key of the computer's keyboard: a named key or a single character.
+bool isOneKey(std::string_view key) {
+  if (key == "Backspace" || key == "Enter" || key == "Shift") return true;
+  return !key.empty() && key.size() <= 64 && platform::graphemeCount(key) == 1;
 }
 
 }  // namespace
 
 struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
-  struct Client {
-    std::deque<std::string> events;
-    bool isClosed = false;
-  };
-
   WebPhone* phone = nullptr;  // set by start()
-  platform::RunLoop& loop;
   platform::TaskPoster mainLoop;
   WebServerOptions options;
-  httplib::Server server;
-  std::thread thread;
-  int boundPort = 0;
-  std::atomic<bool> hasStoppedListening = false;
+  std::unique_ptr<platform::HttpServer> server;
+  bool isServing = false;
 
-  std::mutex mutex;  // guards the clients, the last frame, isStopping and results handed back from
-                     // the main loop; the phone itself is the main thread's
-  std::condition_variable wake;
-  std::list<std::shared_ptr<Client>> clients;
+  std::mutex
+      mutex;  // guards the tabs and the last frame and status; the phone is the main thread's
+  std::vector<std::shared_ptr<platform::HttpEventStream>> tabs;
   std::string lastFrame;
   std::string lastStatus;
-  bool isStopping = false;
-  platform::Console::Sink previousConsoleSink;
+  std::optional<platform::Console::Sink> previousConsoleSink;  // while serving
 
-  State(platform::RunLoop& l, WebServerOptions o)
-      : loop(l), mainLoop(l.poster()), options(std::move(o)) {}
+  State(platform::RunLoop& loop, WebServerOptions o)
+      : mainLoop(loop.poster()), options(std::move(o)) {}
 
-  // Runs `work` on the main loop and waits for its result; std::nullopt when the loop does not get
-  // to it in time or the server is stopping (the loop may be the one waiting for this thread).
-  template <class Work>
-  auto onMain(Work work) -> std::optional<decltype(work())> {
-    using Value = decltype(work());
-    auto result = std::make_shared<std::optional<Value>>();
-    mainLoop.post([self = shared_from_this(), result, work = std::move(work)]() mutable {
-      Value value = work();
-      {
-        std::lock_guard lock(self->mutex);
-        *result = std::move(value);
-      }
-      self->wake.notify_all();
+  // Runs `work` on the main loop and answers with what `answer` makes of its result. When the
+  // loop does not get to it in time, the server answers 503 instead; after stop(), nobody does.
+  template <class Work, class Answer>
+  void onMain(const HttpResponder& responder, Work work, Answer answer) {
+    mainLoop.post([self = shared_from_this(), responder, work = std::move(work),
+                   answer = std::move(answer)]() mutable {
+      if (self->isServing) responder.send(answer(work()));
     });
-    std::unique_lock lock(mutex);
-    wake.wait_for(lock, kMainLoopWait, [&] { return isStopping || result->has_value(); });
-    return std::move(*result);
+  }
+
+  // Runs a phone operation on the main loop and answers {"ok": true} or 409 with its error.
+  template <class Work>
+  void operate(const HttpResponder& responder, Work work) {
+    onMain(responder, std::move(work), [](const platform::Result<void>& result) {
+      if (!result) return errorResponse(409, result.error().description);
+      return jsonResponse(200, {{"ok", true}});
+    });
   }
 
   void broadcast(const std::string& message, bool isFrame) {
-    {
-      std::lock_guard lock(mutex);
-      for (auto& client : clients) {
-        if (client->events.size() >= kMaxQueuedEvents) {
-          // A stalled tab: drop its oldest event rather than grow without bound. Frames are whole
-          // pictures, so the next one repairs any that were dropped.
-          client->events.pop_front();
-        }
-        client->events.push_back(message);
-      }
-      if (isFrame) lastFrame = message;
-    }
-    wake.notify_all();
+    std::lock_guard lock(mutex);
+    std::erase_if(tabs, [](const auto& tab) { return !tab->isOpen(); });
+    // A stalled tab has its oldest events dropped rather than grow without bound. Frames are whole
+    // pictures, so the next one repairs any that were dropped.
+    for (auto& tab : tabs) tab->send(message);
+    if (isFrame) lastFrame = message;
   }
 
-  void handleResult(httplib::Response& res, const std::optional<platform::Result<void>>& result) {
-    if (!result) return sendError(res, 503, "The phone is busy; try again.");
-    if (!*result) return sendError(res, 409, result->error().description);
-    sendJson(res, 200, {{"ok", true}});
-  }
-
-  static std::optional<json> parseBody(const httplib::Request& req, httplib::Response& res) {
-    auto body = json::parse(req.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object()) {
-      sendError(res, 400, "The request body must be a JSON object.");
+  // A JSON object of at most a few KiB; answers 400 itself otherwise.
+  static std::optional<json> parseBody(const HttpServerRequest& request,
+                                       const HttpResponder& responder) {
+    auto body = platform::parseBoundedJson(request.body);
+    if (!body || !body->is_object()) {
+      responder.send(errorResponse(400, "The request body must be a JSON object."));
       return std::nullopt;
     }
     return body;
   }
 
   static std::optional<std::string> stringMember(const json& body, const char* key,
-                                                 httplib::Response& res) {
+                                                 const HttpResponder& responder) {
     auto it = body.find(key);
     if (it == body.end() || !it->is_string()) {
-      sendError(res, 400, std::string("\"") + key + "\" must be a string.");
+      responder.send(errorResponse(400, std::string("\"") + key + "\" must be a string."));
       return std::nullopt;
     }
     return it->get<std::string>();
   }
 
-  void routes() {
-    server.set_payload_max_length(kMaxUploadBytes);
-    server.set_tcp_nodelay(true);  // frames and taps are small; don't hold them back
-    // httplib's default SO_REUSEPORT would let a second server share a busy port unnoticed.
-    server.set_socket_options([](socket_t sock) {
-      int yes = 1;
-      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    });
-    server.new_task_queue = [] { return new httplib::ThreadPool(32); };
-
-    server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-      const std::string host = req.get_header_value("Host");
-      const std::string origin = req.get_header_value("Origin");
-      if (!isLoopbackHost(host, boundPort) ||
-          (req.has_header("Origin") && !isLoopbackOrigin(origin, boundPort))) {
-        sendError(res, 403, "Only pages served by this phone on 127.0.0.1 may talk to it.");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      return httplib::Server::HandlerResponse::Unhandled;
-    });
-
-    server.Get("/", [this](const httplib::Request&, httplib::Response& res) {
-      serveFile(res, options.webRoot / "index.html");
-    });
-    server.Get(R"(/static/([A-Za-z0-9_\-]+\.(js|css|html|png|svg)))",
-               [this](const httplib::Request& req, httplib::Response& res) {
-                 serveFile(res, options.webRoot / req.matches[1].str());
+  std::vector<platform::HttpRoute> routes() {
+    auto get = [](std::string path, auto handler) {
+      return platform::HttpRoute{.method = "GET", .path = std::move(path), .handler = handler};
+    };
+    // Posts of a small JSON object, with a limit and a message of their own; `handle` gets the
+    // object.
+    auto post = [](std::string path, auto handle) {
+      return platform::HttpRoute{
+          .method = "POST",
+          .path = std::move(path),
+          .handler =
+              [handle](HttpServerRequest& request, HttpResponder responder) {
+                if (auto body = parseBody(request, responder)) handle(*body, responder);
+              },
+          .maxBodyBytes = kMaxEventBytes,
+          .tooLargeMessage = "Taps, keys and settings are limited to 4 KiB of JSON."};
+    };
+    return {
+        get("/",
+            [this](HttpServerRequest&, HttpResponder responder) {
+              responder.send(serveFile(options.webRoot / "index.html"));
+            }),
+        get("/static/*",
+            [this](HttpServerRequest& request, HttpResponder responder) {
+              if (!isStaticFileName(request.wildcard))
+                return responder.send(errorResponse(404, "Not found."));
+              responder.send(serveFile(options.webRoot / request.wildcard));
+            }),
+        get("/fonts/MaterialIcons-Regular.woff2",
+            [this](HttpServerRequest&, HttpResponder responder) {
+              auto bytes = readFile(options.iconFont);
+              if (!bytes)
+                return responder.send(errorResponse(404, "The icon font is not installed."));
+              auto response = HttpServerResponse::with(200, std::move(*bytes), "font/woff2");
+              response.headers.add("Cache-Control", "max-age=86400");
+              responder.send(std::move(response));
+            }),
+        get("/images/*",
+            [this](HttpServerRequest& request, HttpResponder responder) {
+              onMain(
+                  responder, [this, name = request.wildcard] { return phone->image(name); },
+                  [](std::optional<ImageData> image) {
+                    if (!image) return errorResponse(404, "No such image.");
+                    return HttpServerResponse::with(200, std::move(image->bytes),
+                                                    image->contentType);
+                  });
+            }),
+        get("/api/frame",
+            [this](HttpServerRequest&, HttpResponder responder) {
+              onMain(
+                  responder, [this] { return phone->currentFrame(); },
+                  [](const json& frame) { return jsonResponse(200, frame); });
+            }),
+        get("/events", [this](HttpServerRequest&, HttpResponder responder) { stream(responder); }),
+        post("/api/tap",
+             [this](const json& body, const HttpResponder& responder) {
+               auto action = stringMember(body, "action", responder);
+               if (!action) return;
+               std::optional<int> offset;
+               if (auto it = body.find("textOffset"); it != body.end()) {
+                 if (!it->is_number_integer() || it->get<long long>() < 0 ||
+                     it->get<long long>() > 1'000'000) {
+                   return responder.send(
+                       errorResponse(400, "\"textOffset\" must be a whole number of characters."));
+                 }
+                 offset = it->get<int>();
+               }
+               operate(responder, [this, a = *action, offset] { return phone->tap(a, offset); });
+             }),
+        post("/api/key",
+             [this](const json& body, const HttpResponder& responder) {
+               auto key = stringMember(body, "key", responder);
+               if (!key) return;
+               if (!isOneKey(*key)) {
+                 return responder.send(errorResponse(
+                     400, "\"key\" must be one character, \"Backspace\", \"Enter\" or \"Shift\"."));
+               }
+               operate(responder, [this, k = *key] { return phone->pressKey(k); });
+             }),
+        post("/api/focus",
+             [this](const json& body, const HttpResponder& responder) {
+               auto field = stringMember(body, "field", responder);
+               if (!field) return;
+               operate(responder, [this, f = *field] { return phone->focusField(f); });
+             }),
+        post("/api/appearance",
+             [this](const json& body, const HttpResponder& responder) {
+               auto dark = body.find("dark");
+               if (dark == body.end() || !dark->is_boolean())
+                 return responder.send(errorResponse(400, "\"dark\" must be true or false."));
+               operate(responder, [this, isDark = dark->get<bool>()] {
+                 phone->setDarkAppearance(isDark);
+                 return platform::Result<void>{};
                });
-    server.Get("/fonts/MaterialIcons-Regular.woff2",
-               [this](const httplib::Request&, httplib::Response& res) {
-                 auto bytes = readFile(options.iconFont);
-                 if (!bytes) return sendError(res, 404, "The icon font is not installed.");
-                 res.set_header("Cache-Control", "max-age=86400");
-                 res.set_content(*bytes, "font/woff2");
-               });
-    server.Get(R"(/images/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
-      const std::string name = req.matches[1].str();
-      auto image = onMain([this, name] { return phone->image(name); });
-      if (!image) return sendError(res, 503, "The phone is busy; try again.");
-      if (!*image) return sendError(res, 404, "No such image.");
-      res.set_content((*image)->bytes, (*image)->contentType.c_str());
-    });
-    server.Get("/api/frame", [this](const httplib::Request&, httplib::Response& res) {
-      auto frame = onMain([this] { return phone->currentFrame(); });
-      if (!frame) return sendError(res, 503, "The phone is busy; try again.");
-      sendJson(res, 200, *frame);
-    });
-    server.Get("/events", [this](const httplib::Request&, httplib::Response& res) { stream(res); });
-
-    server.Post("/api/tap", [this](const httplib::Request& req, httplib::Response& res) {
-      auto body = parseBody(req, res);
-      if (!body) return;
-      auto action = stringMember(*body, "action", res);
-      if (!action) return;
-      std::optional<int> offset;
-      if (auto it = body->find("textOffset"); it != body->end()) {
-        if (!it->is_number_integer() || it->get<long long>() < 0 ||
-            it->get<long long>() > 1'000'000) {
-          return sendError(res, 400, "\"textOffset\" must be a whole number of characters.");
-        }
-        offset = it->get<int>();
-      }
-      handleResult(res, onMain([this, a = *action, offset] { return phone->tap(a, offset); }));
-    });
-    postText("/api/key", "key", &WebPhone::pressKey);
-    postText("/api/focus", "field", &WebPhone::focusField);
-    server.Post("/api/appearance", [this](const httplib::Request& req, httplib::Response& res) {
-      auto body = parseBody(req, res);
-      if (!body) return;
-      auto dark = body->find("dark");
-      if (dark == body->end() || !dark->is_boolean())
-        return sendError(res, 400, "\"dark\" must be true or false.");
-      handleResult(res, onMain([this, isDark = dark->get<bool>()] {
-                     phone->setDarkAppearance(isDark);
-                     return platform::Result<void>{};
-                   }));
-    });
-    server.Post("/api/photos", [this](const httplib::Request& req, httplib::Response& res) {
-      if (!looksLikePngOrJpeg(req.body)) {
-        return sendError(res, 415, "Only PNG and JPEG images can be added to the photo library.");
-      }
-      std::string name = req.has_param("name") ? req.get_param_value("name") : "upload";
-      if (name.size() > 200) name.resize(200);
-      handleResult(res, onMain([this, name, bytes = req.body]() mutable {
-                     return phone->addPhoto(std::move(name), std::move(bytes));
-                   }));
-    });
-
-    server.set_exception_handler(
-        [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-          sendError(res, 500, "The phone could not handle that request.");
-        });
-    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-      if (!res.body.empty()) return;
-      if (res.status == 413) return sendError(res, 413, "Photos are limited to 20 MiB.");
-      if (res.status == 404) return sendError(res, 404, "Not found.");
-    });
+             }),
+        platform::HttpRoute{
+            .method = "POST",
+            .path = "/api/photos",
+            .handler =
+                [this](HttpServerRequest& request, HttpResponder responder) {
+                  if (!looksLikePngOrJpeg(request.body)) {
+                    return responder.send(errorResponse(
+                        415, "Only PNG and JPEG images can be added to the photo library."));
+                  }
+                  std::string name = request.queryValue("name").value_or("upload");
+                  if (name.size() > 200) name.resize(200);
+                  operate(responder, [this, name, bytes = std::move(request.body)]() mutable {
+                    return phone->addPhoto(std::move(name), std::move(bytes));
+                  });
+                },
+            .maxBodyBytes = kMaxUploadBytes,
+            .tooLargeMessage = "Photos are limited to 20 MiB."},
+    };
   }
 
-  // A post whose body is {"<member>": text}, handed to the phone operation `call`.
-  void postText(const char* path, const char* member,
-                platform::Result<void> (WebPhone::*call)(std::string_view)) {
-    server.Post(path, [this, member, call](const httplib::Request& req, httplib::Response& res) {
-      auto body = parseBody(req, res);
-      if (!body) return;
-      auto text = stringMember(*body, member, res);
-      if (!text) return;
-      handleResult(res, onMain([this, call, t = *text] { return (phone->*call)(t); }));
-    });
-  }
-
-  void serveFile(httplib::Response& res, const std::filesystem::path& path) {
+  HttpServerResponse serveFile(const std::filesystem::path& path) {
     auto bytes = readFile(path);
-    if (!bytes) return sendError(res, 404, "Not found.");
-    res.set_header("Cache-Control", "no-cache");
-    res.set_content(*bytes, contentTypeFor(path));
+    if (!bytes) return errorResponse(404, "Not found.");
+    auto response = HttpServerResponse::with(200, std::move(*bytes), contentTypeFor(path));
+    response.headers.add("Cache-Control", "no-cache");
+    return response;
   }
 
-  // One browser tab's event stream: the current frame and status first, then whatever comes.
-  void stream(httplib::Response& res) {
-    auto client = std::make_shared<Client>();
-    {
-      std::lock_guard lock(mutex);
-      if (!lastStatus.empty()) client->events.push_back(lastStatus);
-      if (!lastFrame.empty()) client->events.push_back(lastFrame);
-      clients.push_back(client);
-    }
-    res.set_header("Cache-Control", "no-cache");
-    res.set_header("X-Accel-Buffering", "no");
-    auto self = shared_from_this();
-    res.set_chunked_content_provider(
-        "text/event-stream",
-        [self, client](size_t, httplib::DataSink& sink) {
-          std::unique_lock lock(self->mutex);
-          self->wake.wait_for(lock, kKeepAliveInterval,
-                              [&] { return self->isStopping || !client->events.empty(); });
-          if (self->isStopping) return false;
-          std::deque<std::string> pending;
-          pending.swap(client->events);
-          lock.unlock();
-          if (pending.empty()) return sink.write(": keep-alive\n\n", 14);
-          for (const auto& message : pending) {
-            if (!sink.write(message.data(), message.size())) return false;
-          }
-          return true;
-        },
-        [self, client](bool) {
-          std::lock_guard lock(self->mutex);
-          self->clients.remove(client);
-        });
+  // One browser tab's event stream: the current status and frame first, then whatever comes.
+  void stream(const HttpResponder& responder) {
+    auto tab = responder.openEventStream();
+    if (!tab) return;
+    std::lock_guard lock(mutex);
+    if (!lastStatus.empty()) tab->send(lastStatus);
+    if (!lastFrame.empty()) tab->send(lastFrame);
+    tabs.push_back(std::move(tab));
   }
 };
 
-WebServer::WebServer(platform::RunLoop& loop, WebServerOptions options)
+WebServer::WebServer(platform::RunLoop& loop, WebServerOptions options, WebServerLimits limits)
     : state_(std::make_shared<State>(loop, std::move(options))) {
-  state_->routes();
+  auto& s = *state_;
+  platform::HttpServerOptions server;
+  server.port = s.options.port;
+  server.answerDeadline = limits.mainLoopWait;
+  server.answerDeadlineStatus = 503;
+  server.answerDeadlineMessage = kBusy;
+  server.maxEventStreams = limits.maxTabs;
+  server.maxQueuedEvents = limits.maxQueuedEvents;
+  server.forbiddenMessage = "Only pages served by this phone on 127.0.0.1 may talk to it.";
+  server.errorResponse = [](int status, const std::string& message) {
+    return errorResponse(status, status == 404 ? "Not found." : message);
+  };
+  s.server = std::make_unique<platform::HttpServer>(std::move(server), s.routes());
 }
 
 WebServer::~WebServer() {
@@ -334,21 +305,17 @@ WebServer::~WebServer() {
 
 platform::Result<void> WebServer::bind() {
   auto& s = *state_;
-  if (s.boundPort > 0) return {};
-  const int port = s.options.port == 0
-                       ? s.server.bind_to_any_port("127.0.0.1")
-                       : (s.server.bind_to_port("127.0.0.1", s.options.port) ? s.options.port : -1);
-  if (port < 0) {
+  if (!s.server->bind()) {
     return platform::fail("WebServer", 1,
                           "Port " + std::to_string(s.options.port) + " on 127.0.0.1 is not free.");
   }
-  s.boundPort = port;
   return {};
 }
 
 platform::Result<void> WebServer::start(WebPhone& phone) {
   if (auto bound = bind(); !bound) return bound;
   auto& s = *state_;
+  if (s.isServing) return {};
   s.phone = &phone;
   std::weak_ptr<State> weak = state_;
   s.phone->setFrameObserver([weak](const json& frame) {
@@ -366,35 +333,31 @@ platform::Result<void> WebServer::start(WebPhone& phone) {
     if (auto state = weak.lock()) state->broadcast(sseMessage("console", {{"line", line}}), false);
   });
   s.previousConsoleSink = *previous;
-  s.thread = std::thread([state = state_] {
-    state->server.listen_after_bind();
-    state->hasStoppedListening = true;
-  });
+  if (auto started = s.server->start(); !started) return started;
+  s.isServing = true;
   return {};
 }
 
 void WebServer::stop() {
   auto& s = *state_;
-  if (!s.thread.joinable()) return;
-  {
-    std::lock_guard lock(s.mutex);
-    s.isStopping = true;
-  }
-  s.wake.notify_all();
-  // httplib ignores a stop that comes before its listening loop has begun.
-  while (!s.server.is_running() && !s.hasStoppedListening) std::this_thread::yield();
-  s.server.stop();
-  s.thread.join();
+  if (!s.isServing) return;
+  s.isServing = false;
+  s.server->stop();
   s.phone->setFrameObserver({});
-  platform::Console::shared().setSink(std::move(s.previousConsoleSink));
+  platform::Console::shared().setSink(std::move(*s.previousConsoleSink));
+  s.previousConsoleSink.reset();
 }
 
 int WebServer::port() const {
-  return state_->boundPort;
+  return state_->server->port();
 }
 
 std::string WebServer::url() const {
   return "http://127.0.0.1:" + std::to_string(port());
+}
+
+void WebServer::answerBytes(std::string_view request, std::function<void(std::string)> onAnswer) {
+  state_->server->answerBytes(request, std::move(onAnswer));
 }
 
 std::filesystem::path defaultWebRoot() {

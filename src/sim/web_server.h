@@ -2,14 +2,19 @@
 // Serves the simulated phone to a browser on 127.0.0.1: the page and its scripts, the frames and
 // console lines as server-sent events, and input posted back as JSON.
 //
-// Requests run on the server's threads and reach the phone only as tasks on the main run loop,
-// whose result they wait for. Requests whose Host or Origin is not this loopback server are
-// refused (DNS rebinding, cross-site posts). Photo uploads are limited to 20 MiB of PNG or JPEG.
+// Requests reach the phone only as tasks on the main run loop; the server's one thread does not
+// wait for them, and answers 503 when the loop does not get to one in time. Requests whose Host or
+// Origin is not this loopback server are refused (DNS rebinding, cross-site posts). Photo uploads
+// are limited to 20 MiB of PNG or JPEG, every other post to a few KiB of JSON.
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/error.h"
 #include "platform/run_loop.h"
@@ -18,6 +23,8 @@
 namespace lumeno::sim {
 
 inline constexpr std::size_t kMaxUploadBytes = 20 * 1024 * 1024;
+// A tap, a key or a setting: a small JSON object.
+inline constexpr std::size_t kMaxEventBytes = 4 * 1024;
 
 struct WebServerOptions {
   int port = 8080;                 // 0 picks a free port
@@ -25,10 +32,16 @@ struct WebServerOptions {
   std::filesystem::path iconFont;  // MaterialIcons-Regular.woff2
 };
 
+struct WebServerLimits {
+  std::chrono::milliseconds mainLoopWait = std::chrono::seconds(10);  // then 503
+  std::size_t maxTabs = 64;           // open event streams; more get 503
+  std::size_t maxQueuedEvents = 256;  // per tab that reads too slowly; the oldest go first
+};
+
 class WebServer {
  public:
   // `loop` must outlive the server.
-  explicit WebServer(platform::RunLoop& loop, WebServerOptions options);
+  WebServer(platform::RunLoop& loop, WebServerOptions options, WebServerLimits limits = {});
   ~WebServer();
   WebServer(const WebServer&) = delete;
   WebServer& operator=(const WebServer&) = delete;
@@ -41,6 +54,10 @@ class WebServer {
   void stop();
   int port() const;
   std::string url() const;
+
+  // Answers one raw request without a socket (fuzzing); see platform::HttpServer::answerBytes.
+  // Call after start(), on the main thread, and run the loop for the answer.
+  void answerBytes(std::string_view request, std::function<void(std::string)> onAnswer);
 
  private:
   struct State;

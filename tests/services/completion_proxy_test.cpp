@@ -8,6 +8,7 @@
 
 #include "completion/chat_gpt_response.h"
 #include "completion/network_manager.h"
+#include "fakes/raw_http_connection.h"
 #include "fakes/scripted_http_server.h"
 #include "platform/console.h"
 #include "platform/run_loop.h"
@@ -16,6 +17,7 @@ namespace lumeno::services {
 namespace {
 
 using namespace std::chrono_literals;
+using lumeno::testing::RawHttpConnection;
 using lumeno::testing::ScriptedHttpServer;
 using lumeno::testing::ScriptedReply;
 using nlohmann::json;
@@ -67,7 +69,8 @@ TEST(CompletionProxyTest, ForwardsWithClampedPenaltiesAndBearerKey) {
                   .upstream = Upstream{upstream.baseUrl() + "/v1", "sk-test", "gpt-4o-mini"},
                   .client = &upstreamClient,
                   .upstreamTimeout = 5s,
-                  .random = nullptr});
+                  .random = nullptr,
+                  .publicHostNames = {}});
   ASSERT_TRUE(proxy);
   EXPECT_FALSE(proxy->backEnd().isOffline);
   EXPECT_EQ(proxy->backEnd().url, upstream.baseUrl() + "/v1/chat/completions");
@@ -93,6 +96,138 @@ TEST(CompletionProxyTest, ForwardsWithClampedPenaltiesAndBearerKey) {
   EXPECT_EQ(forwarded["temperature"], sent["temperature"]);
 }
 
+// The answer of a proxy that forwards to `upstream` with `key`, to one well-formed request.
+struct Forwarded {
+  httplib::Result answer;
+  std::vector<lumeno::testing::ReceivedRequest> received;
+};
+Forwarded forwardOnce(ScriptedHttpServer& upstream, const std::string& key, const json& body,
+                      std::chrono::milliseconds timeout = 5s) {
+  platform::HttpClient upstreamClient;
+  auto proxy = startProxy({.port = 0,
+                           .upstream = Upstream{upstream.baseUrl(), key, "gpt-4o"},
+                           .client = &upstreamClient,
+                           .upstreamTimeout = timeout,
+                           .random = nullptr,
+                           .publicHostNames = {}});
+  if (!proxy) return {httplib::Result(nullptr, httplib::Error::Unknown, {}), {}};
+  httplib::Client client("127.0.0.1", proxy->port());
+  client.set_read_timeout(30s);
+  auto answer = client.Post(kPath, body.dump(), "application/json");
+  return {std::move(answer), upstream.requests()};
+}
+
+TEST(CompletionProxyTest, AnEmptyKeySendsNoAuthorization) {
+  ScriptedHttpServer upstream;
+  upstream.enqueue(ScriptedReply::with(200, "{}"));
+  auto forwarded = forwardOnce(upstream, "", requestBody("hi"));
+  ASSERT_TRUE(forwarded.answer);
+  ASSERT_EQ(forwarded.received.size(), 1u);
+  EXPECT_FALSE(forwarded.received[0].headers.contains("Authorization"));
+}
+
+TEST(CompletionProxyTest, NegativeIntegerPenaltiesAreClamped) {
+  ScriptedHttpServer upstream;
+  upstream.enqueue(ScriptedReply::with(200, "{}"));
+  json sent = requestBody("hi");
+  sent["frequency_penalty"] = -7;
+  sent["presence_penalty"] = -1;
+  auto forwarded = forwardOnce(upstream, "k", sent);
+  ASSERT_EQ(forwarded.received.size(), 1u);
+  const json received = json::parse(forwarded.received[0].body);
+  EXPECT_EQ(received["frequency_penalty"], -2);
+  EXPECT_TRUE(received["frequency_penalty"].is_number_integer());
+  EXPECT_EQ(received["presence_penalty"], -1);
+}
+
+TEST(CompletionProxyTest, TheUpstreamsContentTypeIsPassedOn) {
+  ScriptedHttpServer upstream;
+  upstream.enqueue(ScriptedReply::with(503, "overloaded", "text/plain; charset=utf-8"));
+  auto forwarded = forwardOnce(upstream, "k", requestBody("hi"));
+  ASSERT_TRUE(forwarded.answer);
+  EXPECT_EQ(forwarded.answer->status, 503);
+  EXPECT_EQ(forwarded.answer->get_header_value("Content-Type"), "text/plain; charset=utf-8");
+  EXPECT_EQ(forwarded.answer->body, "overloaded");
+}
+
+TEST(CompletionProxyTest, AHangingUpstreamEndsInA502WithinTheTimeout) {
+  ScriptedHttpServer upstream;
+  upstream.enqueue(ScriptedReply::hanging());
+  const auto started = std::chrono::steady_clock::now();
+  auto forwarded = forwardOnce(upstream, "k", requestBody("hi"), 300ms);
+  ASSERT_TRUE(forwarded.answer);
+  EXPECT_EQ(forwarded.answer->status, 502);
+  EXPECT_EQ(json::parse(forwarded.answer->body)["error"]["type"], "upstream_error");
+  // Bounded by the proxy's timeout, not by the upstream (which never answers).
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+}
+
+// What a web page or a rebound DNS name could send: none of it reaches the upstream with the key.
+TEST(CompletionProxyTest, RefusesRequestsNotAddressedToItOrNotJson) {
+  ScriptedHttpServer upstream;
+  platform::HttpClient upstreamClient;
+  auto proxy = startProxy({.port = 0,
+                           .upstream = Upstream{upstream.baseUrl(), "sk-secret", "gpt-4o"},
+                           .client = &upstreamClient,
+                           .upstreamTimeout = 5s,
+                           .random = nullptr,
+                           .publicHostNames = {"keys.example.com"}});
+  ASSERT_TRUE(proxy);
+  const std::string port = std::to_string(proxy->port());
+  const std::string body = requestBody("hi").dump();
+  struct Case {
+    std::string host;
+    std::string origin;  // none when empty
+    std::string contentType;
+    int status;
+  };
+  const Case cases[] = {
+      {"attacker.example", "", "application/json", 403},
+      {"127.0.0.1:" + port, "http://attacker.example", "application/json", 403},
+      {"127.0.0.1:" + port, "http://127.0.0.1", "application/json", 403},
+      {"127.0.0.1:99999999999", "", "application/json", 403},
+      {"127.0.0.1:" + port, "", "text/plain", 415},
+      {"127.0.0.1:" + port, "", "application/x-www-form-urlencoded", 415},
+      {"keys.example.com", "https://attacker.example", "application/json", 403},
+  };
+  for (const auto& c : cases) {
+    RawHttpConnection connection(proxy->port());
+    connection.send("POST " + kPath + " HTTP/1.1\r\nHost: " + c.host + "\r\n" +
+                    (c.origin.empty() ? "" : "Origin: " + c.origin + "\r\n") +
+                    "Content-Type: " + c.contentType +
+                    "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    const std::string answer = connection.readAnswer();
+    EXPECT_EQ(RawHttpConnection::status(answer), c.status) << c.host << " " << c.origin << answer;
+  }
+  EXPECT_TRUE(upstream.requests().empty());
+}
+
+// Nested JSON in a chunked body larger than the limit is refused before it is read whole, and
+// slow clients do not keep others waiting.
+TEST(CompletionProxyTest, ChunkedAndSlowRequestsDoNotGetAround) {
+  auto proxy = startProxy();
+  ASSERT_TRUE(proxy);
+  const std::string head = "POST " + kPath +
+                           " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(proxy->port()) +
+                           "\r\nContent-Type: application/json\r\n";
+  std::vector<std::unique_ptr<RawHttpConnection>> slow;
+  for (int i = 0; i < 20; ++i) {
+    slow.push_back(std::make_unique<RawHttpConnection>(proxy->port()));
+    slow.back()->send(head);  // and never the rest
+  }
+  RawHttpConnection chunked(proxy->port());
+  chunked.send(head + "Transfer-Encoding: chunked\r\n\r\n" +
+               lumeno::testing::chunkedBody(3, 512 * 1024, '['));
+  const std::string refused = chunked.readAnswer();
+  EXPECT_EQ(RawHttpConnection::status(refused), 413) << refused;
+
+  RawHttpConnection deep(proxy->port());
+  const std::string nested = "{\"messages\":" + std::string(100'000, '[') + "}";
+  deep.send(head + "Content-Length: " + std::to_string(nested.size()) + "\r\n\r\n" + nested);
+  const std::string answer = deep.readAnswer();
+  EXPECT_EQ(RawHttpConnection::status(answer), 400) << answer;
+}
+
 TEST(CompletionProxyTest, UnreachableUpstreamIsA502) {
   const std::string dead =
       "http://127.0.0.1:" + std::to_string(lumeno::testing::unusedLoopbackPort());
@@ -100,7 +235,8 @@ TEST(CompletionProxyTest, UnreachableUpstreamIsA502) {
                            .upstream = Upstream{dead, "", "gpt-4o"},
                            .client = nullptr,
                            .upstreamTimeout = 5s,
-                           .random = nullptr});
+                           .random = nullptr,
+                           .publicHostNames = {}});
   ASSERT_TRUE(proxy);
   httplib::Client client("127.0.0.1", proxy->port());
   auto answer = client.Post(kPath, requestBody("hi").dump(), "application/json");
@@ -130,6 +266,8 @@ TEST(CompletionProxyTest, RefusesBadRequestsWithOpenAIStyleErrors) {
       {"unknown path", "POST", "/v1/chat/completions", "{}", 404},
       {"GET on the proxy path", "GET", kPath, "", 405},
       {"DELETE on the proxy path", "DELETE", kPath, "", 405},
+      {"deeply nested JSON", "POST", kPath, std::string(10'000, '[') + std::string(10'000, ']'),
+       400},
       {"body over 1 MiB", "POST", kPath, std::string(kMaxCompletionRequestBytes + 1, ' '), 413},
   };
   for (const auto& c : cases) {
@@ -156,7 +294,8 @@ TEST(CompletionProxyTest, BusyPortIsAnError) {
                                         .upstream = std::nullopt,
                                         .client = nullptr,
                                         .upstreamTimeout = 5s,
-                                        .random = nullptr});
+                                        .random = nullptr,
+                                        .publicHostNames = {}});
   ASSERT_FALSE(second);
   EXPECT_NE(second.error().description.find(std::to_string(first->port())), std::string::npos);
 }

@@ -4,10 +4,13 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "fakes/raw_http_connection.h"
 #include "ocr/ocr_result.h"
 #include "ocr/transcript.h"
 
@@ -65,7 +68,7 @@ std::string errorCode(const httplib::Result& response) {
   return nlohmann::json::parse(response->body).at("error").at("code");
 }
 
-class OcrReadServiceTest : public testing::Test {
+class OcrReadServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     service_ = std::make_unique<OcrReadService>(options());
@@ -240,6 +243,113 @@ TEST_F(FullQueueOcrReadServiceTest, RefusesUploadsWhileTheQueueIsFull) {
   EXPECT_EQ(response->status, 429);
   EXPECT_EQ(errorCode(response), "429");
   EXPECT_FALSE(response->has_header("Operation-Location"));
+}
+
+TEST_F(OcrReadServiceTest, WrongMethodsAre405AndForeignHostsOrOrigins403) {
+  const std::string host = "127.0.0.1:" + std::to_string(service_->port());
+  struct Case {
+    std::string request;
+    int status;
+  };
+  const Case cases[] = {
+      {"GET " + std::string(kAnalyze) + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n", 405},
+      {"DELETE " + std::string(kResults) + "x HTTP/1.1\r\nHost: " + host + "\r\n\r\n", 405},
+      {"GET " + std::string(kResults) + "x HTTP/1.1\r\nHost: attacker.example\r\n\r\n", 403},
+      {"GET " + std::string(kResults) + "x HTTP/1.1\r\nHost: " + host +
+           "\r\nOrigin: http://attacker.example\r\n\r\n",
+       403},
+      {"GET " + std::string(kResults) + "x HTTP/1.1\r\nHost: 127.0.0.1:99999999999\r\n\r\n", 403},
+  };
+  for (const auto& c : cases) {
+    lumeno::testing::RawHttpConnection connection(service_->port());
+    connection.send(c.request);
+    const std::string answer = connection.readAnswer();
+    EXPECT_EQ(lumeno::testing::RawHttpConnection::status(answer), c.status) << c.request << answer;
+    EXPECT_NE(answer.find("\"error\":{\"code\""), std::string::npos) << answer;
+  }
+}
+
+TEST_F(OcrReadServiceTest, AChunkedUploadCountsAgainstTheLimit) {
+  lumeno::testing::RawHttpConnection connection(service_->port());
+  connection.send("POST " + std::string(kAnalyze) + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                  std::to_string(service_->port()) + "\r\nOcp-Apim-Subscription-Key: " + kKey +
+                  "\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                  lumeno::testing::chunkedBody(21, 1024 * 1024));
+  const std::string answer = connection.readAnswer();
+  EXPECT_EQ(lumeno::testing::RawHttpConnection::status(answer), 413) << answer;
+  EXPECT_NE(answer.find("InvalidImageSize"), std::string::npos) << answer;
+}
+
+TEST(OcrReadServiceModelTest, AModelThatCannotLoadIsAnError) {
+  const auto empty = std::filesystem::path(LUMENO_BINARY_DIR) / "test-home" / "no-tessdata";
+  std::filesystem::create_directories(empty);
+  OcrReadServiceOptions options;
+  options.subscriptionKey = kKey;
+  options.tessdataPath = empty.string();
+  OcrReadService service(options);
+  auto started = service.start();
+  ASSERT_FALSE(started);
+  EXPECT_FALSE(started.error().description.empty());
+}
+
+// A reader that holds every image until the test lets it go.
+class HeldReader {
+ public:
+  ImageReader reader() {
+    return [this](std::span<const std::uint8_t>) -> platform::Result<OcrPage> {
+      std::unique_lock lock(mutex_);
+      ++reading_;
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return isReleased_; });
+      return platform::fail("test", 1, "held");
+    };
+  }
+  bool waitUntilReading(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 30s, [&] { return reading_ >= count; });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    isReleased_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int reading_ = 0;
+  bool isReleased_ = false;
+};
+
+class HeldOcrReadServiceTest : public OcrReadServiceTest {
+ protected:
+  HeldReader held_;
+  OcrReadServiceOptions options() override {
+    OcrReadServiceOptions options = OcrReadServiceTest::options();
+    options.maxStoredResults = 2;
+    options.maxQueuedJobs = 4;
+    options.makeReader = [this]() -> platform::Result<ImageReader> { return held_.reader(); };
+    return options;
+  }
+  void TearDown() override {
+    held_.release();
+    OcrReadServiceTest::TearDown();
+  }
+};
+
+TEST_F(HeldOcrReadServiceTest, EveryStoredJobUnfinishedMeans429) {
+  const std::string reading = client().submit(pngHeader(100, 100));
+  ASSERT_TRUE(held_.waitUntilReading(1));
+  const std::string waiting = client().submit(pngHeader(100, 100));
+  auto refused = client().analyze(pngHeader(100, 100));
+  EXPECT_EQ(refused->status, 429);
+  EXPECT_EQ(errorCode(refused), "429");
+  // Neither unfinished job made room: both are still there.
+  EXPECT_EQ(nlohmann::json::parse(client().poll(reading)->body)["status"], "running");
+  EXPECT_EQ(nlohmann::json::parse(client().poll(waiting)->body)["status"], "notStarted");
+  held_.release();
+  ASSERT_TRUE(service_->waitUntilIdle(30s));
+  EXPECT_EQ(nlohmann::json::parse(client().poll(waiting)->body)["status"], "failed");
 }
 
 TEST_F(OcrReadServiceTest, ABusyPortIsRefusedNotShared) {

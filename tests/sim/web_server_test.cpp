@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "fakes/raw_http_connection.h"
 #include "platform/console.h"
 #include "platform/run_loop.h"
 #include "sim/device.h"
@@ -22,12 +23,14 @@ namespace {
 
 using nlohmann::json;
 using namespace std::chrono_literals;
+using lumeno::testing::RawHttpConnection;
 
 // A phone whose screen is one counter button; it counts taps and keeps what it is given.
 class CountingPhone : public WebPhone {
  public:
   json currentFrame() const override {
     return {{"frame", taps_},
+            {"padding", padding},
             {"appearance", isDark_ ? "dark" : "light"},
             {"animation", nullptr},
             {"root", {{"kind", "button"}, {"id", "counter"}, {"action", "counter"}}}};
@@ -65,6 +68,7 @@ class CountingPhone : public WebPhone {
     return std::nullopt;
   }
 
+  std::string padding;  // makes every frame this much larger
   std::optional<int> lastOffset;
   std::vector<std::string> keys;
   std::string focused;
@@ -112,6 +116,10 @@ template <class Phone>
 class ServedPhoneTest : public ::testing::Test {
  protected:
   virtual std::unique_ptr<Phone> makePhone(platform::RunLoop& loop) = 0;
+  virtual WebServerOptions serverOptions() {
+    return {.port = 0, .webRoot = defaultWebRoot(), .iconFont = {}};
+  }
+  virtual WebServerLimits serverLimits() { return {}; }
 
   void SetUp() override {
     std::promise<int> started;
@@ -119,7 +127,7 @@ class ServedPhoneTest : public ::testing::Test {
       platform::RunLoop loop;
       auto phone = makePhone(loop);
       if (!phone) return started.set_value(-1);
-      WebServer server(loop, {.port = 0, .webRoot = defaultWebRoot(), .iconFont = {}});
+      WebServer server(loop, serverOptions(), serverLimits());
       auto result = server.start(*phone);
       loop_ = &loop;
       phone_ = phone.get();
@@ -213,6 +221,9 @@ TEST_F(WebServerTest, RefusesRequestsWhoseHostOrOriginIsNotThisServer) {
       {"127.0.0.1:" + port, "null", 403},
       {"127.0.0.1:" + port, "https://127.0.0.1:" + port, 403},
       {"127.0.0.1:" + port, "http://127.0.0.1:" + port + ".evil.example", 403},
+      {"127.0.0.1:" + port, "http://127.0.0.1", 403},
+      {"127.0.0.1:" + port, "http://localhost", 403},
+      {"127.0.0.1:99999999999", "", 403},
       {"", "", 403},
   };
   auto c = client();
@@ -245,7 +256,7 @@ TEST_F(WebServerTest, TapsReachThePhoneAndTheirFramesReachEveryTab) {
     EXPECT_NE(events.find("event: status\ndata: {\"backend\":\"offline responder\""),
               std::string::npos);
     EXPECT_NE(events.find("event: frame\ndata: {\"animation\":null,\"appearance\":\"light\","
-                          "\"frame\":1"),
+                          "\"frame\":1,"),
               std::string::npos);
     EXPECT_NE(events.find("event: console\ndata: {\"line\":\"tapped 1\"}"), std::string::npos);
   }
@@ -266,6 +277,11 @@ TEST_F(WebServerTest, MalformedPostsAreRefusedWithAReason) {
       {"/api/tap", R"({"action":"counter","textOffset":"3"})", 400},
       {"/api/tap", R"({"action":"nowhere"})", 409},
       {"/api/key", R"({})", 400},
+      {"/api/key", R"({"key":"hh"})", 400},
+      {"/api/key", R"({"key":"Hello world"})", 400},
+      {"/api/key", R"({"key":""})", 400},
+      {"/api/tap", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]",
+       400},
       {"/api/focus", R"({"field":null})", 400},
       {"/api/appearance", R"({"dark":"yes"})", 400},
   };
@@ -282,7 +298,8 @@ TEST_F(WebServerTest, MalformedPostsAreRefusedWithAReason) {
 
 TEST_F(WebServerTest, KeysFocusAndAppearanceReachThePhone) {
   auto c = client();
-  for (const char* key : {R"({"key":"h"})", R"({"key":"Backspace"})"}) {
+  for (const char* key : {R"({"key":"h"})", R"({"key":"Backspace"})", R"({"key":"é"})",
+                          R"({"key":"👩‍👩‍👧"})"}) {
     auto res = c.Post("/api/key", key, "application/json");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
@@ -290,7 +307,7 @@ TEST_F(WebServerTest, KeysFocusAndAppearanceReachThePhone) {
   ASSERT_TRUE(c.Post("/api/focus", R"({"field":"menu.input"})", "application/json"));
   ASSERT_TRUE(c.Post("/api/appearance", R"({"dark":true})", "application/json"));
   EXPECT_EQ(onPhone([](CountingPhone& phone) { return phone.keys; }),
-            (std::vector<std::string>{"h", "Backspace"}));
+            (std::vector<std::string>{"h", "Backspace", "é", "👩‍👩‍👧"}));
   EXPECT_EQ(onPhone([](CountingPhone& phone) { return phone.focused; }), "menu.input");
   EXPECT_EQ(json::parse(c.Get("/api/frame")->body)["appearance"], "dark");
 }
@@ -320,6 +337,184 @@ TEST_F(WebServerTest, UploadsMustBeSmallImagesAndBadOnesLeaveTheServerServing) {
   auto image = c.Get("/images/bio.png");
   ASSERT_TRUE(image);
   EXPECT_EQ(image->body, png);
+}
+
+// Every post but a photo is a small JSON object with a limit and a message of its own, whether its
+// body is sent whole or in chunks.
+TEST_F(WebServerTest, JsonPostsHaveTheirOwnSmallLimit) {
+  const std::string oversized = R"({"key":")" + std::string(kMaxEventBytes, 'h') + R"("})";
+  auto c = client();
+  for (const char* path : {"/api/tap", "/api/key", "/api/focus", "/api/appearance"}) {
+    auto res = c.Post(path, oversized, "application/json");
+    ASSERT_TRUE(res) << path;
+    EXPECT_EQ(res->status, 413) << path;
+    EXPECT_EQ(json::parse(res->body)["error"],
+              "Taps, keys and settings are limited to 4 KiB of JSON.");
+  }
+  RawHttpConnection chunked(port_);
+  chunked.send("POST /api/key HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+               "\r\nTransfer-Encoding: chunked\r\n\r\n" +
+               lumeno::testing::chunkedBody(10, 1024, '['));
+  EXPECT_EQ(RawHttpConnection::status(chunked.readAnswer()), 413);
+  EXPECT_TRUE(onPhone([](CountingPhone& phone) { return phone.keys; }).empty());
+}
+
+// Open tabs, stalled tabs and half-sent requests take no thread from the requests that follow.
+TEST_F(WebServerTest, ManyOpenStreamsAndSlowRequestsLeaveOthersServed) {
+  std::vector<std::unique_ptr<RawHttpConnection>> open;
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  for (int i = 0; i < 48; ++i) {
+    open.push_back(std::make_unique<RawHttpConnection>(port_));
+    open.back()->send("GET /events HTTP/1.1\r\n" + host + "\r\n");
+    EXPECT_NE(open.back()->readUntil("event: frame").find("event: frame"), std::string::npos);
+  }
+  for (int i = 0; i < 16; ++i) {
+    open.push_back(std::make_unique<RawHttpConnection>(port_));
+    open.back()->send("POST /api/tap HTTP/1.1\r\n" + host);
+  }
+  auto frame = client().Get("/api/frame");
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->status, 200);
+}
+
+class SmallWebServerTest : public WebServerTest {
+ protected:
+  WebServerLimits serverLimits() override {
+    WebServerLimits limits;
+    limits.maxTabs = 2;
+    limits.maxQueuedEvents = 4;
+    return limits;
+  }
+};
+
+TEST_F(SmallWebServerTest, TabsAreCappedAndAStalledTabLosesOnlyOldFrames) {
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  // A tab that reads almost nothing while frames of 1 MB each are sent.
+  RawHttpConnection stalled(port_, 4096);
+  stalled.send("GET /events HTTP/1.1\r\n" + host + "\r\n");
+  stalled.readUntil("event: frame");
+  RawHttpConnection second(port_);
+  second.send("GET /events HTTP/1.1\r\n" + host + "\r\n");
+  second.readUntil("event: frame");
+  auto third = client().Get("/events");
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->status, 503);
+
+  onPhone([](CountingPhone& phone) { return phone.padding.assign(1024 * 1024, 'p').size(); });
+  constexpr int kTaps = 40;
+  auto c = client();
+  for (int i = 0; i < kTaps; ++i) {
+    auto tap = c.Post("/api/tap", R"({"action":"counter"})", "application/json");
+    ASSERT_TRUE(tap);
+    ASSERT_EQ(tap->status, 200);
+  }
+  // The last frame arrives; many of those before it never did.
+  const std::string received = stalled.readUntil("\"frame\":" + std::to_string(kTaps) + ",");
+  ASSERT_NE(received.find("\"frame\":" + std::to_string(kTaps) + ","), std::string::npos);
+  std::size_t frames = 0;
+  for (std::size_t at = received.find("event: frame"); at != std::string::npos;
+       at = received.find("event: frame", at + 1)) {
+    ++frames;
+  }
+  EXPECT_LT(frames, static_cast<std::size_t>(kTaps));
+}
+
+// A web folder with one file of each kind, and the icon font beside it.
+class StaticFilesWebServerTest : public WebServerTest {
+ protected:
+  static std::filesystem::path folder() {
+    return std::filesystem::path(LUMENO_BINARY_DIR) / "test-home" / "web-server-static";
+  }
+  static void write(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  WebServerOptions serverOptions() override {
+    for (const char* name : {"index.html", "a.js", "b.css", "c.png", "d.svg", "e-f_1.html"}) {
+      write(folder() / "web" / name, name);
+    }
+    write(folder() / "secret.js", "secret");
+    write(folder() / "icons.woff2", "woff2 bytes");
+    return {.port = 0, .webRoot = folder() / "web", .iconFont = folder() / "icons.woff2"};
+  }
+};
+
+TEST_F(StaticFilesWebServerTest, ServesEachKindOfFileAndNothingOutsideTheFolder) {
+  struct Case {
+    std::string path;
+    int status;
+    std::string contentType;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"/", 200, "text/html; charset=utf-8", "index.html"},
+      {"/static/a.js", 200, "text/javascript; charset=utf-8", "a.js"},
+      {"/static/b.css", 200, "text/css; charset=utf-8", "b.css"},
+      {"/static/c.png", 200, "image/png", "c.png"},
+      {"/static/d.svg", 200, "image/svg+xml", "d.svg"},
+      {"/static/e-f_1.html", 200, "text/html; charset=utf-8", "e-f_1.html"},
+      {"/fonts/MaterialIcons-Regular.woff2", 200, "font/woff2", "woff2 bytes"},
+      {"/static/..%2fsecret.js", 404, "application/json", ""},
+      {"/static/%2e%2e%2fsecret.js", 404, "application/json", ""},
+      {"/static/sub/a.js", 404, "application/json", ""},
+      {"/static/.js", 404, "application/json", ""},
+      {"/static/a.js.exe", 404, "application/json", ""},
+      {"/static/missing.js", 404, "application/json", ""},
+  };
+  auto c = client();
+  for (const auto& testCase : cases) {
+    auto res = c.Get(testCase.path);
+    ASSERT_TRUE(res) << testCase.path;
+    EXPECT_EQ(res->status, testCase.status) << testCase.path;
+    EXPECT_EQ(res->get_header_value("Content-Type"), testCase.contentType) << testCase.path;
+    if (testCase.status == 200) {
+      EXPECT_EQ(res->body, testCase.body) << testCase.path;
+    }
+    EXPECT_EQ(res->body.find("secret"), std::string::npos) << testCase.path;
+  }
+  EXPECT_EQ(c.Get("/fonts/MaterialIcons-Regular.woff2")->get_header_value("Cache-Control"),
+            "max-age=86400");
+}
+
+TEST_F(WebServerTest, AMissingIconFontIs404) {
+  auto font = client().Get("/fonts/MaterialIcons-Regular.woff2");
+  ASSERT_TRUE(font);
+  EXPECT_EQ(font->status, 404);
+}
+
+// A main loop that never gets to the request: the server answers 503 by itself.
+TEST(WebServerMainLoopTest, ABusyMainLoopIs503) {
+  platform::RunLoop loop;  // never run
+  CountingPhone phone;
+  WebServerLimits limits;
+  limits.mainLoopWait = 100ms;
+  WebServer server(loop, {.port = 0, .webRoot = defaultWebRoot(), .iconFont = {}}, limits);
+  ASSERT_TRUE(server.start(phone));
+  httplib::Client c("127.0.0.1", server.port());
+  c.set_read_timeout(20s);
+  for (const char* path : {"/api/frame", "/images/x"}) {
+    auto res = c.Get(path);
+    ASSERT_TRUE(res) << path;
+    EXPECT_EQ(res->status, 503) << path;
+    EXPECT_EQ(json::parse(res->body)["error"], "The phone is busy; try again.");
+  }
+  auto tap = c.Post("/api/tap", R"({"action":"counter"})", "application/json");
+  ASSERT_TRUE(tap);
+  EXPECT_EQ(tap->status, 503);
+}
+
+TEST(WebServerConsoleTest, StopPutsTheConsoleSinkBack) {
+  platform::RunLoop loop;
+  CountingPhone phone;
+  auto before = platform::Console::shared().setSink({});
+  {
+    WebServer server(loop, {.port = 0, .webRoot = defaultWebRoot(), .iconFont = {}});
+    ASSERT_TRUE(server.start(phone));
+    server.stop();
+    // Off again, as it was before the server started.
+    EXPECT_FALSE(platform::Console::shared().setSink({}));
+  }
+  platform::Console::shared().setSink(std::move(before));
 }
 
 TEST(WebServerStartTest, ABusyPortIsReportedNotThrown) {

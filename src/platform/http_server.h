@@ -1,0 +1,151 @@
+#pragma once
+// A small HTTP/1.1 server for the embedded back ends and the simulator's display.
+//
+// A few I/O threads serve every connection (no thread waits on an idle or slow client). The server
+// itself enforces what every route needs: the Host and Origin rules, a body limit per route that
+// counts the whole body however it is framed (refused with 413 before it is buffered), a deadline
+// for the request head and one for the body, a cap on connections and on event streams, 404 and
+// 405 for unknown paths and methods. Handlers run on an I/O thread and must not block: they answer
+// through their HttpResponder, from any thread, at once or later (after a main-loop task or an
+// upstream request); one that has not answered within `answerDeadline` is answered for them.
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/http_client.h"
+
+namespace lumeno::platform {
+
+struct HttpServerRequest {
+  std::string method;    // "GET", "POST", ...
+  std::string path;      // percent-decoded, without the query
+  std::string query;     // as sent, after "?"
+  std::string wildcard;  // what the route's "*" stood for
+  HttpHeaders headers;
+  std::string body;
+
+  // The form-decoded value of query parameter `name`, if present.
+  std::optional<std::string> queryValue(std::string_view name) const;
+};
+
+struct HttpServerResponse {
+  int status = 200;
+  HttpHeaders headers;
+  std::string body;
+
+  static HttpServerResponse with(int status, std::string body, std::string_view contentType);
+};
+
+namespace detail {
+struct Exchange;
+struct EventStreamSink;
+}  // namespace detail
+
+// A server-sent event stream to one client. Thread-safe. While the client reads too slowly, at
+// most `maxQueuedEvents` messages wait; the oldest is dropped first.
+class HttpEventStream {
+ public:
+  explicit HttpEventStream(std::shared_ptr<detail::EventStreamSink> sink)
+      : sink_(std::move(sink)) {}
+  // Queues one whole message ("event: ...\ndata: ...\n\n") for the client.
+  void send(std::string message);
+  // False once the client has gone or the server has stopped.
+  bool isOpen() const;
+
+ private:
+  std::shared_ptr<detail::EventStreamSink> sink_;
+};
+
+// Answers one request, once, from any thread; copies share the request, and later answers are
+// ignored (as are answers for a client that has gone).
+class HttpResponder {
+ public:
+  void send(HttpServerResponse response) const;
+  // Answers with an event stream ("text/event-stream") that stays open; none when the server's
+  // cap on streams is reached (the client then gets 503).
+  std::shared_ptr<HttpEventStream> openEventStream() const;
+
+  explicit HttpResponder(std::shared_ptr<detail::Exchange> exchange)
+      : exchange_(std::move(exchange)) {}
+
+ private:
+  std::shared_ptr<detail::Exchange> exchange_;
+};
+
+using HttpHandler = std::function<void(HttpServerRequest& request, HttpResponder responder)>;
+
+struct HttpRoute {
+  std::string method;  // "GET", "POST", ...
+  // The decoded path: exactly this, or, ending in "*", anything that begins with the rest (what the
+  // "*" stands for is the request's `wildcard`).
+  std::string path;
+  HttpHandler handler;
+  std::size_t maxBodyBytes = 0;
+  std::string tooLargeMessage = "The request body is too large.";  // the 413 answer's message
+};
+
+struct HttpServerOptions {
+  std::string address = "127.0.0.1";
+  int port = 0;  // 0: an ephemeral port, read back with port()
+  // Host names served besides the loopback ones (127.0.0.1, localhost, [::1] on this port), e.g.
+  // the public names of a deployed service. Requests for any other Host are refused with 403, as
+  // are those with an Origin that is not one of these.
+  std::vector<std::string> publicHostNames;
+  int threads = 1;
+  std::size_t maxHeaderBytes = 16 * 1024;
+  std::chrono::milliseconds headDeadline = std::chrono::seconds(10);  // from waiting to the end
+  std::chrono::milliseconds bodyDeadline = std::chrono::seconds(60);  // of the head, of the body
+  std::chrono::milliseconds answerDeadline = std::chrono::seconds(10);
+  int answerDeadlineStatus = 503;
+  std::string answerDeadlineMessage = "The server is busy; try again.";
+  std::chrono::milliseconds writeDeadline = std::chrono::seconds(30);  // per write to a client
+  std::size_t maxConnections = 1024;                                   // more are closed at once
+  std::size_t maxEventStreams = 64;
+  std::size_t maxQueuedEvents = 256;
+  std::chrono::milliseconds eventKeepAlive = std::chrono::seconds(15);  // idle streams' comment
+  std::string forbiddenMessage = "Only clients of this server may talk to it.";  // the 403's
+  // The body of the server's own error answers (403, 404, 405, 413, ...) in the service's shape.
+  std::function<HttpServerResponse(int status, const std::string& message)> errorResponse;
+};
+
+// Whether `host` (a Host header) names this server: a loopback name with no port or `port`, or one
+// of `publicNames` with any port. A port that is not a number in range is no match.
+bool isServedHost(std::string_view host, int port, const std::vector<std::string>& publicNames);
+// Whether `origin` (an Origin header) is this server's own: "http://<loopback name>:<port>" with
+// the port spelt out, or "https://<public name>[:port]".
+bool isServedOrigin(std::string_view origin, int port, const std::vector<std::string>& publicNames);
+
+class HttpServer {
+ public:
+  HttpServer(HttpServerOptions options, std::vector<HttpRoute> routes);
+  ~HttpServer();  // stops
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Takes the address and port; fails when they cannot be bound. Idempotent.
+  Result<void> bind();
+  // Binds if not done yet, then serves on the I/O threads until stop().
+  Result<void> start();
+  // Closes every connection and joins the I/O threads. Idempotent.
+  void stop();
+  int port() const;
+
+  // Answers one request given as its raw bytes (head and body), through the same limits, rules and
+  // routes, without a socket; `onAnswer` gets the raw answer when the handler responds. For
+  // fuzzing.
+  void answerBytes(std::string_view request, std::function<void(std::string)> onAnswer);
+
+  struct Core;  // the implementation's state, shared with its connections
+
+ private:
+  std::shared_ptr<Core> core_;
+};
+
+}  // namespace lumeno::platform

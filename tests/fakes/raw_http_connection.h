@@ -1,0 +1,117 @@
+#pragma once
+// One TCP connection to a loopback server that sends bytes exactly as given: broken heads, chunked
+// bodies, requests that stop half-way. Reads wait at most 20 seconds, so a broken server fails a
+// test instead of hanging it.
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace lumeno::testing {
+
+class RawHttpConnection {
+ public:
+  // `receiveBufferBytes` > 0 makes the kernel's receive buffer that small (a slow reader).
+  explicit RawHttpConnection(int port, int receiveBufferBytes = 0)
+      : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    timeval timeout{20, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    if (receiveBufferBytes > 0) {
+      ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    isConnected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~RawHttpConnection() { ::close(fd_); }
+  RawHttpConnection(const RawHttpConnection&) = delete;
+  RawHttpConnection& operator=(const RawHttpConnection&) = delete;
+
+  bool isConnected() const { return isConnected_; }
+
+  // False when the server has closed the connection (or the send timed out).
+  bool send(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (sent <= 0) return false;
+      bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+  }
+
+  // Everything the server sends until it closes the connection (or 20 s pass without a byte).
+  std::string readUntilClosed() {
+    std::string received;
+    while (readSome(received)) {
+    }
+    return received;
+  }
+
+  // Reads until `text` has arrived; what arrived, or everything until the connection ended.
+  std::string readUntil(std::string_view text) {
+    while (received_.find(text) == std::string::npos && readSome(received_)) {
+    }
+    return received_;
+  }
+
+  // One answer with a Content-Length body, its head and body as sent.
+  std::string readAnswer() {
+    readUntil("\r\n\r\n");
+    const std::size_t headEnd = received_.find("\r\n\r\n");
+    if (headEnd == std::string::npos) return std::exchange(received_, {});
+    std::size_t length = 0;
+    const std::size_t field = lowercase(received_.substr(0, headEnd)).find("content-length:");
+    if (field != std::string::npos) length = std::stoul(received_.substr(field + 15));
+    while (received_.size() < headEnd + 4 + length && readSome(received_)) {
+    }
+    std::string answer = received_.substr(0, headEnd + 4 + length);
+    received_.erase(0, answer.size());
+    return answer;
+  }
+
+  // The status code of an answer ("HTTP/1.1 413 ..." gives 413), 0 for none.
+  static int status(std::string_view answer) {
+    if (!answer.starts_with("HTTP/1.1 ") || answer.size() < 12) return 0;
+    return std::stoi(std::string(answer.substr(9, 3)));
+  }
+
+ private:
+  bool readSome(std::string& into) {
+    char buffer[65536];
+    const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+    if (n <= 0) return false;
+    into.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  static std::string lowercase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  }
+
+  int fd_;
+  bool isConnected_ = false;
+  std::string received_;
+};
+
+// A chunked request body: `chunks` pieces of `chunkBytes` bytes of `fill`, then the last chunk.
+inline std::string chunkedBody(std::size_t chunks, std::size_t chunkBytes, char fill = 'x') {
+  char size[32];
+  std::snprintf(size, sizeof size, "%zx\r\n", chunkBytes);
+  std::string body;
+  for (std::size_t i = 0; i < chunks; ++i) body += size + std::string(chunkBytes, fill) + "\r\n";
+  return body + "0\r\n\r\n";
+}
+
+}  // namespace lumeno::testing

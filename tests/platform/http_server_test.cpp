@@ -1,0 +1,260 @@
+#include "platform/http_server.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fakes/raw_http_connection.h"
+
+namespace lumeno::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using lumeno::testing::chunkedBody;
+using lumeno::testing::RawHttpConnection;
+
+TEST(HttpServerHostTest, OnlyThisServersNamesAndOrigins) {
+  const std::vector<std::string> publicNames = {"keys.example.com"};
+  struct Case {
+    std::string host;
+    bool isServed;
+  };
+  const Case hosts[] = {
+      {"127.0.0.1:8080", true},
+      {"localhost:8080", true},
+      {"LOCALHOST:8080", true},
+      {"[::1]:8080", true},
+      {"127.0.0.1", true},
+      {"keys.example.com", true},
+      {"keys.example.com:443", true},
+      {"127.0.0.1:8081", false},
+      {"127.0.0.1:99999999999", false},
+      {"127.0.0.1:-1", false},
+      {"127.0.0.1:", false},
+      {"127.0.0.1.evil.example:8080", false},
+      {"evil.example", false},
+      {"keys.example.com.evil.example", false},
+      {"[::1", false},
+      {"", false},
+  };
+  for (const auto& c : hosts) {
+    EXPECT_EQ(isServedHost(c.host, 8080, publicNames), c.isServed) << c.host;
+  }
+  const Case origins[] = {
+      {"http://127.0.0.1:8080", true},
+      {"http://localhost:8080", true},
+      {"https://keys.example.com", true},
+      {"http://127.0.0.1", false},  // port 80: another site
+      {"http://localhost", false},
+      {"https://127.0.0.1:8080", false},
+      {"http://127.0.0.1:8081", false},
+      {"http://127.0.0.1:99999999999", false},
+      {"http://keys.example.com", false},
+      {"https://evil.example", false},
+      {"null", false},
+      {"", false},
+  };
+  for (const auto& c : origins) {
+    EXPECT_EQ(isServedOrigin(c.host, 8080, publicNames), c.isServed) << c.host;
+  }
+}
+
+// A server with an echo route (answers the body's size), a route that never answers and one that
+// streams, each started on an ephemeral port.
+class HttpServerTest : public ::testing::Test {
+ protected:
+  void start(const std::function<void(HttpServerOptions&)>& configure = {}) {
+    HttpServerOptions options;
+    if (configure) configure(options);
+    std::vector<HttpRoute> routes = {
+        {.method = "POST",
+         .path = "/echo",
+         .handler =
+             [](HttpServerRequest& request, HttpResponder responder) {
+               responder.send(HttpServerResponse::with(
+                   200,
+                   std::to_string(request.body.size()) + " " + request.queryValue("q").value_or(""),
+                   "text/plain"));
+             },
+         .maxBodyBytes = 1024,
+         .tooLargeMessage = "Echoes are limited to 1 KiB."},
+        {.method = "GET", .path = "/never", .handler = [](HttpServerRequest&, HttpResponder) {}},
+        {.method = "GET",
+         .path = "/files/*",
+         .handler =
+             [](HttpServerRequest& request, HttpResponder responder) {
+               responder.send(HttpServerResponse::with(200, request.wildcard, "text/plain"));
+             }},
+        {.method = "GET",
+         .path = "/events",
+         .handler =
+             [this](HttpServerRequest&, HttpResponder responder) {
+               if (auto stream = responder.openEventStream()) {
+                 stream->send("event: hello\n\n");
+                 streams_.push_back(std::move(stream));
+               }
+             }},
+    };
+    server_ = std::make_unique<HttpServer>(std::move(options), std::move(routes));
+    ASSERT_TRUE(server_->start());
+  }
+
+  std::string request(const std::string& head, const std::string& body = "") {
+    RawHttpConnection connection(server_->port());
+    connection.send(head + "\r\n" + body);
+    return connection.readAnswer();
+  }
+  std::string host() const { return "Host: 127.0.0.1:" + std::to_string(server_->port()) + "\r\n"; }
+
+  std::unique_ptr<HttpServer> server_;
+  std::vector<std::shared_ptr<HttpEventStream>> streams_;  // touched by the server's one thread
+};
+
+TEST_F(HttpServerTest, RoutesMethodsAndPaths) {
+  start();
+  struct Case {
+    std::string head;
+    std::string body;
+    int status;
+    std::string answer;  // the end of the answer
+  };
+  const Case cases[] = {
+      {"POST /echo?q=a%20b+c HTTP/1.1\r\n" + host() + "Content-Length: 3\r\n", "abc", 200,
+       "3 a b c"},
+      {"GET /files/a%2Fb HTTP/1.1\r\n" + host(), "", 200, "a/b"},
+      {"GET /echo HTTP/1.1\r\n" + host(), "", 405, ""},
+      {"GET /elsewhere HTTP/1.1\r\n" + host(), "", 404, ""},
+      {"GET /files/%zz HTTP/1.1\r\n" + host(), "", 400, ""},
+      {"GET /echo HTTP/1.1\r\nHost: evil.example\r\n", "", 403, ""},
+      {"GET /echo HTTP/1.1\r\n" + host() + "Origin: http://127.0.0.1\r\n", "", 403, ""},
+      {"GET /echo HTTP/1.1\r\n", "", 403, ""},
+      {"NOT HTTP AT ALL\r\n", "", 400, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string answer = request(c.head, c.body);
+    EXPECT_EQ(RawHttpConnection::status(answer), c.status) << c.head << answer;
+    EXPECT_TRUE(answer.ends_with(c.answer)) << c.head << answer;
+  }
+  EXPECT_NE(request("GET /echo HTTP/1.1\r\n" + host()).find("Allow: POST\r\n"), std::string::npos);
+}
+
+TEST_F(HttpServerTest, BodyLimitsCountTheWholeBodyHoweverFramed) {
+  start();
+  const std::string post = "POST /echo HTTP/1.1\r\n" + host();
+  struct Case {
+    const char* name;
+    std::string request;
+    int status;
+  };
+  const Case cases[] = {
+      {"declared too large", post + "Content-Length: 1025\r\n\r\n" + std::string(1025, 'x'), 413},
+      {"declared huge, nothing sent", post + "Content-Length: 99999999999999\r\n\r\n", 413},
+      {"chunks, each small, together too large",
+       post + "Transfer-Encoding: chunked\r\n\r\n" + chunkedBody(3, 400), 413},
+      {"one chunk declared huge", post + "Transfer-Encoding: chunked\r\n\r\nfffffffffff\r\n", 413},
+      {"chunks within the limit", post + "Transfer-Encoding: chunked\r\n\r\n" + chunkedBody(2, 512),
+       200},
+  };
+  for (const auto& c : cases) {
+    RawHttpConnection connection(server_->port());
+    connection.send(c.request);
+    const std::string answer = connection.readAnswer();
+    EXPECT_EQ(RawHttpConnection::status(answer), c.status) << c.name << ": " << answer;
+    if (c.status == 413) {
+      EXPECT_TRUE(answer.ends_with("Echoes are limited to 1 KiB.\n")) << c.name;
+    }
+  }
+}
+
+TEST_F(HttpServerTest, SlowClientsAreCutOffAndOthersStillServed) {
+  start([](HttpServerOptions& options) {
+    options.headDeadline = 300ms;
+    options.bodyDeadline = 300ms;
+  });
+  // Many connections that never finish their head or body; none holds up the next request, and
+  // each is closed at its deadline.
+  std::vector<std::unique_ptr<RawHttpConnection>> slow;
+  for (int i = 0; i < 50; ++i) {
+    slow.push_back(std::make_unique<RawHttpConnection>(server_->port()));
+    slow.back()->send(i % 2 ? "POST /echo HTTP/1.1\r\n" + host() + "Content-Length: 10\r\n\r\nab"
+                            : "GET /files/x HTTP/1.1\r\nX-Slow: 1\r\n");
+  }
+  const std::string answer =
+      request("POST /echo HTTP/1.1\r\n" + host() + "Content-Length: 2\r\n", "hi");
+  EXPECT_EQ(RawHttpConnection::status(answer), 200) << answer;
+  for (auto& connection : slow) EXPECT_EQ(connection->readUntilClosed(), "");
+}
+
+TEST_F(HttpServerTest, AHandlerThatNeverAnswersGetsTheDeadlineAnswer) {
+  start([](HttpServerOptions& options) {
+    options.answerDeadline = 100ms;
+    options.answerDeadlineMessage = "Busy.";
+  });
+  const std::string answer = request("GET /never HTTP/1.1\r\n" + host());
+  EXPECT_EQ(RawHttpConnection::status(answer), 503) << answer;
+  EXPECT_TRUE(answer.ends_with("Busy.\n")) << answer;
+}
+
+TEST_F(HttpServerTest, EventStreamsAreCappedAndStreamChunks) {
+  start([](HttpServerOptions& options) { options.maxEventStreams = 2; });
+  std::vector<std::unique_ptr<RawHttpConnection>> open;
+  for (int i = 0; i < 2; ++i) {
+    open.push_back(std::make_unique<RawHttpConnection>(server_->port()));
+    open.back()->send("GET /events HTTP/1.1\r\n" + host() + "\r\n");
+    const std::string received = open.back()->readUntil("event: hello\n\n");
+    EXPECT_NE(received.find("Content-Type: text/event-stream"), std::string::npos) << received;
+    EXPECT_NE(received.find("Transfer-Encoding: chunked"), std::string::npos) << received;
+  }
+  const std::string refused = request("GET /events HTTP/1.1\r\n" + host());
+  EXPECT_EQ(RawHttpConnection::status(refused), 503) << refused;
+}
+
+TEST_F(HttpServerTest, KeepsTheConnectionForTheNextRequest) {
+  start();
+  RawHttpConnection connection(server_->port());
+  for (int i = 0; i < 3; ++i) {
+    connection.send("POST /echo HTTP/1.1\r\n" + host() + "Content-Length: 1\r\n\r\nx");
+    EXPECT_EQ(RawHttpConnection::status(connection.readAnswer()), 200);
+  }
+}
+
+TEST(HttpServerBindTest, ABusyPortFailsAndPortZeroIsReadBack) {
+  HttpServer first({}, {});
+  ASSERT_TRUE(first.bind());
+  EXPECT_GT(first.port(), 0);
+  HttpServerOptions taken;
+  taken.port = first.port();
+  HttpServer second(taken, {});
+  EXPECT_FALSE(second.bind());
+}
+
+TEST(HttpServerAnswerBytesTest, AnswersWithoutASocket) {
+  HttpServer server(
+      {}, {{.method = "POST",
+            .path = "/echo",
+            .handler =
+                [](HttpServerRequest& request, HttpResponder responder) {
+                  responder.send(HttpServerResponse::with(200, request.body, "text/plain"));
+                },
+            .maxBodyBytes = 8,
+            .tooLargeMessage = "Too large."}});
+  ASSERT_TRUE(server.bind());
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+  std::vector<std::string> answers;
+  auto keep = [&](std::string answer) { answers.push_back(std::move(answer)); };
+  server.answerBytes("POST /echo HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n" +
+                         chunkedBody(1, 4, 'a'),
+                     keep);
+  server.answerBytes("POST /echo HTTP/1.1\r\n" + host + "Content-Length: 9\r\n\r\n123456789", keep);
+  server.answerBytes("POST /echo HTTP/1.1\r\n" + host + "Content-Length: 5\r\n\r\n1", keep);
+  ASSERT_EQ(answers.size(), 2u);  // the incomplete request gets no answer
+  EXPECT_TRUE(answers[0].starts_with("HTTP/1.1 200")) << answers[0];
+  EXPECT_TRUE(answers[0].ends_with("aaaa")) << answers[0];
+  EXPECT_TRUE(answers[1].starts_with("HTTP/1.1 413")) << answers[1];
+}
+
+}  // namespace
+}  // namespace lumeno::platform
