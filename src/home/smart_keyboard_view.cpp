@@ -64,7 +64,9 @@ SmartKeyboardView::SmartKeyboardView(KeyboardViewController& controller, std::st
                                      MenuServicesMaker menuServices)
     : controller_(&controller),
       inputText_(std::move(inputText)),
-      typingKeyboard_(controller.keyboardContext()),
+      typingKeyboard_(controller.keyboardContext(),
+                      {.nextKeyboard = [&controller] { controller.advanceToNextInputMode(); },
+                       .invalidate = [this] { invalidate(); }}),
       menuServices_(std::move(menuServices)) {}
 
 SmartKeyboardView::~SmartKeyboardView() = default;

@@ -64,6 +64,7 @@ class SmartKeyboardView final : public host::KeyboardView {
   // The menu while a feature is open with Full Access (as of the last render), else nullptr.
   const menu::MenuView* menu() const { return menu_.get(); }
   const keyboard::TypingKeyboard& typingKeyboard() const { return typingKeyboard_; }
+  keyboard::TypingKeyboard& typingKeyboard() { return typingKeyboard_; }
 
  private:
   ui::View featureArea(const ui::Environment& environment);

@@ -1,5 +1,7 @@
 #include "host/device_state.h"
 
+#include <algorithm>
+
 namespace lumeno::host {
 
 DeviceState::DeviceState(platform::DefaultsStore standardStore,
@@ -15,6 +17,13 @@ std::optional<std::string> DeviceState::activeKeyboard() const {
 
 void DeviceState::setActiveInputModes(std::vector<InputMode> modes) {
   inputModes_ = std::move(modes);
+  center_->post(std::string(kCurrentInputModeDidChangeNotification));
+}
+
+void DeviceState::advanceToNextInputMode() {
+  if (std::ranges::count_if(inputModes_, &InputMode::isDisplayed) < 2) return;
+  const auto inUse = std::ranges::find_if(inputModes_, &InputMode::isDisplayed);
+  std::rotate(inputModes_.begin(), std::next(inUse), inputModes_.end());
   center_->post(std::string(kCurrentInputModeDidChangeNotification));
 }
 

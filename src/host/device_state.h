@@ -34,6 +34,9 @@ class DeviceState {
   std::optional<std::string> activeKeyboard() const;
   // Posts the input-mode change notification.
   void setActiveInputModes(std::vector<InputMode> modes);
+  // Makes the displayed mode after the one in use the one in use (the one in use goes last), and
+  // posts the input-mode change notification; nothing with fewer than two displayed modes.
+  void advanceToNextInputMode();
 
   // Empty when the key is missing or does not hold a list of texts.
   std::vector<std::string> enabledKeyboards() const;

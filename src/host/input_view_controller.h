@@ -37,6 +37,8 @@ class InputViewController {
   virtual void textDidChange() {}
 
   bool hasFullAccess() const { return device_->hasFullAccess(); }
+  // The globe key's action: the phone switches to the next keyboard of the user's cycle.
+  void advanceToNextInputMode() { device_->advanceToNextInputMode(); }
   // The current proxy of the keyboard context: the host field's unless the keyboard's own text
   // field is active.
   TextDocumentProxy& textDocumentProxy() const { return context_.textDocumentProxy(); }

@@ -48,6 +48,10 @@ Key deleteKey() {
 KeyRow bottomRow() {
   return {
       layerSwitch("key.abc", "ABC", KeyLayer::letters, kBottomKeyWidth),
+      {.role = KeyRole::nextKeyboard,
+       .id = "key.globe",
+       .label = "globe",
+       .width = kBottomKeyWidth},
       {.role = KeyRole::space, .id = "key.space", .label = "space", .text = " "},
       {.role = KeyRole::newline,
        .id = "key.return",
@@ -91,6 +95,17 @@ const std::vector<KeyRow>& keyRows(KeyLayer layer) {
   static const std::array<std::vector<KeyRow>, 3> layers = {letterRows(), numberRows(),
                                                             symbolRows()};
   return layers[static_cast<std::size_t>(layer)];
+}
+
+const Key* findKey(std::string_view id) {
+  for (auto layer : {KeyLayer::letters, KeyLayer::numbers, KeyLayer::symbols}) {
+    for (const auto& row : keyRows(layer)) {
+      for (const auto& key : row) {
+        if (key.id == id) return &key;
+      }
+    }
+  }
+  return nullptr;
 }
 
 std::optional<KeyLocation> locateKey(std::string_view character) {

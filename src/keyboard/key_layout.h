@@ -1,8 +1,8 @@
 #pragma once
 // The keys of the typing keyboard, row by row for each of its three layers, as on a phone:
-//   letters  qwertyuiop / asdfghjkl / shift zxcvbnm delete / 123 space return
-//   numbers  1234567890 / -/:;()$&@" / #+= .,?!' delete / ABC space return
-//   symbols  []{}#%^*+= / _\|~<>€£¥• / 123 .,?!' delete / ABC space return
+//   letters  qwertyuiop / asdfghjkl / shift zxcvbnm delete / 123 globe space return
+//   numbers  1234567890 / -/:;()$&@" / #+= .,?!' delete / ABC globe space return
+//   symbols  []{}#%^*+= / _\|~<>€£¥• / 123 .,?!' delete / ABC globe space return
 // Every key has a stable id ("key.q", "key.1", "key.space") that stays the same whatever the shift
 // state, so a browser or an automation driver can press it.
 
@@ -15,7 +15,7 @@ namespace lumeno::keyboard {
 
 enum class KeyLayer { letters, numbers, symbols };
 
-enum class KeyRole { character, shift, deleteBackward, layerSwitch, space, newline };
+enum class KeyRole { character, shift, deleteBackward, layerSwitch, nextKeyboard, space, newline };
 
 struct Key {
   KeyRole role = KeyRole::character;
@@ -37,6 +37,8 @@ inline constexpr double kBottomKeyWidth = 45;
 inline constexpr double kReturnKeyWidth = 88;
 
 const std::vector<KeyRow>& keyRows(KeyLayer layer);
+// The key with that id on whichever layer has it first; nullptr for an unknown id.
+const Key* findKey(std::string_view id);
 
 // Where one user-perceived character is typed: the layer to show, the key to press and whether
 // shift must be on (upper-case letters). None for characters the keyboard has no key for.

@@ -4,13 +4,15 @@
 #include <cctype>
 #include <string>
 
+#include "platform/unicode_text.h"
 #include "ui/views.h"
 
 namespace lumeno::keyboard {
 
 namespace {
 
-// The phone keyboard's colours: a gray board, white character keys, darker modifier keys.
+// The phone keyboard's colours: a gray board, white character keys, darker modifier keys. A shift
+// that is on shows as a light key with a black symbol in both appearances.
 ui::Color boardColor() {
   return ui::Color::dynamic({209, 211, 217}, {43, 43, 43});
 }
@@ -20,10 +22,14 @@ ui::Color characterKeyColor() {
 ui::Color modifierKeyColor() {
   return ui::Color::dynamic({171, 176, 188}, {70, 70, 70});
 }
+ui::Color activeModifierKeyColor() {
+  return ui::Color::dynamic({255, 255, 255}, {235, 235, 240});
+}
 
 constexpr double kKeySpacing = 6;
 constexpr double kRowSpacing = 11;
 constexpr double kKeyCornerRadius = 5;
+constexpr std::string_view kWordSeparators = " \n\t";
 
 std::string upperCase(std::string text) {
   std::ranges::transform(text, text.begin(),
@@ -35,15 +41,27 @@ bool isModifier(const Key& key) {
   return key.role != KeyRole::character && key.role != KeyRole::space;
 }
 
+// Where a sentence starts: the start of the text or of a line, or after ". ", "! " or "? " (with
+// any further spaces).
+bool startsSentence(std::string_view before) {
+  if (before.empty() || before.ends_with('\n')) return true;
+  const auto end = before.find_last_not_of(' ');
+  if (end == std::string_view::npos) return true;
+  return end + 1 < before.size() && std::string_view(".!?").contains(before[end]);
+}
+
 ui::View keyLabel(const Key& key, ShiftState shift) {
   switch (key.role) {
     case KeyRole::shift:
+      // Off: an outlined arrow; one letter: a filled arrow; caps lock: the arrow over a bar.
       return ui::Symbol(shift == ShiftState::locked ? "capslock.fill"
                         : shift == ShiftState::once ? "shift.fill"
                                                     : "shift") |
              ui::font(ui::Font::system(18));
     case KeyRole::deleteBackward:
       return ui::Symbol("delete.left") | ui::font(ui::Font::system(18));
+    case KeyRole::nextKeyboard:
+      return ui::Symbol("globe") | ui::font(ui::Font::system(18));
     case KeyRole::character:
       return ui::Text(shift == ShiftState::off ? key.label : upperCase(key.label)) |
              ui::font(ui::Font::system(22, ui::FontWeight::light));
@@ -57,18 +75,29 @@ ui::View keyLabel(const Key& key, ShiftState shift) {
 
 }  // namespace
 
+TypingKeyboard::TypingKeyboard(host::KeyboardContext& context, TypingKeyboardActions actions)
+    : context_(&context), actions_(std::move(actions)) {
+  followContext();
+}
+
 ui::View TypingKeyboard::body() {
+  followContext();
   std::vector<ui::View> rows;
   for (const auto& row : keyRows(layer_)) {
     std::vector<ui::View> keys;
     for (const auto& key : row) {
+      if (key.role == KeyRole::nextKeyboard && !actions_.nextKeyboard) continue;
       const bool isLastOfWideRow = key.role == KeyRole::deleteBackward;
       if (isLastOfWideRow) keys.push_back(ui::Spacer(0));
-      auto face = keyLabel(key, shift_) | ui::foreground(ui::Color::primary()) |
+      const bool isActive = key.role == KeyRole::shift && shift_ != ShiftState::off;
+      auto face = keyLabel(key, shift_) |
+                  ui::foreground(isActive ? ui::Color::black() : ui::Color::primary()) |
                   ui::frame({.width = key.width,
                              .height = kKeyHeight,
                              .maxWidth = key.width ? std::nullopt : std::optional(ui::kInfinity)}) |
-                  ui::background(isModifier(key) ? modifierKeyColor() : characterKeyColor()) |
+                  ui::background(isActive          ? activeModifierKeyColor()
+                                 : isModifier(key) ? modifierKeyColor()
+                                                   : characterKeyColor()) |
                   ui::clip(ui::Shape::roundedRectangle(kKeyCornerRadius)) |
                   ui::shadow({.color = ui::Color::black().opacity(0.3), .radius = 0, .y = 1});
       keys.push_back(ui::Button(std::move(face), [this, key] { press(key); }) | ui::id(key.id));
@@ -83,40 +112,127 @@ ui::View TypingKeyboard::body() {
 }
 
 void TypingKeyboard::press(const Key& key) {
-  auto& proxy = context_->textDocumentProxy();
+  if (key.role != KeyRole::shift) lastShiftTap_.reset();
   switch (key.role) {
     case KeyRole::character:
-      proxy.insertText(shift_ == ShiftState::off ? key.text : upperCase(key.text));
-      if (shift_ == ShiftState::once) shift_ = ShiftState::off;
+      proxy().insertText(shift_ == ShiftState::off ? key.text : upperCase(key.text));
+      if (layer_ != KeyLayer::letters) hasTypedOnLayer_ = true;
+      typed();
       break;
     case KeyRole::space:
+      proxy().insertText(key.text);
+      typed();
+      if (hasTypedOnLayer_) switchLayer(KeyLayer::letters);
+      break;
     case KeyRole::newline:
-      proxy.insertText(key.text);
+      proxy().insertText(key.text);
+      typed();
       break;
     case KeyRole::deleteBackward:
-      proxy.deleteBackward();
+      proxy().deleteBackward();
+      followContext();
       break;
     case KeyRole::shift:
       pressShift();
       break;
     case KeyRole::layerSwitch:
-      layer_ = key.target;
-      shift_ = ShiftState::off;
+      switchLayer(key.target);
+      break;
+    case KeyRole::nextKeyboard:
+      release();
+      if (actions_.nextKeyboard) actions_.nextKeyboard();
       break;
   }
+}
+
+void TypingKeyboard::hold(const Key& key) {
+  release();
+  press(key);
+  if (key.role != KeyRole::deleteBackward) return;
+  auto* loop = platform::RunLoop::current();
+  if (loop == nullptr) return;
+  repeatedDeletes_ = 0;
+  repeatTask_ = loop->postDelayed(kDeleteRepeatDelay, [this] { repeatDelete(); });
+}
+
+void TypingKeyboard::release() {
+  repeatTask_.cancel();
+}
+
+void TypingKeyboard::insertText(std::string_view text) {
+  if (text.empty()) return;
+  lastShiftTap_.reset();
+  proxy().insertText(text);
+  typed();
 }
 
 void TypingKeyboard::pressShift() {
   auto* loop = platform::RunLoop::current();
   const auto now = loop ? std::optional(loop->now()) : std::nullopt;
-  const bool isDoubleTap = shift_ == ShiftState::once && now && lastShiftTap_ &&
-                           *now - *lastShiftTap_ <= kCapsLockDoubleTap;
-  lastShiftTap_ = now;
-  if (isDoubleTap) {
+  if (shift_ == ShiftState::locked) {
+    shift_ = ShiftState::off;
+    lastShiftTap_.reset();
+  } else if (now && lastShiftTap_ && *now - *lastShiftTap_ <= kCapsLockDoubleTap) {
     shift_ = ShiftState::locked;
+    lastShiftTap_.reset();
   } else {
     shift_ = shift_ == ShiftState::off ? ShiftState::once : ShiftState::off;
+    lastShiftTap_ = now;
   }
+}
+
+void TypingKeyboard::switchLayer(KeyLayer layer) {
+  layer_ = layer;
+  hasTypedOnLayer_ = false;
+  // Back on the letters, shift follows the text again as if it had just changed: a one-letter
+  // shift from before is gone, caps lock stays.
+  if (layer == KeyLayer::letters) seenProxy_ = nullptr;
+  followContext();
+}
+
+void TypingKeyboard::typed() {
+  if (shift_ == ShiftState::once) shift_ = ShiftState::off;
+  followContext();
+}
+
+void TypingKeyboard::followContext() {
+  const auto& current = proxy();
+  auto before = current.documentContextBeforeInput().value_or("");
+  if (&current == seenProxy_ && before == seenContext_) return;
+  seenProxy_ = &current;
+  seenContext_ = std::move(before);
+  if (shift_ == ShiftState::locked || layer_ != KeyLayer::letters) return;
+  shift_ = startsSentence(seenContext_) ? ShiftState::once : ShiftState::off;
+}
+
+void TypingKeyboard::repeatDelete() {
+  if (proxy().documentContextBeforeInput().value_or("").empty()) return;
+  const bool isByWord = repeatedDeletes_ >= kCharacterDeletesBeforeWords;
+  if (isByWord) {
+    deleteWordBackward();
+  } else {
+    proxy().deleteBackward();
+    ++repeatedDeletes_;
+  }
+  followContext();
+  if (actions_.invalidate) actions_.invalidate();
+  if (auto* loop = platform::RunLoop::current()) {
+    repeatTask_ = loop->postDelayed(isByWord ? kWordDeleteInterval : kDeleteRepeatInterval,
+                                    [this] { repeatDelete(); });
+  }
+}
+
+// Deletes the spaces before the insertion point and the word before them.
+void TypingKeyboard::deleteWordBackward() {
+  const auto before = proxy().documentContextBeforeInput().value_or("");
+  const auto wordEnd = before.find_last_not_of(kWordSeparators);
+  std::size_t wordStart = 0;
+  if (wordEnd != std::string::npos) {
+    const auto separator = before.find_last_of(kWordSeparators, wordEnd);
+    wordStart = separator == std::string::npos ? 0 : separator + 1;
+  }
+  const auto count = platform::graphemeCount(std::string_view(before).substr(wordStart));
+  for (std::size_t i = 0; i < count; ++i) proxy().deleteBackward();
 }
 
 }  // namespace lumeno::keyboard

@@ -1,5 +1,6 @@
 #include "sim/device.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "keyboard/key_layout.h"
@@ -49,10 +50,10 @@ platform::Result<std::unique_ptr<Device>> Device::create(platform::RunLoop& loop
 
   std::unique_ptr<Device> device(
       new Device(loop, std::move(options), *std::move(standardSuite), *std::move(sharedSuite)));
-  if (device->options_.enableKeyboard || device->settingsApp_.isKeyboardEnabled()) {
-    if (auto enabled = device->settingsApp_.setKeyboardEnabled(true); !enabled) {
-      return std::unexpected(enabled.error());
-    }
+  const bool isEnabled =
+      device->options_.enableKeyboard || device->settingsApp_.isKeyboardEnabled();
+  if (auto enabled = device->settingsApp_.setKeyboardEnabled(isEnabled); !enabled) {
+    return std::unexpected(enabled.error());
   }
   device->state_.setFullAccess(device->options_.hasFullAccess);
 
@@ -77,11 +78,18 @@ Device::Device(platform::RunLoop& loop, DeviceOptions options,
       settingsApp_(state_, [this] { show(Screen::chat); }),
       photoLibrary_(options_.photoDirectory),
       photoPicker_(photoLibrary_, loop),
+      phoneKeyboardContext_(chat_.field()),
       viewHost_([this](const ui::Environment& environment) { return body(environment); },
                 {.loop = &loop, .environment = {}}),
       // Host text changes reach the screen through the keyboard's report of them.
       hostTextChanges_(platform::NotificationCenter::defaultCenter().observe(
-          std::string(keyboard::kButtonClickedNotification), [this] { viewHost_.invalidate(); })) {}
+          std::string(keyboard::kButtonClickedNotification), [this] { viewHost_.invalidate(); })),
+      // On a later turn: the switch usually comes from a key of the keyboard it takes away.
+      inputModeChanges_(state_.notificationCenter().observe(
+          std::string(host::kCurrentInputModeDidChangeNotification), [this] {
+            keyboardSwitch_ =
+                loop_->postDelayed(platform::Duration::zero(), [this] { switchKeyboards(); });
+          })) {}
 
 Device::~Device() {
   if (newestDevice() == this) newestDevice() = nullptr;
@@ -135,7 +143,16 @@ bool Device::isLumenoInUse() const {
 }
 
 void Device::showKeyboard() {
-  if (screen_ != Screen::chat || !isFieldFocused_ || !isLumenoInUse()) return;
+  if (screen_ != Screen::chat || !isFieldFocused_) return;
+  if (!isLumenoInUse()) {
+    if (phoneKeyboard_ || !state_.activeKeyboard()) return;
+    const bool hasOtherKeyboards =
+        std::ranges::count_if(state_.activeInputModes(), &host::InputMode::isDisplayed) > 1;
+    keyboard::TypingKeyboardActions actions{.invalidate = [this] { viewHost_.invalidate(); }};
+    if (hasOtherKeyboards) actions.nextKeyboard = [this] { state_.advanceToNextInputMode(); };
+    phoneKeyboard_.emplace(phoneKeyboardContext_, std::move(actions));
+    return;
+  }
   if (!keyboard_) {
     keyboard_ = std::make_shared<keyboard::KeyboardViewController>(state_, chat_.field());
     keyboard_->setNextResponder(application_.get());
@@ -147,12 +164,28 @@ void Device::showKeyboard() {
 }
 
 void Device::hideKeyboard() {
+  // A delete held down stops with the keyboard that repeats it.
+  if (auto* keys = typingKeyboard()) keys->release();
+  phoneKeyboard_.reset();
   if (keyboard_) keyboard_->keyboardDidDisappear();
+}
+
+void Device::switchKeyboards() {
+  const bool showsLumeno = keyboardView() != nullptr;
+  if (showsLumeno == isLumenoInUse() && phoneKeyboard_.has_value() == !isLumenoInUse()) return;
+  hideKeyboard();
+  showKeyboard();
+  viewHost_.invalidate();
 }
 
 home::SmartKeyboardView* Device::keyboardView() {
   if (!keyboard_ || !keyboard_->isVisible()) return nullptr;
   return dynamic_cast<home::SmartKeyboardView*>(keyboard_->rootView().get());
+}
+
+keyboard::TypingKeyboard* Device::typingKeyboard() {
+  if (auto* view = keyboardView()) return &view->typingKeyboard();
+  return phoneKeyboard_ ? &*phoneKeyboard_ : nullptr;
 }
 
 ui::View Device::screenBody() {
@@ -172,7 +205,11 @@ ui::View Device::screenBody() {
 ui::View Device::body(const ui::Environment& environment) {
   std::vector<ui::View> parts{screenBody() |
                               ui::frame({.maxWidth = ui::kInfinity, .maxHeight = ui::kInfinity})};
-  if (auto* keyboard = keyboardView()) parts.push_back(keyboard->body(environment));
+  if (auto* keyboard = keyboardView()) {
+    parts.push_back(keyboard->body(environment));
+  } else if (phoneKeyboard_) {
+    parts.push_back(phoneKeyboard_->body());
+  }
   auto screen = ui::VStack(std::move(parts), {.spacing = 0});
   if (photoPicker_.isPresented()) screen = ui::ZStack({std::move(screen), photoPicker_.body()});
   return screen | ui::id("phone");
@@ -194,15 +231,13 @@ platform::Result<void> Device::tapLabel(std::string_view labelOrId) {
 }
 
 platform::Result<void> Device::typeCharacter(std::string_view character) {
-  auto* view = keyboardView();
-  if (view == nullptr) return std::unexpected(deviceError("the keyboard is not on screen"));
+  // Shift follows the text before the insertion point as of the current frame.
+  renderIfNeeded();
+  auto* typing = typingKeyboard();
+  if (typing == nullptr) return std::unexpected(deviceError("the keyboard is not on screen"));
   const auto location = keyboard::locateKey(character);
-  if (!location) {
-    keyboard_->keyboardContext().textDocumentProxy().insertText(character);
-    viewHost_.invalidate();
-    return {};
-  }
-  const auto& keys = view->typingKeyboard();
+  if (!location) return insertText(character);
+  const auto& keys = *typing;
   const bool isOnEveryLayer = location->id == "key.space" || location->id == "key.return";
   for (int step = 0; step < 2 && !isOnEveryLayer && keys.layer() != location->layer; ++step) {
     if (auto switched = tapLabel(layerSwitchKey(keys.layer(), location->layer)); !switched) {
@@ -255,6 +290,41 @@ platform::Result<void> Device::pressKey(std::string_view key) {
   if (key == "Enter") return typeCharacter("\n");
   if (key == "Shift") return tapLabel("key.shift");
   return typeCharacter(key);
+}
+
+platform::Result<void> Device::holdKey(std::string_view key) {
+  if (key != "Backspace") return pressKey(key);
+  auto* keys = typingKeyboard();
+  if (keys == nullptr) return std::unexpected(deviceError("the keyboard is not on screen"));
+  keys->hold(*keyboard::findKey("key.delete"));
+  viewHost_.invalidate();
+  return {};
+}
+
+platform::Result<void> Device::releaseKey(std::string_view key) {
+  // A release that finds no keyboard is harmless: the repeat ended with the keyboard.
+  if (auto* keys = typingKeyboard(); keys && key == "Backspace") keys->release();
+  return {};
+}
+
+platform::Result<void> Device::insertText(std::string_view text) {
+  auto* keys = typingKeyboard();
+  if (keys == nullptr) return std::unexpected(deviceError("the keyboard is not on screen"));
+  // Line ends as the phone writes them; other control characters have no place in a message.
+  std::string typed;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\r') {
+      typed += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else if (c >= 0x20 || c == '\n' || c == '\t') {
+      if (c != 0x7f) typed += text[i];
+    }
+  }
+  if (typed.empty()) return std::unexpected(deviceError("there is no text to type"));
+  keys->insertText(typed);
+  viewHost_.invalidate();
+  return {};
 }
 
 platform::Result<void> Device::focusField(std::string_view field) {

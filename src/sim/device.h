@@ -5,6 +5,7 @@
 //   - the host app (ChatApp) with its message field,
 //   - the keyboard: a keyboard::KeyboardViewController created when the field gains focus, shown
 //     while the chat is on screen with the field focused, released when the field loses focus,
+//   - the phone's own keyboard, shown instead while it is the one in use (the globe key switches),
 //   - the containing app (settings and help pages) and the phone's settings, which the keyboard's
 //     links open through the application object at the end of the controller's responder chain,
 //   - the photo library behind the photo picker sheet that the menu presents.
@@ -23,6 +24,7 @@
 #include "host/device_state.h"
 #include "keyboard/application.h"
 #include "keyboard/keyboard_view_controller.h"
+#include "keyboard/typing_keyboard.h"
 #include "menu/menu_services.h"
 #include "ocr/read_service_configuration.h"
 #include "platform/error.h"
@@ -96,6 +98,8 @@ class Device final : public WebPhone {
   keyboard::KeyboardViewController* keyboardController() { return keyboard_.get(); }
   // The keyboard's home screen while the keyboard is on screen.
   home::SmartKeyboardView* keyboardView();
+  // The typing keyboard on screen: the Lumeno keyboard's or the phone's own; none without one.
+  keyboard::TypingKeyboard* typingKeyboard();
 
   // Types one user-perceived character with the keyboard's keys, switching layers and shift as
   // a user would; a character without a key is pasted into the current text proxy.
@@ -109,6 +113,9 @@ class Device final : public WebPhone {
   nlohmann::json status() const override;
   platform::Result<void> tap(std::string_view action, std::optional<int> textOffset) override;
   platform::Result<void> pressKey(std::string_view key) override;
+  platform::Result<void> holdKey(std::string_view key) override;
+  platform::Result<void> releaseKey(std::string_view key) override;
+  platform::Result<void> insertText(std::string_view text) override;
   platform::Result<void> focusField(std::string_view field) override;
   platform::Result<void> addPhoto(std::string name, std::string bytes) override;
   void setDarkAppearance(bool isDark) override;
@@ -123,6 +130,8 @@ class Device final : public WebPhone {
   void showKeyboard();
   void hideKeyboard();
   bool isLumenoInUse() const;
+  // Shows the keyboard now in use after a switch of keyboards.
+  void switchKeyboards();
   // What this phone's keyboard menus talk to.
   menu::MenuServices menuServices();
   // Makes sure the committed frame is the current state's before looking things up in it.
@@ -142,9 +151,13 @@ class Device final : public WebPhone {
   bool isFieldFocused_ = false;
   std::vector<std::string> openedURLs_;
   std::shared_ptr<keyboard::KeyboardViewController> keyboard_;
+  host::KeyboardContext phoneKeyboardContext_;
+  std::optional<keyboard::TypingKeyboard> phoneKeyboard_;
 
   ui::ViewHost viewHost_;
   platform::NotificationCenter::Subscription hostTextChanges_;
+  platform::NotificationCenter::Subscription inputModeChanges_;
+  platform::TaskHandle keyboardSwitch_;
 };
 
 }  // namespace lumeno::sim

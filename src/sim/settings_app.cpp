@@ -37,6 +37,7 @@ platform::Result<void> SettingsApp::setKeyboardEnabled(bool isEnabled) {
   // The phone switches to a keyboard the user has just turned on, and away from one turned off.
   std::vector<host::InputMode> modes;
   if (isEnabled) modes.push_back({std::string(keyboard::kKeyboardBundleId)});
+  modes.push_back({std::string(kPhoneKeyboardId)});
   state_->setActiveInputModes(std::move(modes));
   return {};
 }

@@ -33,6 +33,13 @@ class WebPhone {
   virtual platform::Result<void> tap(std::string_view action, std::optional<int> textOffset) = 0;
   // A key of the computer's keyboard: one character, "Backspace", "Enter" or "Shift".
   virtual platform::Result<void> pressKey(std::string_view key) = 0;
+  // The same key held down until released: "Backspace" repeats on the phone while held; any other
+  // key is pressed once and its release ignored.
+  virtual platform::Result<void> holdKey(std::string_view key) = 0;
+  virtual platform::Result<void> releaseKey(std::string_view key) = 0;
+  // Text typed or pasted on the computer that is not one key of the phone's keyboard (accented
+  // letters, emoji, a pasted paragraph): inserted as it is through the keyboard on screen.
+  virtual platform::Result<void> insertText(std::string_view text) = 0;
   virtual platform::Result<void> focusField(std::string_view field) = 0;
   // Adds an image to the photo library; refuses anything that is not a PNG or JPEG image.
   virtual platform::Result<void> addPhoto(std::string name, std::string bytes) = 0;

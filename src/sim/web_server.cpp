@@ -21,6 +21,9 @@ using platform::HttpServerRequest;
 using platform::HttpServerResponse;
 
 constexpr const char* kBusy = "The phone is busy; try again.";
+// A text event carries what one keystroke or one piece of a paste brings; the page sends longer
+// pastes in pieces.
+constexpr std::size_t kMaxTextEventBytes = 16 * 1024;
 
 std::string sseMessage(std::string_view event, const json& data) {
   return "event: " + std::string(event) +
@@ -165,6 +168,25 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
           .maxBodyBytes = kMaxEventBytes,
           .tooLargeMessage = "Taps, keys and settings are limited to 4 KiB of JSON."};
     };
+    // A key of the computer's keyboard, handed to the phone operation `call`.
+    auto keyRoute = [this, &post](std::string path,
+                                  platform::Result<void> (WebPhone::*call)(std::string_view)) {
+      return post(std::move(path), [this, call](const json& body, const HttpResponder& responder) {
+        auto key = stringMember(body, "key", responder);
+        if (!key) return;
+        if (!isOneKey(*key)) {
+          return responder.send(errorResponse(
+              400, "\"key\" must be one character, \"Backspace\", \"Enter\" or \"Shift\"."));
+        }
+        operate(responder, [this, call, k = *key] { return (phone->*call)(k); });
+      });
+    };
+    auto withLimit = [](platform::HttpRoute route, std::size_t maxBodyBytes,
+                        std::string tooLargeMessage) {
+      route.maxBodyBytes = maxBodyBytes;
+      route.tooLargeMessage = std::move(tooLargeMessage);
+      return route;
+    };
     return {
         get("/",
             [this](HttpServerRequest&, HttpResponder responder) {
@@ -217,16 +239,17 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
                }
                operate(responder, [this, a = *action, offset] { return phone->tap(a, offset); });
              }),
-        post("/api/key",
-             [this](const json& body, const HttpResponder& responder) {
-               auto key = stringMember(body, "key", responder);
-               if (!key) return;
-               if (!isOneKey(*key)) {
-                 return responder.send(errorResponse(
-                     400, "\"key\" must be one character, \"Backspace\", \"Enter\" or \"Shift\"."));
-               }
-               operate(responder, [this, k = *key] { return phone->pressKey(k); });
-             }),
+        keyRoute("/api/key", &WebPhone::pressKey),
+        keyRoute("/api/key/down", &WebPhone::holdKey),
+        keyRoute("/api/key/up", &WebPhone::releaseKey),
+        withLimit(post("/api/text",
+                       [this](const json& body, const HttpResponder& responder) {
+                         auto text = stringMember(body, "text", responder);
+                         if (!text) return;
+                         operate(responder, [this, t = *text] { return phone->insertText(t); });
+                       }),
+                  kMaxTextEventBytes,
+                  "A text event is limited to 16 KiB; send longer text in pieces."),
         post("/api/focus",
              [this](const json& body, const HttpResponder& responder) {
                auto field = stringMember(body, "field", responder);

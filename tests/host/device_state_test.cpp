@@ -46,6 +46,25 @@ TEST_F(DeviceStateTest, ActiveKeyboardIsTheFirstDisplayedMode) {
   EXPECT_EQ(posted_, List(cases.size(), "inputMode"));
 }
 
+TEST_F(DeviceStateTest, TheNextInputModeTakesTurnsWithTheOneInUse) {
+  DeviceState device(standardStore(), center_);
+  device.setActiveInputModes({{"hidden", false}, {"a"}, {"b"}, {"c"}});
+  List inUse;
+  for (int i = 0; i < 3; ++i) {
+    device.advanceToNextInputMode();
+    inUse.push_back(device.activeKeyboard().value_or("none"));
+  }
+  EXPECT_EQ(inUse, (List{"b", "c", "a"}));
+  EXPECT_EQ(posted_, List(4, "inputMode"));
+
+  // With one keyboard there is nothing to switch to.
+  device.setActiveInputModes({{"a"}, {"hidden", false}});
+  posted_.clear();
+  device.advanceToNextInputMode();
+  EXPECT_EQ(device.activeKeyboard(), "a");
+  EXPECT_EQ(posted_, List{});
+}
+
 TEST_F(DeviceStateTest, EnabledKeyboardsLiveInTheStandardStore) {
   auto store = standardStore();
   const auto file = store.file();

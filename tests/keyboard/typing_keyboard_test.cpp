@@ -7,17 +7,28 @@
 #include <vector>
 
 #include "fakes/recording_text_document_proxy.h"
+#include "host/host_text_field.h"
 #include "platform/run_loop.h"
 #include "ui/view_host.h"
 
 namespace lumeno::keyboard {
 namespace {
 
+using namespace std::chrono_literals;
 using List = std::vector<std::string>;
 
-class TypingKeyboardTest : public ::testing::Test {
+// A proxy whose insertion point is in the middle of a sentence, so shift stays off by itself.
+fakes::RecordingTextDocumentProxy midSentenceProxy() {
+  fakes::RecordingTextDocumentProxy proxy;
+  proxy.before = "so";
+  return proxy;
+}
+
+// Shows a typing keyboard and presses its keys by id, as taps in the browser would.
+class KeyboardTest : public ::testing::Test {
  protected:
-  // Presses the key with that id in the rendered keyboard, as a tap in the browser would.
+  virtual TypingKeyboard& keyboard() = 0;
+
   void press(const std::string& id) {
     host_.renderNow();
     const auto action = host_.tree().findAction(id);
@@ -29,10 +40,26 @@ class TypingKeyboardTest : public ::testing::Test {
   }
 
   platform::RunLoop loop_{platform::RunLoop::Time::virtualTime};
-  fakes::RecordingTextDocumentProxy hostProxy_;
+  ui::ViewHost host_{[this](const ui::Environment&) { return keyboard().body(); }};
+};
+
+class TypingKeyboardTest : public KeyboardTest {
+ protected:
+  TypingKeyboard& keyboard() override { return keyboard_; }
+  // The outline line of the key with that id and the line of its face.
+  std::string keyOutline(const std::string& id) {
+    host_.renderNow();
+    const auto outline = host_.outline();
+    const auto start = outline.find("Button #" + id + "\n");
+    if (start == std::string::npos) return "";
+    const auto faceEnd = outline.find('\n', outline.find('\n', start) + 1);
+    return outline.substr(start, faceEnd - start);
+  }
+
+  fakes::RecordingTextDocumentProxy hostProxy_ = midSentenceProxy();
   host::KeyboardContext context_{hostProxy_};
-  TypingKeyboard keyboard_{context_};
-  ui::ViewHost host_{[this](const ui::Environment&) { return keyboard_.body(); }};
+  int nextKeyboardTaps_ = 0;
+  TypingKeyboard keyboard_{context_, {.nextKeyboard = [this] { ++nextKeyboardTaps_; }}};
 };
 
 TEST_F(TypingKeyboardTest, KeysTypeThroughTheCurrentProxy) {
@@ -66,17 +93,115 @@ TEST_F(TypingKeyboardTest, DoubleTapOnShiftLocksCapitalsUntilShiftAgain) {
   EXPECT_EQ(hostProxy_.calls, (List{"insertText:A", "insertText:B", "insertText:c"}));
 }
 
-TEST_F(TypingKeyboardTest, TwoSlowShiftTapsCancelEachOther) {
-  press("key.shift");
-  loop_.advanceBy(kCapsLockDoubleTap + std::chrono::milliseconds(1));
-  press("key.shift");
-  press("key.a");
-  EXPECT_EQ(keyboard_.shift(), ShiftState::off);
+TEST_F(TypingKeyboardTest, ASecondShiftTapLocksCapitalsOnlyWithinTheDoubleTapTime) {
+  struct Case {
+    std::chrono::milliseconds gap;
+    ShiftState after;
+  };
+  for (const auto& c : {Case{0ms, ShiftState::locked}, Case{kCapsLockDoubleTap, ShiftState::locked},
+                        Case{kCapsLockDoubleTap + 1ms, ShiftState::off}}) {
+    SCOPED_TRACE(c.gap.count());
+    press("key.shift");
+    ASSERT_EQ(keyboard_.shift(), ShiftState::once);
+    loop_.advanceBy(c.gap);
+    press("key.shift");
+    EXPECT_EQ(keyboard_.shift(), c.after);
+    if (keyboard_.shift() == ShiftState::locked) press("key.shift");
+    ASSERT_EQ(keyboard_.shift(), ShiftState::off);
+    loop_.advanceBy(1s);
+  }
+}
+
+TEST_F(TypingKeyboardTest, ALetterBetweenTwoShiftTapsIsNoDoubleTap) {
+  pressAll({"key.shift", "key.a", "key.shift"});
+  EXPECT_EQ(keyboard_.shift(), ShiftState::once);
+  EXPECT_EQ(hostProxy_.calls, List{"insertText:A"});
+}
+
+TEST_F(TypingKeyboardTest, ALayerSwitchTurnsAOneLetterShiftOffAndKeepsCapsLock) {
+  struct Case {
+    const char* name;
+    List keys;
+    ShiftState after;
+  };
+  const std::vector<Case> cases = {
+      {"shift, numbers, letters", {"key.shift", "key.123", "key.abc"}, ShiftState::off},
+      {"shift, symbols, letters",
+       {"key.shift", "key.123", "key.symbols", "key.abc"},
+       ShiftState::off},
+      {"caps lock, numbers, letters",
+       {"key.shift", "key.shift", "key.123", "key.abc"},
+       ShiftState::locked},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pressAll(c.keys);
+    EXPECT_EQ(keyboard_.shift(), c.after);
+    if (keyboard_.shift() != ShiftState::off) press("key.shift");
+    loop_.advanceBy(1s);
+  }
+  hostProxy_.calls.clear();
+  pressAll({"key.shift", "key.123", "key.abc", "key.a"});
   EXPECT_EQ(hostProxy_.calls, List{"insertText:a"});
 }
 
+TEST_F(TypingKeyboardTest, TheShiftKeyShowsWhetherItIsOffOnOrLocked) {
+  const std::string off =
+      "Button #key.shift\n      Symbol \"shift\" .font(18) .foreground(primary) .frame(width: 42, "
+      "height: 42) .background(#ABB0BC/#464646)";
+  const std::string on =
+      "Button #key.shift\n      Symbol \"shift.fill\" .font(18) .foreground(black) .frame(width: "
+      "42, height: 42) .background(#FFFFFF/#EBEBF0)";
+  const std::string locked =
+      "Button #key.shift\n      Symbol \"capslock.fill\" .font(18) .foreground(black) "
+      ".frame(width: 42, height: 42) .background(#FFFFFF/#EBEBF0)";
+  EXPECT_TRUE(keyOutline("key.shift").starts_with(off)) << keyOutline("key.shift");
+  press("key.shift");
+  EXPECT_TRUE(keyOutline("key.shift").starts_with(on)) << keyOutline("key.shift");
+  EXPECT_NE(host_.outline().find("Text \"Q\""), std::string::npos);
+  press("key.shift");
+  EXPECT_TRUE(keyOutline("key.shift").starts_with(locked)) << keyOutline("key.shift");
+  EXPECT_NE(host_.outline().find("Text \"Q\""), std::string::npos);
+  press("key.shift");
+  EXPECT_TRUE(keyOutline("key.shift").starts_with(off)) << keyOutline("key.shift");
+  EXPECT_NE(host_.outline().find("Text \"q\""), std::string::npos);
+}
+
+TEST_F(TypingKeyboardTest, SpaceAfterADigitOrSymbolGoesBackToTheLetters) {
+  struct Case {
+    const char* name;
+    List keys;
+    KeyLayer after;
+  };
+  const std::vector<Case> cases = {
+      {"after a digit", {"key.123", "key.2", "key.space"}, KeyLayer::letters},
+      {"after a symbol", {"key.123", "key.symbols", "key.#", "key.space"}, KeyLayer::letters},
+      {"nothing typed yet", {"key.123", "key.space"}, KeyLayer::numbers},
+      {"return instead of space", {"key.123", "key.2", "key.return"}, KeyLayer::numbers},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pressAll(c.keys);
+    EXPECT_EQ(keyboard_.layer(), c.after);
+    if (keyboard_.layer() != KeyLayer::letters) press("key.abc");
+  }
+}
+
+TEST_F(TypingKeyboardTest, TheGlobeKeySwitchesToTheNextKeyboard) {
+  press("key.globe");
+  EXPECT_EQ(nextKeyboardTaps_, 1);
+  EXPECT_TRUE(hostProxy_.calls.empty());
+
+  // A keyboard that is given no way to switch shows no globe key.
+  TypingKeyboard alone(context_);
+  ui::ViewHost host([&](const ui::Environment&) { return alone.body(); });
+  host.renderNow();
+  EXPECT_FALSE(host.tree().findAction("key.globe").has_value());
+  EXPECT_TRUE(host.tree().findAction("key.space").has_value());
+}
+
 TEST_F(TypingKeyboardTest, TypesIntoTheKeyboardsOwnFieldWhileItIsActive) {
-  fakes::RecordingTextDocumentProxy menuField;
+  auto menuField = midSentenceProxy();
   context_.setActiveTextField(&menuField);
   pressAll({"key.o", "key.k"});
   context_.setActiveTextField(nullptr);
@@ -93,7 +218,8 @@ TEST_F(TypingKeyboardTest, ShowsEveryLetterRowAsOnAPhone) {
       EXPECT_TRUE(host_.tree().findAction(std::string("key.") + *letter).has_value()) << *letter;
     }
   }
-  for (const auto* id : {"key.shift", "key.delete", "key.123", "key.space", "key.return"}) {
+  for (const auto* id :
+       {"key.shift", "key.delete", "key.123", "key.globe", "key.space", "key.return"}) {
     EXPECT_TRUE(host_.tree().findAction(id).has_value()) << id;
   }
   EXPECT_FALSE(host_.tree().findAction("key.1").has_value());
@@ -121,6 +247,9 @@ TEST_F(TypingKeyboardTest, KeysAreWhiteRoundedAndShadowedOnAGrayBoard) {
            "Button #key.shift\n      Symbol \"shift\" .font(18) .foreground(primary) .frame(width: "
            "42, height: 42)" +
                modifier + "\n",
+           "Button #key.globe\n      Symbol \"globe\" .font(18) .foreground(primary) .frame(width: "
+           "45, height: 42)" +
+               modifier + "\n",
            "Button #key.space\n      Text \"space\" .font(16) .foreground(primary) "
            ".frame(height: 42, maxWidth: infinity)" +
                key + "\n",
@@ -132,11 +261,106 @@ TEST_F(TypingKeyboardTest, KeysAreWhiteRoundedAndShadowedOnAGrayBoard) {
   }
 }
 
-TEST_F(TypingKeyboardTest, ShiftShowsCapitalsOnTheKeys) {
+// On a field that keeps its text: capitals where sentences start, and delete held down.
+class TypingKeyboardFieldTest : public KeyboardTest {
+ protected:
+  TypingKeyboard& keyboard() override { return keyboard_; }
+  ShiftState renderedShift() {
+    host_.renderNow();
+    return keyboard_.shift();
+  }
+
+  host::HostTextField field_{loop_};
+  host::KeyboardContext context_{field_};
+  int invalidations_ = 0;
+  TypingKeyboard keyboard_{context_, {.invalidate = [this] { ++invalidations_; }}};
+};
+
+TEST_F(TypingKeyboardFieldTest, ShiftTurnsOnWhereASentenceStarts) {
+  struct Case {
+    const char* before;
+    ShiftState shift;
+  };
+  const std::vector<Case> cases = {
+      {"", ShiftState::once},     {"Hi", ShiftState::off},     {"Hi. ", ShiftState::once},
+      {"Hi! ", ShiftState::once}, {"Hi? ", ShiftState::once},  {"Hi.  ", ShiftState::once},
+      {"Hi.", ShiftState::off},   {"Hi, ", ShiftState::off},   {"Hi\n", ShiftState::once},
+      {"3.5 ", ShiftState::off},  {"Hi. Ok", ShiftState::off}, {"Wow!! ", ShiftState::once},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    field_.setText(c.before);
+    EXPECT_EQ(renderedShift(), c.shift);
+  }
+}
+
+TEST_F(TypingKeyboardFieldTest, TypedSentencesStartWithCapitals) {
+  pressAll({"key.h", "key.i", "key.123", "key..", "key.space", "key.o", "key.k", "key.123", "key.?",
+            "key.space", "key.s", "key.o"});
+  EXPECT_EQ(field_.text(), "Hi. Ok? So");
+  EXPECT_EQ(keyboard_.layer(), KeyLayer::letters);
+}
+
+TEST_F(TypingKeyboardFieldTest, AnAutomaticCapitalCanBeTurnedOffAndComesBackWithTheStart) {
   press("key.shift");
+  EXPECT_EQ(renderedShift(), ShiftState::off);
+  pressAll({"key.o", "key.k"});
+  EXPECT_EQ(field_.text(), "ok");
+  pressAll({"key.delete", "key.delete"});
+  EXPECT_EQ(renderedShift(), ShiftState::once);
+  // Moving the insertion point to a sentence's start counts as a change too.
+  field_.setText("Hi. there");
+  EXPECT_EQ(renderedShift(), ShiftState::off);
+  field_.setInsertionPoint(4);
+  EXPECT_EQ(renderedShift(), ShiftState::once);
+}
+
+TEST_F(TypingKeyboardFieldTest, TextWithoutAKeyGoesInAsItIs) {
+  keyboard_.insertText("ñandú 🙂");
+  EXPECT_EQ(field_.text(), "ñandú 🙂");
+  EXPECT_EQ(renderedShift(), ShiftState::off);
+  keyboard_.insertText("! ");
+  EXPECT_EQ(renderedShift(), ShiftState::once);
+}
+
+TEST_F(TypingKeyboardFieldTest, HoldingDeleteRepeatsThenDeletesWholeWords) {
+  field_.setText("alpha beta gamma delta epsilon zeta");
   host_.renderNow();
-  EXPECT_NE(host_.outline().find("Text \"Q\""), std::string::npos);
-  EXPECT_NE(host_.outline().find("Symbol \"shift.fill\""), std::string::npos);
+  const Key& deleteKey = *findKey("key.delete");
+  ASSERT_EQ(deleteKey.role, KeyRole::deleteBackward);
+
+  keyboard_.hold(deleteKey);
+  EXPECT_EQ(field_.text(), "alpha beta gamma delta epsilon zet");
+  loop_.advanceBy(kDeleteRepeatDelay - 1ms);
+  EXPECT_EQ(field_.text(), "alpha beta gamma delta epsilon zet");
+  loop_.advanceBy(1ms);
+  EXPECT_EQ(field_.text(), "alpha beta gamma delta epsilon ze");
+  // Characters until kCharacterDeletesBeforeWords of them have repeated...
+  loop_.advanceBy(kDeleteRepeatInterval * (kCharacterDeletesBeforeWords - 1));
+  EXPECT_EQ(field_.text(), "alpha beta gamma de");
+  // ...then a word at a time, with the spaces before it.
+  loop_.advanceBy(kWordDeleteInterval);
+  EXPECT_EQ(field_.text(), "alpha beta gamma ");
+  loop_.advanceBy(kWordDeleteInterval);
+  EXPECT_EQ(field_.text(), "alpha beta ");
+  EXPECT_GT(invalidations_, 0);
+
+  keyboard_.release();
+  EXPECT_FALSE(keyboard_.isRepeating());
+  loop_.advanceBy(10s);
+  EXPECT_EQ(field_.text(), "alpha beta ");
+}
+
+TEST_F(TypingKeyboardFieldTest, DeleteStopsRepeatingAtTheStartAndATapNeverRepeats) {
+  field_.setText("ab cd");
+  press("key.delete");
+  loop_.advanceBy(10s);
+  EXPECT_EQ(field_.text(), "ab c");
+
+  keyboard_.hold(*findKey("key.delete"));
+  loop_.advanceBy(10s);
+  EXPECT_EQ(field_.text(), "");
+  EXPECT_FALSE(keyboard_.isRepeating());
 }
 
 TEST(KeyLayoutTest, LocatesEachCharacterOnItsLayer) {

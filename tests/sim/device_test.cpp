@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "keyboard/shared_settings.h"
+#include "keyboard/typing_keyboard.h"
 #include "menu/menu_view.h"
 #include "platform/console.h"
 #include "platform/defaults_store.h"
@@ -124,7 +126,7 @@ TEST_F(DeviceTest, FullAccessAllowedInSettingsOpensTheMenu) {
   EXPECT_TRUE(driver_->isOnScreen("Craft a poem"));
 }
 
-TEST_F(DeviceTest, ATurnedOffKeyboardDoesNotComeUp) {
+TEST_F(DeviceTest, ATurnedOffKeyboardLeavesThePhonesOwn) {
   start();
   ASSERT_TRUE(device_->openURL("app-settings:"));
   EXPECT_TRUE(driver_->isOnScreen("Lumeno Keys"));
@@ -135,8 +137,33 @@ TEST_F(DeviceTest, ATurnedOffKeyboardDoesNotComeUp) {
 
   tap("chat.field");
   EXPECT_EQ(device_->keyboardController(), nullptr);
-  EXPECT_FALSE(driver_->isOnScreen("key.q"));
-  EXPECT_FALSE(driver_->type("x").has_value());
+  EXPECT_FALSE(driver_->isOnScreen("home.settings"));
+  // The only keyboard left has nothing to switch to.
+  EXPECT_FALSE(driver_->isOnScreen("key.globe"));
+  ASSERT_TRUE(driver_->type("Ok").has_value());
+  EXPECT_EQ(device_->hostField().text(), "Ok");
+}
+
+TEST_F(DeviceTest, TheGlobeKeySwitchesToThePhonesKeyboardAndBack) {
+  start({.hostText = "Hi "});
+  tap("chat.field");
+  tap("Openers");
+  ASSERT_TRUE(driver_->isOnScreen("Craft a poem"));
+
+  tap("key.globe");
+  driver_->settle();
+  EXPECT_EQ(device_->keyboardView(), nullptr);
+  EXPECT_FALSE(driver_->isOnScreen("Craft a poem"));
+  ASSERT_TRUE(driver_->type("you").has_value());
+  EXPECT_EQ(device_->hostField().text(), "Hi you");
+
+  tap("key.globe");
+  driver_->settle();
+  ASSERT_NE(device_->keyboardView(), nullptr);
+  // Lumeno comes back as from any appearance: at its home row.
+  EXPECT_TRUE(driver_->isOnScreen("home.settings"));
+  ASSERT_TRUE(driver_->type("!").has_value());
+  EXPECT_EQ(device_->hostField().text(), "Hi you!");
 }
 
 TEST_F(DeviceTest, TheContainingAppStoresTheLanguageTheKeyboardReads) {
@@ -204,6 +231,16 @@ TEST_F(DeviceTest, TheBrowsersKeysAndImagesReachThePhone) {
     driver_->settle();
   }
   EXPECT_EQ(device_->hostField().text(), "Hi\né");
+  // Text that is no key, with the computer's line ends and a stray control character.
+  ASSERT_TRUE(device_->insertText(" ñ🙂\r\nso\x07").has_value());
+  EXPECT_EQ(device_->hostField().text(), "Hi\né ñ🙂\nso");
+  EXPECT_FALSE(device_->insertText("\x01").has_value());
+  // Backspace held down repeats until it is let go.
+  ASSERT_TRUE(device_->holdKey("Backspace").has_value());
+  loop_.advanceBy(keyboard::kDeleteRepeatDelay);
+  ASSERT_TRUE(device_->releaseKey("Backspace").has_value());
+  loop_.advanceBy(std::chrono::seconds(5));
+  EXPECT_EQ(device_->hostField().text(), "Hi\né ñ🙂\n");
 
   const auto image = device_->image("photo:bio-card.png");
   ASSERT_TRUE(image.has_value());

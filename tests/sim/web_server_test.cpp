@@ -52,6 +52,18 @@ class CountingPhone : public WebPhone {
     keys.emplace_back(key);
     return {};
   }
+  platform::Result<void> holdKey(std::string_view key) override {
+    keys.push_back("down:" + std::string(key));
+    return {};
+  }
+  platform::Result<void> releaseKey(std::string_view key) override {
+    keys.push_back("up:" + std::string(key));
+    return {};
+  }
+  platform::Result<void> insertText(std::string_view text) override {
+    texts.emplace_back(text);
+    return {};
+  }
   platform::Result<void> focusField(std::string_view field) override {
     focused = field;
     return {};
@@ -71,6 +83,7 @@ class CountingPhone : public WebPhone {
   std::string padding;  // makes every frame this much larger
   std::optional<int> lastOffset;
   std::vector<std::string> keys;
+  std::vector<std::string> texts;
   std::string focused;
   std::vector<std::pair<std::string, std::string>> photos;
 
@@ -282,6 +295,9 @@ TEST_F(WebServerTest, MalformedPostsAreRefusedWithAReason) {
       {"/api/key", R"({"key":""})", 400},
       {"/api/tap", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]",
        400},
+      {"/api/key/down", R"({"key":["Backspace"]})", 400},
+      {"/api/text", R"({"text":5})", 400},
+      {"/api/text", R"({"key":"é"})", 400},
       {"/api/focus", R"({"field":null})", 400},
       {"/api/appearance", R"({"dark":"yes"})", 400},
   };
@@ -298,18 +314,45 @@ TEST_F(WebServerTest, MalformedPostsAreRefusedWithAReason) {
 
 TEST_F(WebServerTest, KeysFocusAndAppearanceReachThePhone) {
   auto c = client();
-  for (const char* key : {R"({"key":"h"})", R"({"key":"Backspace"})", R"({"key":"é"})",
-                          R"({"key":"👩‍👩‍👧"})"}) {
-    auto res = c.Post("/api/key", key, "application/json");
+  for (const auto& [path, body] : std::vector<std::pair<const char*, const char*>>{
+           {"/api/key", R"({"key":"h"})"},
+           {"/api/key", R"({"key":"Backspace"})"},
+           {"/api/key", R"({"key":"é"})"},
+           {"/api/key", R"({"key":"👩‍👩‍👧"})"},
+           {"/api/key/down", R"({"key":"Backspace"})"},
+           {"/api/key/up", R"({"key":"Backspace"})"},
+           {"/api/text", R"({"text":"é🙂"})"},
+       }) {
+    auto res = c.Post(path, body, "application/json");
     ASSERT_TRUE(res);
-    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->status, 200) << path << " " << body;
   }
   ASSERT_TRUE(c.Post("/api/focus", R"({"field":"menu.input"})", "application/json"));
   ASSERT_TRUE(c.Post("/api/appearance", R"({"dark":true})", "application/json"));
   EXPECT_EQ(onPhone([](CountingPhone& phone) { return phone.keys; }),
-            (std::vector<std::string>{"h", "Backspace", "é", "👩‍👩‍👧"}));
+            (std::vector<std::string>{"h", "Backspace", "é", "👩‍👩‍👧", "down:Backspace",
+                                      "up:Backspace"}));
+  EXPECT_EQ(onPhone([](CountingPhone& phone) { return phone.texts; }),
+            std::vector<std::string>{"é🙂"});
   EXPECT_EQ(onPhone([](CountingPhone& phone) { return phone.focused; }), "menu.input");
   EXPECT_EQ(json::parse(c.Get("/api/frame")->body)["appearance"], "dark");
+}
+
+TEST_F(WebServerTest, ATextEventHasASmallLimitOfItsOwn) {
+  auto c = client();
+  const auto body = [](std::size_t bytes) {
+    const std::string frame = R"({"text":""})";
+    return R"({"text":")" + std::string(bytes - frame.size(), 'a') + R"("})";
+  };
+  auto largest = c.Post("/api/text", body(16 * 1024), "application/json");
+  ASSERT_TRUE(largest);
+  EXPECT_EQ(largest->status, 200);
+  auto over = c.Post("/api/text", body(16 * 1024 + 1), "application/json");
+  ASSERT_TRUE(over);
+  EXPECT_EQ(over->status, 413);
+  EXPECT_EQ(json::parse(over->body)["error"],
+            "A text event is limited to 16 KiB; send longer text in pieces.");
+  EXPECT_EQ(onPhone([](CountingPhone& phone) { return phone.texts.size(); }), 1u);
 }
 
 TEST_F(WebServerTest, UploadsMustBeSmallImagesAndBadOnesLeaveTheServerServing) {

@@ -116,12 +116,88 @@ photoInput.addEventListener("change", async () => {
 
 // The computer's keyboard types through the phone's keyboard, as a finger on its keys would. Its
 // Shift key stays on the computer: the character typed (upper case or not) says what is meant, and
-// the phone's keyboard shifts for it by itself.
-const namedKeys = new Set(["Backspace", "Enter"]);
+// the phone's keyboard shifts for it by itself. Backspace is sent as held and let go: the phone
+// repeats a held delete itself, so the computer's own repeats are not sent.
+// What no phone key types (é, ñ, emoji, an input method's or the emoji picker's text, a paste)
+// goes as text events; a hidden text area takes the text that arrives without key events.
+const graphemes = new Intl.Segmenter(undefined, { granularity: "grapheme" });
+const isPhoneKey = (key) => key === "Enter" || /^[\x20-\x7e]$/.test(key);
+const isOneCharacter = (key) => {
+  const all = graphemes.segment(key)[Symbol.iterator]();
+  return !all.next().done && all.next().done;
+};
+
+// A text event is limited to 16 KiB; longer text goes in pieces, split between characters.
+const kTextEventBytes = 16 * 1024 - 64;
+const utf8 = new TextEncoder();
+function sendText(text) {
+  let piece = "";
+  let size = 0;
+  for (const { segment } of graphemes.segment(text)) {
+    const cost = utf8.encode(JSON.stringify(segment)).length - 2;
+    if (piece && size + cost > kTextEventBytes) {
+      sendTextPiece(piece);
+      piece = "";
+      size = 0;
+    }
+    piece += segment;
+    size += cost;
+  }
+  if (piece) sendTextPiece(piece);
+}
+function sendTextPiece(text) {
+  send("/api/text", { text }).catch((error) => {
+    const item = document.createElement("li");
+    item.textContent = `The phone refused typed text: ${error.message}`;
+    consoleList.appendChild(item);
+  });
+}
+
+const catcher = document.createElement("textarea");
+catcher.className = "typing-catcher";
+catcher.tabIndex = -1;
+catcher.setAttribute("aria-label", "Text typed on the phone");
+catcher.style.cssText =
+  "position:fixed;left:0;top:0;width:1px;height:1px;opacity:0;pointer-events:none;resize:none;border:0;padding:0";
+document.body.appendChild(catcher);
+function sendCaught() {
+  const text = catcher.value;
+  catcher.value = "";
+  if (text) sendText(text);
+}
+catcher.addEventListener("input", (event) => { if (!event.isComposing) sendCaught(); });
+catcher.addEventListener("compositionend", sendCaught);
+const catchTyping = () => catcher.focus({ preventScroll: true });
+screen.addEventListener("click", catchTyping);
+catchTyping();
+
+let isDeleteHeld = false;
+function releaseDelete() {
+  if (!isDeleteHeld) return;
+  isDeleteHeld = false;
+  send("/api/key/up", { key: "Backspace" });
+}
+
 document.addEventListener("keydown", (event) => {
   if (event.target instanceof HTMLInputElement || event.metaKey || event.ctrlKey || event.altKey) return;
-  if (event.key.length === 1 || namedKeys.has(event.key)) {
+  if (event.isComposing) return;
+  if (event.key === "Backspace") {
+    event.preventDefault();
+    if (!isDeleteHeld) send("/api/key/down", { key: "Backspace" });
+    isDeleteHeld = true;
+  } else if (isPhoneKey(event.key)) {
     event.preventDefault();
     send("/api/key", { key: event.key });
+  } else if (isOneCharacter(event.key)) {
+    event.preventDefault();
+    sendText(event.key);
   }
+});
+document.addEventListener("keyup", (event) => { if (event.key === "Backspace") releaseDelete(); });
+window.addEventListener("blur", releaseDelete);
+document.addEventListener("visibilitychange", () => { if (document.hidden) releaseDelete(); });
+document.addEventListener("paste", (event) => {
+  if (event.target instanceof HTMLInputElement) return;
+  event.preventDefault();
+  sendText(event.clipboardData?.getData("text/plain") ?? "");
 });

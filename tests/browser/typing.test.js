@@ -1,0 +1,42 @@
+// Typing on the computer's keyboard into the phone: what the phone's keyboard has no key for
+// (accented letters, emoji, pasted text) reaches the message field as text.
+
+import assert from "node:assert/strict";
+import { afterEach, test } from "node:test";
+import { Phone } from "./phone.js";
+
+let phone;
+afterEach(async () => {
+  await phone?.close();
+  phone = undefined;
+});
+
+// The message field's whole text as the phone's current frame holds it.
+async function frameText(page) {
+  return page.evaluate(async () => JSON.stringify(await (await fetch("/api/frame")).json()));
+}
+
+test("an accented letter and an emoji typed on the computer reach the message field", async () => {
+  phone = await Phone.open();
+  // Playwright types "é" and the emoji as an input method would: text with no key events.
+  await phone.page.keyboard.type("Olé 😀 ñ");
+  assert.equal(await phone.waitForHostText((text) => text.length >= 8), "Olé 😀 ñ");
+  await phone.screenshot("typed-accents-and-emoji");
+});
+
+test("pasted text goes in whole, a long paste in pieces", async () => {
+  phone = await Phone.open();
+  const paste = (text) => phone.page.evaluate((pasted) => {
+    const data = new DataTransfer();
+    data.setData("text/plain", pasted);
+    document.activeElement.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true }));
+  }, text);
+  await paste("¡Hola, señor! Café ☕");
+  assert.equal(await phone.waitForHostText((text) => text.includes("☕")), "¡Hola, señor! Café ☕");
+
+  // About 40 KB, more than one text event carries; every character arrives, in order.
+  const long = Array.from({ length: 3000 }, (_, i) => `ñandú ${i} 🙂`).join(" ");
+  await paste(` ${long}`);
+  await phone.waitForHostText((text) => text.includes("2999"));
+  assert.ok((await frameText(phone.page)).includes(`¡Hola, señor! Café ☕ ${long}`));
+});
