@@ -1,7 +1,8 @@
 // Reads screenshots the way the keyboard does (shrunk to at most 1200 points, JPEG at 0.8) with the
 // read service's engine, and prints one JSON object per image: the transcript lines through the
-// real transcript rules, the service's own lines with their left edges, and the seconds the read
-// took. scripts/ocr-accuracy scores the output against the truth files.
+// real transcript rules, the service's own lines with their left edges, the seconds the read took
+// and the process's peak resident memory during the read (MiB, the loaded model included).
+// scripts/ocr-accuracy scores the output against the truth files.
 //
 // usage: ocr_transcribe [--reply] [--original] IMAGE...
 //   --original  upload the file's bytes as they are, unshrunk
@@ -38,6 +39,20 @@ platform::Result<std::string> keyboardUpload(const std::string& file) {
   return platform::encodeJpeg(*image, 0.8);
 }
 
+// Starts a new peak of the resident memory (Linux: the high-water mark is reset).
+void resetPeakMemory() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The peak resident memory since the last reset, in MiB; 0 where the system does not tell.
+double peakMemoryMiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024;  // given in kB
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,6 +82,7 @@ int main(int argc, char** argv) {
       upload = std::move(*jpeg);
     }
 
+    resetPeakMemory();
     const auto start = std::chrono::steady_clock::now();
     auto page = (*engine)->read(
         std::span(reinterpret_cast<const std::uint8_t*>(upload.data()), upload.size()));
@@ -88,6 +104,7 @@ int main(int argc, char** argv) {
     for (const auto& line : page->lines) ocrLines.push_back({line.box.left, line.text()});
     std::cout << nlohmann::json{{"image", path},
                                 {"seconds", seconds.count()},
+                                {"peakMiB", peakMemoryMiB()},
                                 {"lines", ocr::buildTranscript(*result, page->width, isReply)},
                                 {"ocrLines", ocrLines}}
                      .dump()

@@ -30,6 +30,9 @@ constexpr int kReadingGlyphHeight = 20;
 constexpr double kMaxEnlargement = 4;
 // White margin around a line, in pixels of the enlarged line.
 constexpr int kMargin = 12;
+// Every space between words is widened to at least this many tenths of the line's glyph height:
+// small text (a time under a bubble) otherwise loses its spaces, and "9:12 PM" becomes "9:12PM".
+constexpr int kSpaceTenths = 6;
 // Words read with less confidence than this are noise: icons, wallpaper, specks.
 constexpr float kMinWordConfidence = 45;
 
@@ -38,16 +41,39 @@ struct PixDeleter {
 };
 using PixPtr = std::unique_ptr<Pix, PixDeleter>;
 
-// A block as Tesseract reads it best: dark on white, enlarged, framed with paper.
-PixPtr framedLine(const TextBlock& block, double enlargement) {
-  PixPtr grey(pixCreate(block.box.width(), block.box.height(), 8));
+// White columns put into a line where its words meet.
+struct Widening {
+  int at = 0;     // before this column of the block
+  int extra = 0;  // this many
+};
+
+std::vector<Widening> widenings(const TextBlock& block) {
+  std::vector<Widening> result;
+  const int wanted = (block.glyphHeight * kSpaceTenths + 9) / 10;
+  for (const WordGap& gap : block.wordGaps) {
+    if (gap.width < wanted) result.push_back({gap.x + gap.width / 2, wanted - gap.width});
+  }
+  return result;
+}
+
+// A block as Tesseract reads it best: dark on white, its spaces widened, enlarged, framed with
+// paper.
+PixPtr framedLine(const TextBlock& block, const std::vector<Widening>& widened,
+                  double enlargement) {
+  int width = block.box.width();
+  for (const Widening& w : widened) width += w.extra;
+  PixPtr grey(pixCreate(width, block.box.height(), 8));
   if (!grey) return nullptr;
+  pixSetAllArbitrary(grey.get(), 255);
   l_uint32* data = pixGetData(grey.get());
   const l_int32 wordsPerLine = pixGetWpl(grey.get());
   for (int y = 0; y < block.box.height(); ++y) {
     l_uint32* row = data + std::size_t(y) * wordsPerLine;
-    for (int x = 0; x < block.box.width(); ++x)
-      SET_DATA_BYTE(row, x, block.ink[std::size_t(y) * block.box.width() + x]);
+    auto next = widened.begin();
+    for (int x = 0, to = 0; x < block.box.width(); ++x, ++to) {
+      if (next != widened.end() && next->at == x) to += (next++)->extra;
+      SET_DATA_BYTE(row, to, block.ink[std::size_t(y) * block.box.width() + x]);
+    }
   }
   PixPtr scaled(enlargement > 1 ? pixScaleGrayLI(grey.get(), float(enlargement), float(enlargement))
                                 : pixClone(grey.get()));
@@ -62,14 +88,31 @@ struct LinePlacement {
   double shrink;       // analysed pixels per uploaded pixel
   int uploadWidth;
   int uploadHeight;
+  std::vector<Widening> widened;
+
+  // A column of the widened line back in the block; the inserted paper lies at its gap.
+  double unwiden(double x) const {
+    double shift = 0;
+    for (const Widening& w : widened) {
+      const double start = w.at + shift;
+      if (x < start) break;
+      if (x < start + w.extra) return w.at;
+      shift += w.extra;
+    }
+    return x - shift;
+  }
 
   PixelBox toUpload(int left, int top, int right, int bottom) const {
-    auto map = [&](int framed, int origin, int limit) {
-      return std::clamp(int(std::lround((origin + (framed - kMargin) / enlargement) / shrink)), 0,
-                        limit);
+    auto map = [&](double analysed, int limit) {
+      return std::clamp(int(std::lround(analysed / shrink)), 0, limit);
     };
-    return {map(left, block.left, uploadWidth), map(top, block.top, uploadHeight),
-            map(right, block.left, uploadWidth), map(bottom, block.top, uploadHeight)};
+    auto column = [&](int framed) {
+      return map(block.left + unwiden((framed - kMargin) / enlargement), uploadWidth);
+    };
+    auto row = [&](int framed) {
+      return map(block.top + (framed - kMargin) / enlargement, uploadHeight);
+    };
+    return {column(left), row(top), column(right), row(bottom)};
   }
 };
 
@@ -186,8 +229,10 @@ platform::Result<OcrPage> OcrEngine::read(std::span<const std::uint8_t> encoded)
   for (const TextBlock& block : findTextBlocks(rgb)) {
     const double enlargement = std::clamp(
         double(kReadingGlyphHeight) / std::max(1, block.glyphHeight), 1.0, kMaxEnlargement);
-    const LinePlacement placement{block.box, enlargement, shrink, page.width, page.height};
-    if (auto line = readLine(tesseract_->api, framedLine(block, enlargement), placement))
+    const LinePlacement placement{block.box,  enlargement, shrink,
+                                  page.width, page.height, widenings(block)};
+    if (auto line =
+            readLine(tesseract_->api, framedLine(block, placement.widened, enlargement), placement))
       page.lines.push_back(std::move(*line));
   }
   tesseract_->api.Clear();  // frees the last line's image and results

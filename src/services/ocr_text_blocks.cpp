@@ -30,6 +30,12 @@ constexpr int kMinLetterHeight = 4;
 constexpr int kMaxGlyphSize = 6;
 // Neighbouring glyphs whose ink differs this much (largest channel difference) are different text.
 constexpr int kNewColour = 60;
+// Between glyphs, a gap of at least this many tenths of the line's glyph height is a space: the
+// gaps between letters of a word are narrower, word spaces wider.
+constexpr int kWordGapTenths = 4;
+// A glyph pixel this far (largest channel difference) from every blend of its surface's colour
+// and the glyph's ink colour has a third colour: letters have one ink, emoji and photos many.
+constexpr int kOtherColour = 64;
 
 int channelDistance(const std::uint8_t* a, const std::uint8_t* b) {
   return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
@@ -200,8 +206,13 @@ class BlockFinder {
         if (y + 1 < height_) touch(labels_[i], labels_[i + width_]);
       }
     }
+    planeBoxes_.assign(regions_.size(), kEmptyBox);
     for (int r = 0; r < int(regions_.size()); ++r) {
-      if (regions_[r].isSurface) regions_[r].plane = findPlane(r);
+      if (!regions_[r].isSurface) continue;
+      regions_[r].plane = findPlane(r);
+      PixelBox& box = planeBoxes_[regions_[r].plane];
+      include(box, regions_[r].box.left, regions_[r].box.top);
+      include(box, regions_[r].box.right - 1, regions_[r].box.bottom - 1);
     }
     std::vector<bool> isDecided(regions_.size(), false);
     for (std::size_t r = 0; r < regions_.size(); ++r) {
@@ -290,6 +301,13 @@ class BlockFinder {
       }
       glyphs_.push_back(glyph);
     }
+  }
+
+  bool isInPicture(const PixelBox& box) const {
+    return std::any_of(pictures_.begin(), pictures_.end(), [&](const PixelBox& picture) {
+      const int x = (box.left + box.right) / 2, y = (box.top + box.bottom) / 2;
+      return x >= picture.left && x < picture.right && y >= picture.top && y < picture.bottom;
+    });
   }
 
   int medianHeight(const std::vector<int>& ids) const {
@@ -415,6 +433,107 @@ class BlockFinder {
     return !hasLetter || (blobs >= 2 && blobs * 3 >= int(ids.size()));
   }
 
+  // The share of a glyph's pixels, in percent, that have a colour of their own: neither the
+  // surface's, nor the ink's, nor a blend of the two.
+  int otherColourPercent(int id) const {
+    const Glyph& glyph = glyphs_[id];
+    int others = 0;
+    for (int y = glyph.box.top; y < glyph.box.bottom; ++y) {
+      for (int x = glyph.box.left; x < glyph.box.right; ++x) {
+        const int i = y * width_ + x;
+        if (glyphOf_[i] != id) continue;
+        const std::uint8_t* surface = regions_[hostOf(i)].colour.data();
+        std::array<int, 3> ink{}, here{};
+        int along = 0, length = 0;
+        for (int c = 0; c < 3; ++c) {
+          ink[c] = glyph.colour[c] - surface[c];
+          here[c] = pixel(i)[c] - surface[c];
+          along += ink[c] * here[c];
+          length += ink[c] * ink[c];
+        }
+        const double t = length > 0 ? std::clamp(double(along) / length, 0.0, 1.0) : 0.0;
+        int offset = 0;
+        for (int c = 0; c < 3; ++c) offset = std::max(offset, std::abs(here[c] - int(t * ink[c])));
+        others += offset > kOtherColour;
+      }
+    }
+    return others * 100 / std::max(1, glyph.pixels);
+  }
+
+  // The share of a glyph's pixels, in percent, that lie deep inside it: a square of 2 * depth + 1
+  // pixels around them is all the glyph's own. Strokes of letters are thinner than that; filled
+  // shapes (an emoji, an avatar's disc, the wedges of a status bar) are not.
+  int corePercent(int id, int depth) const {
+    const Glyph& glyph = glyphs_[id];
+    const int w = glyph.box.width(), h = glyph.box.height();
+    // Summed area of the glyph's pixels, one row and column of zeros in front.
+    std::vector<int> sums(std::size_t(w + 1) * (h + 1), 0);
+    auto sum = [&](int x, int y) -> int& { return sums[std::size_t(y) * (w + 1) + x]; };
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const bool isOwn = glyphOf_[(glyph.box.top + y) * width_ + glyph.box.left + x] == id;
+        sum(x + 1, y + 1) = int(isOwn) + sum(x, y + 1) + sum(x + 1, y) - sum(x, y);
+      }
+    }
+    const int side = 2 * depth + 1;
+    int core = 0;
+    for (int y = 0; y + side <= h; ++y) {
+      for (int x = 0; x + side <= w; ++x)
+        core += sum(x + side, y + side) - sum(x, y + side) - sum(x + side, y) + sum(x, y) ==
+                side * side;
+    }
+    return core * 100 / std::max(1, glyph.pixels);
+  }
+
+  // Pictures among the glyphs: an emoji, an avatar's disc, a small photo, a filled icon. Letters
+  // are small, or drawn with thin strokes, in one colour.
+  bool isPicture(int id) const {
+    const Glyph& glyph = glyphs_[id];
+    const int narrowSide = std::min(glyph.box.width(), glyph.box.height());
+    if (narrowSide * 10 < typicalHeight_ * 8) return false;
+    return corePercent(id, std::max(1, typicalHeight_ * 3 / 10)) >= 5 ||
+           otherColourPercent(id) >= 20;
+  }
+
+  // An avatar: one or two capitals centred on a small round or square surface of their own.
+  bool looksLikeAvatar(const std::vector<int>& ids) const {
+    const int plane = glyphs_[ids.front()].plane;
+    if (plane < 0) return false;
+    const PixelBox& disc = planeBoxes_[plane];
+    const PixelBox text = extent(ids);
+    const bool isCompact = disc.width() * 100 <= disc.height() * 118 &&
+                           disc.height() * 100 <= disc.width() * 118 &&
+                           disc.height() <= kMaxGlyphSize * typicalHeight_;
+    const bool isCentred =
+        std::abs(text.left + text.right - disc.left - disc.right) * 100 <= disc.width() * 24 &&
+        std::abs(text.top + text.bottom - disc.top - disc.bottom) * 100 <= disc.height() * 24;
+    if (!isCompact || !isCentred || ids.size() > 2) return false;
+    const int height = glyphs_[ids.front()].box.height();
+    return std::all_of(ids.begin(), ids.end(), [&](int id) {
+      const int h = glyphs_[id].box.height();
+      return isLetterSized(id) && std::abs(h - height) * 10 <= height && h * 4 >= disc.height();
+    });
+  }
+
+  // One glyph no wider than a letter can only be read as one character, which is never a message;
+  // alone it is mostly a drawing (a back chevron, a key of a keyboard).
+  static bool isLoneMark(const std::vector<int>& ids, const PixelBox& box) {
+    return ids.size() == 1 && box.width() * 10 <= box.height() * 13;
+  }
+
+  std::vector<WordGap> wordGaps(std::vector<int> ids, const PixelBox& box, int height) const {
+    std::sort(ids.begin(), ids.end(),
+              [&](int a, int b) { return glyphs_[a].box.left < glyphs_[b].box.left; });
+    std::vector<WordGap> gaps;
+    int end = box.left;
+    for (int id : ids) {
+      const int gap = glyphs_[id].box.left - end;
+      if (gap > 0 && gap * 10 >= height * kWordGapTenths) gaps.push_back({end - box.left, gap});
+      end = std::max(end, glyphs_[id].box.right);
+    }
+    return gaps;
+  }
+
   std::vector<TextBlock> buildBlocks() {
     std::vector<int> candidates;
     for (int id = 0; id < int(glyphs_.size()); ++id) {
@@ -422,6 +541,12 @@ class BlockFinder {
     }
     if (candidates.empty()) return {};
     typicalHeight_ = medianHeight(candidates);
+    // Pictures are left out with every glyph inside them (the pale parts of an emoji).
+    for (int id : candidates) {
+      if (isPicture(id)) pictures_.push_back(glyphs_[id].box);
+    }
+    std::erase_if(candidates, [&](int id) { return isInPicture(glyphs_[id].box); });
+    if (candidates.empty()) return {};
     // Anything far taller or wider than a letter is a frame or a drawing (an input field's
     // outline, a divider), never text.
     const int largest = kMaxGlyphSize * typicalHeight_;
@@ -439,9 +564,10 @@ class BlockFinder {
     std::vector<int> blockOf(glyphs_.size(), -1);
     for (const auto& ids : lines) {
       const PixelBox box = extent(ids);
-      if (looksLikeIcon(ids)) continue;
+      if (looksLikeIcon(ids) || looksLikeAvatar(ids) || isLoneMark(ids, box)) continue;
       for (int id : ids) blockOf[id] = int(blocks.size());
-      blocks.push_back({box, {}, medianHeight(ids)});
+      const int height = medianHeight(ids);
+      blocks.push_back({box, {}, height, wordGaps(ids, box, height)});
       blockPlanes_.push_back(glyphs_[ids.front()].plane);
     }
     for (int b = 0; b < int(blocks.size()); ++b) paint(blocks[b], b, blockOf);
@@ -471,11 +597,20 @@ class BlockFinder {
       }
     }
     block.ink.assign(std::size_t(box.width()) * box.height(), 255);
+    const bool isNearPicture =
+        std::any_of(pictures_.begin(), pictures_.end(), [&](const PixelBox& picture) {
+          return picture.left < box.right && box.left < picture.right && picture.top < box.bottom &&
+                 box.top < picture.bottom;
+        });
     for (int y = box.top; y < box.bottom; ++y) {
       for (int x = box.left; x < box.right; ++x) {
         const int i = y * width_ + x;
-        const bool isOtherGlyph = glyphOf_[i] >= 0 && blockOf[glyphOf_[i]] != index;
-        if (isOtherGlyph || planeOf(i) != plane || ink_[i] == 0) continue;
+        // Specks and marks that belong to no block stay: a small colon or comma is one of them.
+        const bool isOtherGlyph =
+            glyphOf_[i] >= 0 && blockOf[glyphOf_[i]] >= 0 && blockOf[glyphOf_[i]] != index;
+        if (isOtherGlyph || planeOf(i) != plane || ink_[i] == 0 ||
+            (isNearPicture && isInPicture({x, y, x + 1, y + 1})))
+          continue;
         const int level = std::min(255, ink_[i] * 255 / strongest);
         block.ink[std::size_t(y - box.top) * box.width() + (x - box.left)] =
             std::uint8_t(255 - level);
@@ -493,6 +628,8 @@ class BlockFinder {
   std::vector<int> glyphOf_;
   std::vector<Glyph> glyphs_;
   std::vector<int> blockPlanes_;
+  std::vector<PixelBox> planeBoxes_;  // each plane's extent, by plane
+  std::vector<PixelBox> pictures_;
   int typicalHeight_ = 0;  // median glyph height of the whole image
 };
 

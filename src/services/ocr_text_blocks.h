@@ -6,7 +6,9 @@
 // colour lies from that surface's colour: light text on a blue bubble and dark text on a grey one
 // both come out as dark ink on white paper. Ink is grouped into glyphs and glyphs into blocks of
 // one line each, split wherever a wide gap separates them (a time stamp beside a message, the clock
-// and the icons of a status bar). Blocks that look like icons rather than text are left out.
+// and the icons of a status bar). Pictures among the glyphs (emoji, an avatar's disc, a filled
+// icon) are left out with all that lies inside them, and so are blocks that look like icons or
+// avatars rather than text.
 
 #include <cstdint>
 #include <span>
@@ -32,11 +34,19 @@ struct PixelBox {
   friend bool operator==(const PixelBox&, const PixelBox&) = default;
 };
 
+// Where two words of a line meet: the blank columns between them.
+struct WordGap {
+  int x = 0;  // the first blank column, counted from the block's left edge
+  int width = 0;
+  friend bool operator==(const WordGap&, const WordGap&) = default;
+};
+
 struct TextBlock {
   PixelBox box;  // the ink's extent, in pixels of the source image
   // box-sized 8-bit grey image, row by row: 255 is paper, 0 full ink
   std::vector<std::uint8_t> ink;
-  int glyphHeight = 0;  // median glyph height in pixels: about the x-height of the line
+  int glyphHeight = 0;            // median glyph height in pixels: about the x-height of the line
+  std::vector<WordGap> wordGaps;  // left to right
 };
 
 inline constexpr std::int64_t kMaxTextBlockPixels = 1 << 24;

@@ -13,6 +13,10 @@ constexpr Colour kWhite{255, 255, 255};
 constexpr Colour kBlue{10, 132, 255};
 constexpr Colour kGrey{233, 233, 235};
 constexpr Colour kBlack{0, 0, 0};
+constexpr Colour kYellow{255, 204, 77};
+constexpr Colour kBrown{120, 60, 20};
+constexpr Colour kRed{230, 40, 60};
+constexpr Colour kPurple{126, 87, 194};
 
 // A flat test canvas: rectangles stand in for bubbles and for the strokes of letters.
 class Canvas {
@@ -29,6 +33,12 @@ class Canvas {
   // A row of letter-like strokes: `count` bars 3 wide and 20 tall, 9 apart, from (x, y).
   void strokes(int x, int y, int count, Colour colour) {
     for (int i = 0; i < count; ++i) fill({x + 9 * i, y, x + 9 * i + 3, y + 20}, colour);
+  }
+  void disc(int cx, int cy, int radius, Colour colour) {
+    for (int y = cy - radius; y <= cy + radius; ++y)
+      for (int x = cx - radius; x <= cx + radius; ++x)
+        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius)
+          fill({x, y, x + 1, y + 1}, colour);
   }
   RgbImage image() const { return {width_, height_, pixels_}; }
 
@@ -129,6 +139,89 @@ TEST(OcrTextBlocksTest, IconsAndEmptyImagesGiveNoBlocks) {
     c.draw(canvas);
     EXPECT_TRUE(findTextBlocks(canvas.image()).empty()) << c.name;
   }
+}
+
+TEST(OcrTextBlocksTest, PicturesAtALinesEndAreLeftOutAndTheWordsStay) {
+  struct Case {
+    const char* name;
+    void (*draw)(Canvas&, int x, int y);
+  };
+  const Case cases[] = {
+      {"a colour emoji",
+       [](Canvas& c, int x, int y) {
+         c.disc(x + 12, y + 10, 12, kYellow);
+         c.fill({x + 6, y + 5, x + 9, y + 9}, kBrown);
+         c.fill({x + 15, y + 5, x + 18, y + 9}, kBrown);
+         c.fill({x + 6, y + 13, x + 18, y + 17}, kRed);
+       }},
+      {"a heart of one colour", [](Canvas& c, int x, int y) { c.disc(x + 12, y + 10, 12, kRed); }},
+  };
+  for (const Case& c : cases) {
+    Canvas canvas(600, 100, kWhite);
+    canvas.fill({20, 20, 200, 80}, kGrey);
+    canvas.strokes(40, 40, 5, kBlack);
+    c.draw(canvas, 90, 38);
+
+    const auto blocks = findTextBlocks(canvas.image());
+
+    ASSERT_EQ(blocks.size(), 1u) << c.name;
+    EXPECT_EQ(blocks[0].box, (PixelBox{40, 40, 79, 60})) << c.name;
+  }
+}
+
+TEST(OcrTextBlocksTest, AvatarsAndLoneMarksAreLeftOut) {
+  Canvas canvas(600, 200, kWhite);
+  canvas.fill({100, 20, 300, 70}, kGrey);  // a message, which sets the size of a letter
+  canvas.strokes(120, 35, 8, kBlack);
+  canvas.disc(40, 130, 30, kPurple);  // an avatar with the initials "TL" in white
+  canvas.fill({26, 120, 38, 123}, kWhite);
+  canvas.fill({30, 120, 33, 141}, kWhite);
+  canvas.fill({42, 120, 45, 141}, kWhite);
+  canvas.fill({42, 138, 54, 141}, kWhite);
+  for (int i = 0; i < 14; ++i)  // a back chevron: one diagonal glyph
+    canvas.fill({520 - i / 2, 110 + i, 524 - i / 2, 111 + i}, kBlack);
+
+  const auto blocks = findTextBlocks(canvas.image());
+
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].box.left, 120);
+}
+
+TEST(OcrTextBlocksTest, SmallBubbleWithAWordIsNoAvatar) {
+  Canvas canvas(600, 200, kWhite);
+  canvas.strokes(300, 20, 8, kBlack);
+  canvas.fill({20, 100, 80, 160}, kGrey);  // "Hi": a tall letter, then a short one with a dot
+  canvas.fill({40, 120, 43, 140}, kBlack);
+  canvas.fill({49, 127, 52, 140}, kBlack);
+  canvas.fill({49, 121, 52, 124}, kBlack);
+
+  const auto blocks = findTextBlocks(canvas.image());
+
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[1].box, (PixelBox{40, 120, 52, 140}));
+}
+
+TEST(OcrTextBlocksTest, SpacesBetweenWordsAreFoundAndGapsBetweenLettersAreNot) {
+  Canvas canvas(400, 100, kWhite);
+  canvas.strokes(40, 40, 4, kBlack);  // letters 6 apart: the last one ends at 70
+  canvas.strokes(82, 40, 3, kBlack);  // a space of 12
+  canvas.strokes(120, 40, 2, kBlack);  // a space of 17
+
+  const auto blocks = findTextBlocks(canvas.image());
+
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].wordGaps, (std::vector<WordGap>{{30, 12}, {63, 17}}));
+}
+
+TEST(OcrTextBlocksTest, SpecksBetweenLettersAreKeptInTheInk) {
+  Canvas canvas(400, 100, kWhite);
+  canvas.strokes(40, 40, 4, kBlack);
+  canvas.fill({46, 52, 47, 54}, kBlack);  // two pixels: the dot of a small colon
+
+  const auto blocks = findTextBlocks(canvas.image());
+
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(inkAt(blocks[0], 46, 52), 0);
 }
 
 TEST(OcrTextBlocksTest, ShortPixelBufferGivesNoBlocks) {
