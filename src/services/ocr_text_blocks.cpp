@@ -150,14 +150,22 @@ class BlockFinder {
   }
 
   void findSurfaces() {
-    // Sizes scale with the screenshot: a bubble or an app bar is far larger than any glyph.
+    // Sizes scale with the screenshot: a bubble or an app bar is far larger than any glyph. A
+    // band of a gradient that runs down a bubble is as wide as the bubble but may be short.
     const int unit = std::max(1, width_ / 100);
     for (Region& region : regions_) {
       for (int c = 0; c < 3; ++c)
         region.colour[c] = std::uint8_t(region.colourSum[c] / region.area);
-      region.isSurface = region.area >= 16 * unit * unit && region.box.width() >= 4 * unit &&
-                         region.box.height() >= 3 * unit;
+      const int width = region.box.width(), height = region.box.height();
+      region.isSurface = region.area >= 16 * unit * unit && width >= 4 * unit &&
+                         (height >= 3 * unit || (width >= 8 * unit && height >= unit));
     }
+  }
+
+  // A seam is a blended edge a few pixels thick; a wider strip where two surfaces meet (a band of
+  // a gradient cut short by a line of text) is background.
+  static bool isThin(const Region& region) {
+    return region.area <= 4 * (region.box.width() + region.box.height());
   }
 
   // Every small region lies on the surface it touches most; one that touches two surfaces is a
@@ -206,6 +214,18 @@ class BlockFinder {
         if (y + 1 < height_) touch(labels_[i], labels_[i + width_]);
       }
     }
+    // Bands of a gradient may be parted by a strip too small to be a surface; a strip whose colour
+    // lies near both surfaces beside it joins them into one plane as if they touched.
+    for (std::size_t r = 0; r < regions_.size(); ++r) {
+      const auto& [first, second] = votes[r];
+      const std::uint8_t* strip = regions_[r].colour.data();
+      if (!regions_[r].isSurface && first.surface >= 0 && second.surface >= 0 &&
+          channelDistance(strip, regions_[first.surface].colour.data()) <= kPlaneStep &&
+          channelDistance(strip, regions_[second.surface].colour.data()) <= kPlaneStep) {
+        const int pa = findPlane(first.surface), pb = findPlane(second.surface);
+        planeParent[std::max(pa, pb)] = std::min(pa, pb);
+      }
+    }
     planeBoxes_.assign(regions_.size(), kEmptyBox);
     for (int r = 0; r < int(regions_.size()); ++r) {
       if (!regions_[r].isSurface) continue;
@@ -222,7 +242,8 @@ class BlockFinder {
       if (first.surface < 0) continue;
       regions_[r].host = first.surface;
       regions_[r].isSeam = second.surface >= 0 && second.count * 10 >= first.count &&
-                           regions_[second.surface].plane != regions_[first.surface].plane;
+                           regions_[second.surface].plane != regions_[first.surface].plane &&
+                           isThin(regions_[r]);
       isDecided[r] = true;
     }
     std::sort(smallPairs.begin(), smallPairs.end());
@@ -242,8 +263,10 @@ class BlockFinder {
     // strips on different surfaces are both seam.
     for (auto [a, b] : smallPairs) {
       if (regions_[a].host >= 0 && regions_[b].host >= 0 &&
-          regions_[regions_[a].host].plane != regions_[regions_[b].host].plane)
-        regions_[a].isSeam = regions_[b].isSeam = true;
+          regions_[regions_[a].host].plane != regions_[regions_[b].host].plane) {
+        regions_[a].isSeam = regions_[a].isSeam || isThin(regions_[a]);
+        regions_[b].isSeam = regions_[b].isSeam || isThin(regions_[b]);
+      }
     }
   }
 

@@ -87,6 +87,19 @@ TEST(OcrTextBlocksTest, TextAcrossTheBandsOfAGradientStaysOneLine) {
   }
 }
 
+TEST(OcrTextBlocksTest, TextOnABubbleWhoseGradientRunsDownItIsRead) {
+  Canvas canvas(600, 100, kWhite);
+  for (int y = 20; y < 80; ++y) {  // orange at the top to pink at the foot, as in a dating app
+    canvas.fill({100, y, 500, y + 1}, {250, std::uint8_t(190 - 2 * (y - 20)), 100});
+  }
+  canvas.strokes(130, 40, 6, kWhite);
+
+  const auto blocks = findTextBlocks(canvas.image());
+
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].box, (PixelBox{130, 40, 178, 60}));
+}
+
 TEST(OcrTextBlocksTest, WideGapsAndRowsSplitBlocksInReadingOrder) {
   Canvas canvas(400, 200, kWhite);
   canvas.strokes(20, 20, 4, kBlack);
@@ -203,8 +216,8 @@ TEST(OcrTextBlocksTest, SmallBubbleWithAWordIsNoAvatar) {
 
 TEST(OcrTextBlocksTest, SpacesBetweenWordsAreFoundAndGapsBetweenLettersAreNot) {
   Canvas canvas(400, 100, kWhite);
-  canvas.strokes(40, 40, 4, kBlack);  // letters 6 apart: the last one ends at 70
-  canvas.strokes(82, 40, 3, kBlack);  // a space of 12
+  canvas.strokes(40, 40, 4, kBlack);   // letters 6 apart: the last one ends at 70
+  canvas.strokes(82, 40, 3, kBlack);   // a space of 12
   canvas.strokes(120, 40, 2, kBlack);  // a space of 17
 
   const auto blocks = findTextBlocks(canvas.image());
