@@ -81,8 +81,10 @@ int runServeCommand(Arguments& args) {
   StopOnSignal stopOnSignal(loop);
 
   // The port first: when it is taken there is nothing else to start.
-  sim::WebServer server(
-      loop, {.port = port, .webRoot = sim::defaultWebRoot(), .iconFont = sim::defaultIconFont()});
+  sim::WebServer server(loop, {.port = port,
+                               .webRoot = sim::defaultWebRoot(),
+                               .iconFont = sim::defaultIconFont(),
+                               .textFonts = sim::defaultTextFonts()});
   if (auto bound = server.bind(); !bound) throw CommandError(bound.error().description);
 
   auto completion = services::setUpCompletion(completion::NetworkManager::shared());

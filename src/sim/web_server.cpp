@@ -1,5 +1,7 @@
 #include "sim/web_server.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -59,6 +61,13 @@ const char* contentTypeFor(const std::filesystem::path& path) {
 
 // A file name of the web folder: letters, digits, "_" and "-", then one of the page's extensions;
 // nothing that could climb out of the folder.
+// "Bold.otf": a weight of the Inter faces (what follows "Inter-" in their file names).
+bool isTextFontName(std::string_view name) {
+  if (!name.ends_with(".otf") || name.size() == 4) return false;
+  name.remove_suffix(4);
+  return std::ranges::all_of(name, [](unsigned char c) { return std::isalpha(c) != 0; });
+}
+
 bool isStaticFileName(std::string_view name) {
   const std::size_t dot = name.find('.');
   if (dot == 0 || dot == std::string_view::npos) return false;
@@ -204,6 +213,17 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
               if (!bytes)
                 return responder.send(errorResponse(404, "The icon font is not installed."));
               auto response = HttpServerResponse::with(200, std::move(*bytes), "font/woff2");
+              response.headers.add("Cache-Control", "max-age=86400");
+              responder.send(std::move(response));
+            }),
+        get("/fonts/Inter-*",
+            [this](HttpServerRequest& request, HttpResponder responder) {
+              auto bytes = isTextFontName(request.wildcard)
+                               ? readFile(options.textFonts / ("Inter-" + request.wildcard))
+                               : std::nullopt;
+              if (!bytes)
+                return responder.send(errorResponse(404, "The text font is not installed."));
+              auto response = HttpServerResponse::with(200, std::move(*bytes), "font/otf");
               response.headers.add("Cache-Control", "max-age=86400");
               responder.send(std::move(response));
             }),
@@ -390,6 +410,10 @@ std::filesystem::path defaultWebRoot() {
 
 std::filesystem::path defaultIconFont() {
   return "/usr/share/fonts/woff/material-design-icons-iconfont/MaterialIcons-Regular.woff2";
+}
+
+std::filesystem::path defaultTextFonts() {
+  return "/usr/share/fonts/opentype/inter";
 }
 
 }  // namespace lumeno::sim

@@ -27,9 +27,10 @@ inline constexpr std::size_t kMaxUploadBytes = 20 * 1024 * 1024;
 inline constexpr std::size_t kMaxEventBytes = 4 * 1024;
 
 struct WebServerOptions {
-  int port = 8080;                 // 0 picks a free port
-  std::filesystem::path webRoot;   // index.html, app.js, ...
-  std::filesystem::path iconFont;  // MaterialIcons-Regular.woff2
+  int port = 8080;                  // 0 picks a free port
+  std::filesystem::path webRoot;    // index.html, app.js, ...
+  std::filesystem::path iconFont;   // MaterialIcons-Regular.woff2
+  std::filesystem::path textFonts;  // the folder of Inter-Regular.otf and its other weights
 };
 
 struct WebServerLimits {
@@ -68,5 +69,8 @@ class WebServer {
 std::filesystem::path defaultWebRoot();
 // The Material Icons font from the system's fonts.
 std::filesystem::path defaultIconFont();
+// The Inter fonts from the system's fonts: every browser draws the phone's text with the same
+// metrics.
+std::filesystem::path defaultTextFonts();
 
 }  // namespace lumeno::sim

@@ -130,7 +130,7 @@ class ServedPhoneTest : public ::testing::Test {
  protected:
   virtual std::unique_ptr<Phone> makePhone(platform::RunLoop& loop) = 0;
   virtual WebServerOptions serverOptions() {
-    return {.port = 0, .webRoot = defaultWebRoot(), .iconFont = {}};
+    return {.port = 0, .webRoot = defaultWebRoot(), .iconFont = {}, .textFonts = {}};
   }
   virtual WebServerLimits serverLimits() { return {}; }
 
@@ -206,8 +206,9 @@ TEST_F(WebServerTest, ServesThePageAndTheCurrentFrame) {
 
 TEST_F(WebServerTest, RefusesPathsOutsideTheWebFolder) {
   auto c = client();
-  for (const char* path : {"/static/../web_server.cpp", "/static/%2e%2e/web_server.cpp",
-                           "/static/missing.js", "/images/none"}) {
+  for (const char* path :
+       {"/static/../web_server.cpp", "/static/%2e%2e/web_server.cpp", "/static/missing.js",
+        "/images/none", "/fonts/Inter-%2e%2e.otf", "/fonts/../web_server.cpp"}) {
     auto res = c.Get(path);
     ASSERT_TRUE(res) << path;
     EXPECT_EQ(res->status, 404) << path;
@@ -478,7 +479,11 @@ class StaticFilesWebServerTest : public WebServerTest {
     }
     write(folder() / "secret.js", "secret");
     write(folder() / "icons.woff2", "woff2 bytes");
-    return {.port = 0, .webRoot = folder() / "web", .iconFont = folder() / "icons.woff2"};
+    write(folder() / "inter" / "Inter-Bold.otf", "otf bytes");
+    return {.port = 0,
+            .webRoot = folder() / "web",
+            .iconFont = folder() / "icons.woff2",
+            .textFonts = folder() / "inter"};
   }
 };
 
@@ -497,6 +502,10 @@ TEST_F(StaticFilesWebServerTest, ServesEachKindOfFileAndNothingOutsideTheFolder)
       {"/static/d.svg", 200, "image/svg+xml", "d.svg"},
       {"/static/e-f_1.html", 200, "text/html; charset=utf-8", "e-f_1.html"},
       {"/fonts/MaterialIcons-Regular.woff2", 200, "font/woff2", "woff2 bytes"},
+      {"/fonts/Inter-Bold.otf", 200, "font/otf", "otf bytes"},
+      {"/fonts/Inter-Light.otf", 404, "application/json", ""},
+      {"/fonts/Inter-..%2f..%2fsecret.js", 404, "application/json", ""},
+      {"/fonts/Inter-Bold.otf.js", 404, "application/json", ""},
       {"/static/..%2fsecret.js", 404, "application/json", ""},
       {"/static/%2e%2e%2fsecret.js", 404, "application/json", ""},
       {"/static/sub/a.js", 404, "application/json", ""},
@@ -531,7 +540,8 @@ TEST(WebServerMainLoopTest, ABusyMainLoopIs503) {
   CountingPhone phone;
   WebServerLimits limits;
   limits.mainLoopWait = 100ms;
-  WebServer server(loop, {.port = 0, .webRoot = defaultWebRoot(), .iconFont = {}}, limits);
+  WebServer server(loop, {.port = 0, .webRoot = defaultWebRoot(), .iconFont = {}, .textFonts = {}},
+                   limits);
   ASSERT_TRUE(server.start(phone));
   httplib::Client c("127.0.0.1", server.port());
   c.set_read_timeout(20s);
@@ -551,7 +561,8 @@ TEST(WebServerConsoleTest, StopPutsTheConsoleSinkBack) {
   CountingPhone phone;
   auto before = platform::Console::shared().setSink({});
   {
-    WebServer server(loop, {.port = 0, .webRoot = defaultWebRoot(), .iconFont = {}});
+    WebServer server(loop,
+                     {.port = 0, .webRoot = defaultWebRoot(), .iconFont = {}, .textFonts = {}});
     ASSERT_TRUE(server.start(phone));
     server.stop();
     // Off again, as it was before the server started.
@@ -563,9 +574,10 @@ TEST(WebServerConsoleTest, StopPutsTheConsoleSinkBack) {
 TEST(WebServerStartTest, ABusyPortIsReportedNotThrown) {
   platform::RunLoop loop;
   CountingPhone phone;
-  WebServer first(loop, {.port = 0, .webRoot = defaultWebRoot(), .iconFont = {}});
+  WebServer first(loop, {.port = 0, .webRoot = defaultWebRoot(), .iconFont = {}, .textFonts = {}});
   ASSERT_TRUE(first.start(phone));
-  WebServer second(loop, {.port = first.port(), .webRoot = defaultWebRoot(), .iconFont = {}});
+  WebServer second(
+      loop, {.port = first.port(), .webRoot = defaultWebRoot(), .iconFont = {}, .textFonts = {}});
   for (auto result : {second.bind(), second.start(phone)}) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().description,
