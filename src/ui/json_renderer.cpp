@@ -56,6 +56,13 @@ std::string utf8(std::string_view text) {
   return out;
 }
 
+// Code points of the first `bytes` bytes of `text` as the page gets them (bad bytes replaced).
+std::size_t codePointCount(std::string_view text, std::size_t bytes) {
+  std::size_t count = 0;
+  for (const unsigned char c : utf8(text.substr(0, bytes))) count += (c & 0xC0) != 0x80;
+  return count;
+}
+
 json number(double value) {
   return std::isinf(value) ? json("infinity") : json(value);
 }
@@ -85,6 +92,7 @@ class Renderer {
         out["lineLimit"] = style.lineLimit > 0 ? json(style.lineLimit) : json(nullptr);
         out["minimumScale"] = style.minimumScale;
         out["textAlignment"] = name(style.textAlignment);
+        if (n.insertionPoint) out["insertionPoint"] = codePointCount(n.text, *n.insertionPoint);
         break;
       case ViewKind::symbol:
       case ViewKind::image:

@@ -43,6 +43,8 @@ struct Node {
   // Text: the string. Symbol: the system symbol name. Image: the image name.
   // TextField: the placeholder.
   std::string text;
+  // Text: where an insertion point is drawn, as a byte offset into `text`; none: not drawn.
+  std::optional<std::size_t> insertionPoint;
 
   // Stacks. HStacks use the vertical part of the alignment, VStacks the horizontal part.
   Alignment alignment = Alignment::center;

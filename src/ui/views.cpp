@@ -1,5 +1,6 @@
 #include "ui/views.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -46,6 +47,13 @@ View ZStack(std::vector<View> children, Alignment alignment) {
 
 View Text(std::string text) {
   return make(ViewKind::text, std::move(text));
+}
+
+View TextWithInsertionPoint(std::string text, std::size_t insertionPoint) {
+  View view = make(ViewKind::text, std::move(text));
+  Node& node = view.edit();
+  node.insertionPoint = std::min(insertionPoint, node.text.size());
+  return view;
 }
 
 View Symbol(std::string systemName) {

@@ -30,6 +30,9 @@ View VStack(std::vector<View> children, StackOptions options = {});
 // Children drawn on top of each other, the last one frontmost.
 View ZStack(std::vector<View> children, Alignment alignment = Alignment::center);
 View Text(std::string text);
+// A text that shows an insertion point before the byte `insertionPoint` (clamped to its end), as
+// an editable text with focus does.
+View TextWithInsertionPoint(std::string text, std::size_t insertionPoint);
 // A system symbol by name ("gearshape"), sized by the font like text.
 View Symbol(std::string systemName);
 View Image(std::string name);
