@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "sim/phone_colors.h"
 #include "ui/views.h"
 
 namespace lumeno::sim {
@@ -9,13 +10,17 @@ namespace lumeno::sim {
 ui::View appPage(std::string title, ui::View content, ui::Action back) {
   return ui::VStack(
              {
-                 ui::HStack({ui::Button(ui::HStack({ui::Symbol("chevron.left"), ui::Text("Chat")},
-                                                   {.spacing = 4}),
+                 ui::HStack({ui::Button(ui::HStack({ui::Symbol("chevron.left") |
+                                                        ui::font(ui::Font::body().bold()),
+                                                    ui::Text("Chat") | ui::font(ui::Font::body())},
+                                                   {.spacing = 4}) |
+                                            ui::foreground(colors::tint()),
                                         std::move(back)) |
                                  ui::id("app.back"),
                              ui::Spacer()}) |
                      ui::padding(12),
                  ui::Text(std::move(title)) | ui::font(ui::Font::largeTitle().bold()) |
+                     ui::foreground(ui::Color::primary()) |
                      ui::frame({.maxWidth = ui::kInfinity, .alignment = ui::Alignment::leading}) |
                      ui::padding(ui::Edges::horizontal),
                  std::move(content),
@@ -24,7 +29,7 @@ ui::View appPage(std::string title, ui::View content, ui::Action back) {
          ui::frame({.maxWidth = ui::kInfinity,
                     .maxHeight = ui::kInfinity,
                     .alignment = ui::Alignment::top}) |
-         ui::background(ui::Color::secondarySystemBackground());
+         ui::background(colors::groupedBackground());
 }
 
 }  // namespace lumeno::sim

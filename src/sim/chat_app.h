@@ -23,8 +23,9 @@ class ChatApp {
   // Moves the field's text into the conversation; nothing for an empty field.
   void send();
 
-  // `isFocused`: the field shows its insertion point and the "Done" button.
-  ui::View body(bool isFocused);
+  // `isFocused`: the field has focus and the "Done" button shows; `showsInsertionPoint`: typing
+  // goes to the field (not to a text field of the keyboard), so its insertion point is drawn.
+  ui::View body(bool isFocused, bool showsInsertionPoint);
 
  private:
   host::HostTextField field_;

@@ -8,6 +8,8 @@
 #include "keyboard/application.h"
 #include "keyboard/shared_settings.h"
 #include "sim/app_page.h"
+#include "sim/grouped_list.h"
+#include "sim/phone_colors.h"
 #include "ui/views.h"
 
 namespace lumeno::sim {
@@ -48,35 +50,37 @@ ui::View ContainingApp::settingsPage() {
   const std::string selected = selectedLanguage();
   std::vector<ui::View> rows;
   for (const auto& language : catalogue::GlobalData::shared().supportedLanguages) {
-    std::vector<ui::View> row{ui::Text(language), ui::Spacer()};
-    if (language == selected) {
-      row.push_back(ui::Symbol("checkmark") | ui::foreground(ui::Color::blue()));
-    }
-    rows.push_back(ui::Button(ui::HStack(std::move(row)) | ui::padding(12),
-                              [this, language] { (void)selectLanguage(language); }) |
-                   ui::id("language." + language));
+    rows.push_back(checkRow(
+        language, language == selected, [this, language] { (void)selectLanguage(language); },
+        "language." + language));
   }
   return appPage(
              "Lumeno",
-             ui::VStack({ui::Text("OUTPUT LANGUAGE") | ui::font(ui::Font::footnote()) |
-                             ui::foreground(ui::Color::gray()) | ui::padding(ui::Edges::horizontal),
-                         ui::ScrollView(ui::VStack(std::move(rows), {.spacing = 0}) |
-                                        ui::background(ui::Color::white()))},
-                        {.alignment = ui::Alignment::leading}),
+             ui::ScrollView(
+                 ui::VStack({groupedSection("OUTPUT LANGUAGE", std::move(rows),
+                                            "Lumeno writes its suggestions in this language."),
+                             groupedSection("", {linkRow(
+                                                    "Keyboard Help",
+                                                    [this] { openURL_("lumeno://keyboardfaq"); },
+                                                    "settings.help")})},
+                            {.spacing = 24}) |
+                 ui::padding({.bottom = 24})),
              close_) |
          ui::id("containingSettings");
 }
 
 ui::View ContainingApp::helpPage() {
   const auto step = [](std::string text) {
-    return ui::Text(std::move(text)) | ui::font(ui::Font::body()) | ui::lineLimit(0);
+    return ui::Text(std::move(text)) | ui::font(ui::Font::body()) |
+           ui::foreground(ui::Color::primary()) | ui::lineLimit(0);
   };
   return appPage("Keyboard Help",
                  ui::VStack({step("1. Open Settings, then Keyboards, and turn on Lumeno."),
                              step("2. Turn on Allow Full Access: Lumeno needs it to reach its "
                                   "writing service."),
                              step("3. In any chat, switch to Lumeno with the globe key."),
-                             ui::Button("Open Settings",
+                             ui::Button(ui::Text("Open Settings") | ui::font(ui::Font::body()) |
+                                            ui::foreground(colors::tint()),
                                         [this] { openURL_(keyboard::kOpenSettingsURLString); }) |
                                  ui::id("help.openSettings")},
                             {.alignment = ui::Alignment::leading, .spacing = 12}) |

@@ -5,6 +5,7 @@
 
 #include "keyboard/key_layout.h"
 #include "menu/menu_services.h"
+#include "sim/home_screen.h"
 #include "ui/views.h"
 
 namespace lumeno::sim {
@@ -189,9 +190,12 @@ keyboard::TypingKeyboard* Device::typingKeyboard() {
 }
 
 ui::View Device::screenBody() {
+  const bool typesIntoChat = !keyboard_ || !keyboard_->keyboardContext().isTextFieldActive();
   switch (screen_) {
+    case Screen::home:
+      return homeScreen([this](Screen screen) { show(screen); });
     case Screen::chat:
-      return chat_.body(isFieldFocused_);
+      return chat_.body(isFieldFocused_, typesIntoChat);
     case Screen::containingSettings:
       return containingApp_.settingsPage();
     case Screen::containingHelp:
@@ -199,7 +203,7 @@ ui::View Device::screenBody() {
     case Screen::systemSettings:
       return settingsApp_.body();
   }
-  return chat_.body(isFieldFocused_);
+  return chat_.body(isFieldFocused_, typesIntoChat);
 }
 
 ui::View Device::body(const ui::Environment& environment) {
@@ -272,6 +276,10 @@ nlohmann::json Device::status() const {
 }
 
 platform::Result<void> Device::tap(std::string_view action, std::optional<int> textOffset) {
+  if (action == kHomeAction) {
+    show(Screen::home);
+    return {};
+  }
   // An identity ends in "#<id>" for a view with an explicit id.
   const std::string_view fieldId = kChatFieldId;
   const bool isMessageField = action.size() > fieldId.size() && action.ends_with(fieldId) &&

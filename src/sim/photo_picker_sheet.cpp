@@ -1,8 +1,10 @@
 #include "sim/photo_picker_sheet.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "sim/phone_colors.h"
 #include "ui/views.h"
 
 namespace lumeno::sim {
@@ -29,7 +31,10 @@ class LibraryPhoto final : public menu::PickedPhoto {
   platform::RunLoop* loop_;
 };
 
-constexpr double kThumbnailSide = 110;
+// Three columns across the phone's 390 points, two points apart.
+constexpr std::size_t kColumns = 3;
+constexpr double kGap = 2;
+constexpr double kThumbnailSide = (390 - kGap * (kColumns - 1)) / kColumns;
 
 }  // namespace
 
@@ -62,30 +67,41 @@ void PhotoPickerSheet::close(std::shared_ptr<menu::PickedPhoto> photo) {
 }
 
 ui::View PhotoPickerSheet::body() {
-  std::vector<ui::View> photos;
-  for (const auto& name : library_->names()) {
-    photos.push_back(
-        ui::Button(ui::VStack({ui::Image(std::string(kPhotoImagePrefix) + name) |
-                                   ui::resizable(ui::ContentMode::fill) |
-                                   ui::frame(kThumbnailSide, kThumbnailSide) |
-                                   ui::clip(ui::Shape::roundedRectangle(6)),
-                               ui::Text(name) | ui::font(ui::Font::caption()) | ui::lineLimit(1)}),
-                   [this, name] { (void)pick(name); }) |
-        ui::id("photo." + name));
+  // A grid of square thumbnails, newest first, as the phone's photo picker shows the library.
+  auto names = library_->names();
+  std::ranges::reverse(names);
+  std::vector<ui::View> rows;
+  std::vector<ui::View> row;
+  const auto endRow = [&] {
+    while (!row.empty() && row.size() < kColumns)
+      row.push_back(ui::Spacer() | ui::frame(kThumbnailSide, kThumbnailSide));
+    if (!row.empty()) rows.push_back(ui::HStack(std::exchange(row, {}), {.spacing = kGap}));
+  };
+  for (const auto& name : names) {
+    row.push_back(ui::Button(ui::Image(std::string(kPhotoImagePrefix) + name) |
+                                 ui::resizable(ui::ContentMode::fill) |
+                                 ui::frame(kThumbnailSide, kThumbnailSide) |
+                                 ui::clip(ui::Shape::rectangle()),
+                             [this, name] { (void)pick(name); }) |
+                  ui::id("photo." + name));
+    if (row.size() == kColumns) endRow();
   }
+  endRow();
   const auto titleBar = ui::HStack({
-      ui::Button("Cancel", [this] { cancel(); }) | ui::id("picker.cancel"),
+      ui::Button(ui::Text("Cancel") | ui::foreground(colors::tint()), [this] { cancel(); }) |
+          ui::id("picker.cancel"),
       ui::Spacer(),
-      ui::Text("Photos") | ui::font(ui::Font::headline()),
+      ui::Text("Photos") | ui::font(ui::Font::headline()) | ui::foreground(ui::Color::primary()),
       ui::Spacer(),
       ui::Spacer() | ui::frame({.width = 60}),
   });
-  return ui::VStack(
-             {titleBar | ui::padding(),
-              ui::ScrollView(ui::VStack(std::move(photos), {.spacing = 12}) | ui::padding())},
-             {.spacing = 0}) |
-         ui::frame({.maxWidth = ui::kInfinity, .maxHeight = ui::kInfinity}) |
-         ui::background(ui::Color::secondarySystemBackground()) | ui::id("photoPicker");
+  return ui::VStack({titleBar | ui::padding(),
+                     ui::ScrollView(ui::VStack(std::move(rows), {.spacing = kGap}))},
+                    {.spacing = 0}) |
+         ui::frame({.maxWidth = ui::kInfinity,
+                    .maxHeight = ui::kInfinity,
+                    .alignment = ui::Alignment::top}) |
+         ui::background(colors::background()) | ui::id("photoPicker");
 }
 
 }  // namespace lumeno::sim

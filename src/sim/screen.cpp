@@ -13,6 +13,8 @@ std::optional<Screen> screenForURL(std::string_view url) {
 
 const char* name(Screen screen) {
   switch (screen) {
+    case Screen::home:
+      return "home";
     case Screen::chat:
       return "chat";
     case Screen::containingSettings:

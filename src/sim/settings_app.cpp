@@ -7,22 +7,10 @@
 
 #include "keyboard/keyboard_view_controller.h"
 #include "sim/app_page.h"
+#include "sim/grouped_list.h"
 #include "ui/views.h"
 
 namespace lumeno::sim {
-
-namespace {
-
-ui::View toggleRow(std::string title, bool isOn, ui::Action action, std::string id) {
-  return ui::Button(ui::HStack({ui::Text(std::move(title)), ui::Spacer(),
-                                ui::Symbol(isOn ? "checkmark.circle.fill" : "circle") |
-                                    ui::foreground(isOn ? ui::Color::blue() : ui::Color::gray())}) |
-                        ui::padding(12) | ui::background(ui::Color::white()),
-                    std::move(action)) |
-         ui::id(std::move(id));
-}
-
-}  // namespace
 
 bool SettingsApp::isKeyboardEnabled() const {
   const auto enabled = state_->enabledKeyboards();
@@ -44,18 +32,22 @@ platform::Result<void> SettingsApp::setKeyboardEnabled(bool isEnabled) {
 
 ui::View SettingsApp::body() {
   const bool isEnabled = isKeyboardEnabled();
-  std::vector<ui::View> rows{
-      toggleRow(
+  std::vector<ui::View> sections{groupedSection(
+      "KEYBOARDS",
+      {switchRow(
           "Lumeno Keys", isEnabled, [this, isEnabled] { (void)setKeyboardEnabled(!isEnabled); },
-          "settings.keyboard"),
-  };
+          "settings.keyboard")},
+      "Lumeno writes openers, replies and better versions of your messages.")};
   if (isEnabled) {
     const bool granted = state_->hasFullAccess();
-    rows.push_back(toggleRow(
-        "Allow Full Access", granted, [this, granted] { setFullAccess(!granted); },
-        "settings.fullAccess"));
+    sections.push_back(groupedSection(
+        "",
+        {switchRow(
+            "Allow Full Access", granted, [this, granted] { setFullAccess(!granted); },
+            "settings.fullAccess")},
+        "Full Access lets Lumeno reach its writing service and read the screenshots you pick."));
   }
-  return appPage("Keyboards", ui::VStack(std::move(rows), {.spacing = 1}), close_) |
+  return appPage("Keyboards", ui::VStack(std::move(sections), {.spacing = 24}), close_) |
          ui::id("systemSettings");
 }
 

@@ -17,6 +17,8 @@ struct ImageData {
   std::string bytes;
 };
 
+inline constexpr std::string_view kHomeAction = "home";
+
 class WebPhone {
  public:
   virtual ~WebPhone() = default;
@@ -29,7 +31,8 @@ class WebPhone {
   virtual nlohmann::json status() const = 0;
 
   // A tap on an action of the committed frame; `textOffset` is where in its text it landed, in
-  // grapheme clusters, when it landed on text.
+  // grapheme clusters, when it landed on text. kHomeAction is the phone's home indicator, which
+  // is not part of any app's views.
   virtual platform::Result<void> tap(std::string_view action, std::optional<int> textOffset) = 0;
   // A key of the computer's keyboard: one character, "Backspace", "Enter" or "Shift".
   virtual platform::Result<void> pressKey(std::string_view key) = 0;

@@ -126,6 +126,30 @@ TEST_F(DeviceTest, FullAccessAllowedInSettingsOpensTheMenu) {
   EXPECT_TRUE(driver_->isOnScreen("Craft a poem"));
 }
 
+TEST_F(DeviceTest, TheHomeIndicatorLeadsToEveryAppWhateverTheKeyboardShows) {
+  start();
+  tap("chat.field");
+  tap("Openers");
+  ASSERT_TRUE(device_->tap(kHomeAction, std::nullopt).has_value());
+  driver_->settle();
+  EXPECT_EQ(device_->currentScreen(), Screen::home);
+  EXPECT_FALSE(driver_->isOnScreen("key.q"));
+
+  const std::vector<std::pair<const char*, Screen>> apps = {
+      {"app.settings", Screen::systemSettings},
+      {"app.lumeno", Screen::containingSettings},
+      {"app.chat", Screen::chat},
+  };
+  for (const auto& [icon, screen] : apps) {
+    ASSERT_TRUE(device_->tap(kHomeAction, std::nullopt).has_value());
+    tap(icon);
+    EXPECT_EQ(device_->currentScreen(), screen) << icon;
+  }
+  // Back in the chat the field still has focus: the keyboard is up again, at its home row.
+  EXPECT_TRUE(driver_->isOnScreen("key.q"));
+  EXPECT_TRUE(driver_->isOnScreen("home.settings"));
+}
+
 TEST_F(DeviceTest, ATurnedOffKeyboardLeavesThePhonesOwn) {
   start();
   ASSERT_TRUE(device_->openURL("app-settings:"));
