@@ -13,6 +13,26 @@ const connection = document.getElementById("connection");
 const darkSwitch = document.getElementById("dark");
 const photoInput = document.getElementById("photo");
 const uploadStatus = document.getElementById("upload-status");
+const dropZone = document.getElementById("drop-zone");
+const backendNote = document.getElementById("backend-note");
+const jumpButton = document.getElementById("jump");
+const workspace = document.getElementById("workspace");
+
+// The phone is scaled as a whole to the room the window leaves it, never above its own size: with
+// the panel beside it on wide windows, alone across narrow ones (the panel then comes below).
+const kPhoneSize = { width: 414, height: 868 };
+const kPanelWidth = 380;
+function fitPhone() {
+  const isNarrow = window.innerWidth < kPhoneSize.width * 0.6 + kPanelWidth + 72;
+  workspace.classList.toggle("is-narrow", isNarrow);
+  const padding = isNarrow ? 16 : 32;
+  const width = window.innerWidth - padding - (isNarrow ? 0 : kPanelWidth + 24);
+  const height = window.innerHeight - padding;
+  const scale = Math.min(1, width / kPhoneSize.width, height / kPhoneSize.height);
+  document.documentElement.style.setProperty("--phone-scale", Math.max(0.2, scale).toFixed(4));
+}
+window.addEventListener("resize", fitPhone);
+fitPhone();
 
 // Posts go one after another, so fast typing reaches the phone in the order it was typed.
 let queue = Promise.resolve();
@@ -50,11 +70,65 @@ function backgroundAt(x, y) {
   return "";
 }
 
-// The status bar and the home indicator take the colours of the app's top and bottom edges.
+// Black ink on a light colour, white on a dark one; none for no colour.
+function inkOn(color) {
+  const [r, g, b] = color.match(/[\d.]+/g)?.map(Number) ?? [];
+  if (b === undefined) return "";
+  return 0.299 * r + 0.587 * g + 0.114 * b > 140 ? "#000" : "#fff";
+}
+
+// The status bar and the home indicator take the colours of the app's top and bottom edges, and
+// draw in the ink that reads on them.
 function paintSafeAreas() {
   const box = screen.getBoundingClientRect();
-  statusBar.style.backgroundColor = backgroundAt(box.left + box.width / 2, box.top + 1);
-  homeArea.style.backgroundColor = backgroundAt(box.left + box.width / 2, box.bottom - 1);
+  for (const [area, y] of [[statusBar, box.top + 1], [homeArea, box.bottom - 1]]) {
+    const color = backgroundAt(box.left + box.width / 2, y);
+    area.style.backgroundColor = color;
+    const ink = inkOn(color);
+    if (ink) area.style.setProperty("--chrome-ink", ink);
+    else area.style.removeProperty("--chrome-ink");
+  }
+}
+
+// The keyboard slides up from the bottom edge each time it comes on screen.
+let shownKeyboard = null;
+function slideKeyboardIn() {
+  const keyboard = screen.querySelector("[data-id$='#smartKeyboard']");
+  if (keyboard && keyboard !== shownKeyboard && !shownKeyboard?.isConnected) {
+    keyboard.classList.add("slides-up");
+    keyboard.addEventListener("animationend", () => keyboard.classList.remove("slides-up"), { once: true });
+  }
+  shownKeyboard = keyboard;
+}
+
+// A pressed letter key shows its letter magnified above it until it is let go.
+const popup = document.createElement("div");
+popup.className = "key-popup";
+popup.setAttribute("aria-hidden", "true");
+function showKeyPopup(key) {
+  const label = key.innerText.trim();
+  if ([...label].length !== 1 || key.querySelector(".material-icons")) return;
+  // Glass coordinates in the phone's points, whatever the scale the phone is drawn at.
+  const scale = glass.getBoundingClientRect().width / glass.offsetWidth || 1;
+  const box = key.getBoundingClientRect();
+  const origin = glass.getBoundingClientRect();
+  const left = (box.left - origin.left) / scale;
+  const top = (box.top - origin.top) / scale;
+  const width = box.width / scale;
+  const height = box.height / scale;
+  const rise = 54;
+  Object.assign(popup.style, {
+    left: `${left - 8}px`, top: `${top - rise}px`, width: `${width + 16}px`, height: `${height + rise}px`,
+  });
+  popup.textContent = label;
+  glass.appendChild(popup);
+}
+screen.addEventListener("pointerdown", (event) => {
+  const key = event.target.closest?.("[data-action*='#key.']");
+  if (key) showKeyPopup(key);
+});
+for (const type of ["pointerup", "pointercancel", "pointerleave"]) {
+  screen.addEventListener(type, () => popup.remove());
 }
 
 // Frames are drawn at the next animation frame, and only the newest of those that arrived since:
@@ -71,6 +145,7 @@ function drawPendingFrame() {
   // For the latency benchmark: how much of a tap's time the page itself spends on a frame.
   performance.measure("frame render", { start });
   glass.dataset.appearance = frame.appearance;
+  slideKeyboardIn();
   paintSafeAreas();
   document.body.dataset.frame = frame.frame;
   darkSwitch.checked = frame.appearance === "dark";
@@ -86,33 +161,78 @@ events.addEventListener("frame", (event) => {
   if (!pendingFrame) requestAnimationFrame(drawPendingFrame);
   pendingFrame = frame;
 });
+// The console follows new lines while it is scrolled to the bottom; scrolled up, it stays where
+// the reader is and offers a way back to the newest line.
+const isAtBottom = () => consoleList.scrollHeight - consoleList.scrollTop - consoleList.clientHeight < 24;
+let isFollowing = true;
+consoleList.addEventListener("scroll", () => {
+  isFollowing = isAtBottom();
+  if (isFollowing) jumpButton.hidden = true;
+});
+jumpButton.addEventListener("click", () => {
+  isFollowing = true;
+  jumpButton.hidden = true;
+  consoleList.scrollTop = consoleList.scrollHeight;
+});
+const timeFormat = new Intl.DateTimeFormat(undefined, { hour: "2-digit", minute: "2-digit", second: "2-digit", hour12: false });
 events.addEventListener("console", (event) => {
+  const line = JSON.parse(event.data).line;
   const item = document.createElement("li");
-  item.textContent = JSON.parse(event.data).line;
+  const now = new Date();
+  const stamp = document.createElement("time");
+  stamp.dateTime = now.toISOString();
+  stamp.textContent = timeFormat.format(now);
+  item.append(stamp, line);
+  item.classList.toggle("is-error", /\[error\]|\berror\b|\bfailed\b/i.test(line));
   consoleList.appendChild(item);
   while (consoleList.children.length > 500) consoleList.firstElementChild.remove();
-  consoleList.scrollTop = consoleList.scrollHeight;
+  if (isFollowing) consoleList.scrollTop = consoleList.scrollHeight;
+  else jumpButton.hidden = false;
 });
 events.addEventListener("status", (event) => {
   const status = JSON.parse(event.data);
   badge.textContent = status.backend;
+  badge.title = `Completion back end: ${status.backend}`;
   badge.classList.toggle("is-offline", status.isOffline);
+  backendNote.hidden = !status.isOffline;
 });
 
 darkSwitch.addEventListener("change", () => send("/api/appearance", { dark: darkSwitch.checked }));
 
-photoInput.addEventListener("change", async () => {
-  const file = photoInput.files[0];
-  if (!file) return;
-  uploadStatus.textContent = "uploading…";
+async function addPhoto(file) {
+  uploadStatus.classList.remove("is-error");
+  uploadStatus.textContent = `adding ${file.name}…`;
   try {
     await send(`/api/photos?name=${encodeURIComponent(file.name)}`, file, file.type || "application/octet-stream");
     uploadStatus.textContent = `added ${file.name}`;
   } catch (error) {
+    uploadStatus.classList.add("is-error");
     uploadStatus.textContent = `refused: ${error.message}`;
   }
+}
+photoInput.addEventListener("change", async () => {
+  for (const file of photoInput.files) await addPhoto(file);
   photoInput.value = "";
 });
+// Files dragged onto the drop zone go into the library like chosen ones.
+dropZone.addEventListener("dragover", (event) => {
+  event.preventDefault();
+  dropZone.classList.add("is-over");
+});
+dropZone.addEventListener("dragleave", () => dropZone.classList.remove("is-over"));
+dropZone.addEventListener("drop", async (event) => {
+  event.preventDefault();
+  dropZone.classList.remove("is-over");
+  for (const file of event.dataTransfer.files) await addPhoto(file);
+});
+
+// The home indicator: the phone's way home from any app.
+const homeButton = document.getElementById("home");
+homeButton.addEventListener("click", () => send("/api/tap", { action: "home" }));
+// Keys pressed in the panel or on the home indicator work them, instead of typing on the phone.
+for (const control of [document.querySelector(".side-panel"), homeButton]) {
+  control.addEventListener("keydown", (event) => event.stopPropagation());
+}
 
 // The computer's keyboard types through the phone's keyboard, as a finger on its keys would. Its
 // Shift key stays on the computer: the character typed (upper case or not) says what is meant, and

@@ -6,7 +6,7 @@
 // clip, scale, shadow, opacity, offset), innermost first, as the platform composes them. Elements
 // are kept across frames while a node keeps its identity and shape, so transforms animate.
 
-import { iconFor } from "./symbols.js";
+import { iconFor, meaningOf } from "./symbols.js";
 
 const fontWeights = {
   ultraLight: 100, thin: 200, light: 300, regular: 400, medium: 500,
@@ -41,6 +41,7 @@ const vStackItems = { leading: "flex-start", trailing: "flex-end", center: "cent
 
 const isInfinite = (v) => v === "infinity";
 const px = (v) => (isInfinite(v) ? "none" : `${v}px`);
+const isFiniteBound = (v) => v !== undefined && !isInfinite(v);
 
 // A CSS transition for an animation record of the frame ("default", a curve with a duration, or a
 // spring with a response), or "" for none.
@@ -93,6 +94,9 @@ function flexibility(node, parentAxis) {
     if (m.height !== undefined) h = false;
     if (isInfinite(m.maxWidth)) w = true;
     if (isInfinite(m.maxHeight)) h = true;
+    // A finite maximum height: the view hugs its content up to it (a field that grows, then
+    // scrolls), instead of taking room from its siblings.
+    if (isFiniteBound(m.maxHeight)) h = false;
   }
   return { w, h };
 }
@@ -149,38 +153,68 @@ export class Renderer {
     this.container = container;
     this.events = events;
     this.root = null;
+    // A click does not leave the focus on what it touched: keys typed afterwards go to the phone's
+    // keyboard, not to the clicked view. Tab still moves the focus through the views.
+    container.addEventListener("mousedown", (event) => {
+      event.preventDefault();
+      if (container.contains(document.activeElement)) document.activeElement.blur();
+    });
   }
 
   render(frame) {
     fingerprint(frame.root);
-    this.container.style.setProperty("--frame-transition", transitionFor(frame.animation) || "0s");
+    const transition = transitionFor(frame.animation);
+    this.container.style.setProperty("--frame-transition", transition || "0s");
     this.container.dataset.appearance = frame.appearance;
+    // Views that come into an animated frame fade in with it, as a page change does on a phone.
+    this.created = transition ? [] : null;
     const el = this.patch(this.root, frame.root, null);
     // The root view is offered the whole screen.
     el.style.flex = "1 1 auto";
     el.style.alignSelf = "stretch";
     if (el !== this.root) this.container.replaceChildren(el);
     this.root = el;
+    for (const created of this.created ?? []) {
+      if (!created.isConnected || created.parentElement?.closest(".is-entering")) continue;
+      created.style.setProperty("--enter-transition", transition);
+      created.classList.add("is-entering");
+      created.addEventListener("animationend", () => created.classList.remove("is-entering"), { once: true });
+    }
+    this.created = null;
     this.fitTexts();
+    this.revealInsertionPoints();
+    for (const row of this.container.querySelectorAll(".view-scrollview.is-horizontal")) markScrollEdges(row);
   }
 
-  // Texts that may shrink (minimumScale below 1) get smaller, down to that scale, until the frame
-  // of fixed height around them holds them, as a phone fits text into a box.
+  // Texts that may shrink (minimumScale below 1) get smaller, down to that scale, until they fit
+  // their line limit, their width and the frame of fixed height around them: a phone shrinks text
+  // before it truncates it.
   fitTexts() {
-    const frames = new Map();
     for (const text of this.container.querySelectorAll(".view-text[data-minimum-scale]")) {
-      const frame = text.closest(".mod-frame.is-fixed-height");
-      if (!frame) continue;
-      if (!frames.has(frame)) frames.set(frame, []);
-      frames.get(frame).push(text);
-    }
-    for (const [frame, texts] of frames) {
-      const content = frame.firstElementChild;
-      const lowest = Math.max(...texts.map((t) => Number(t.dataset.minimumScale)));
-      for (let scale = 1; scale >= lowest; scale -= 0.05) {
-        for (const t of texts) t.style.fontSize = `${Number(t.dataset.fontSize) * scale}px`;
-        if (content.getBoundingClientRect().height <= frame.clientHeight + 0.5) break;
+      const lowest = Number(text.dataset.minimumScale);
+      const size = Number(text.dataset.fontSize);
+      const box = text.closest(".mod-frame.is-fixed-height");
+      const overflows = () =>
+        text.scrollHeight > text.clientHeight + 0.5 || text.scrollWidth > text.clientWidth + 0.5 ||
+        (box !== null && box.firstElementChild.offsetHeight > box.clientHeight + 0.5);
+      text.style.fontSize = `${size}px`;
+      for (let scale = 0.95; scale >= lowest - 0.001 && overflows(); scale -= 0.05) {
+        text.style.fontSize = `${size * scale}px`;
       }
+    }
+  }
+
+  // Scrolls each scroll view that holds an insertion point just enough to show it. Offsets are
+  // taken in the phone's own points, whatever the scale it is drawn at.
+  revealInsertionPoints() {
+    for (const caret of this.container.querySelectorAll(".caret")) {
+      const scroller = caret.closest(".view-scrollview");
+      if (!scroller) continue;
+      let top = 0;
+      for (let el = caret; el && el !== scroller; el = el.offsetParent) top += el.offsetTop;
+      const bottom = top + caret.offsetHeight;
+      if (top < scroller.scrollTop) scroller.scrollTop = top;
+      else if (bottom > scroller.scrollTop + scroller.clientHeight) scroller.scrollTop = bottom - scroller.clientHeight;
     }
   }
 
@@ -212,6 +246,7 @@ export class Renderer {
     const outer = layers[layers.length - 1];
     outer.__layers = layers;
     outer.__kind = node.kind;
+    this.created?.push(outer);
     return outer;
   }
 
@@ -237,6 +272,7 @@ export class Renderer {
         if (m.height !== undefined) innerFlex = { ...innerFlex, h: false };
         if (isInfinite(m.maxWidth)) innerFlex = { ...innerFlex, w: true };
         if (isInfinite(m.maxHeight)) innerFlex = { ...innerFlex, h: true };
+        if (isFiniteBound(m.maxHeight)) innerFlex = { ...innerFlex, h: false };
       }
       inner = wrapper;
     });
@@ -276,7 +312,16 @@ export class Renderer {
         break;
       }
       case "text":
-        if (el.textContent !== node.text) el.textContent = node.text;
+        if (node.insertionPoint !== undefined) {
+          const characters = Array.from(node.text);
+          const caret = document.createElement("span");
+          caret.className = "caret";
+          caret.setAttribute("aria-hidden", "true");
+          el.replaceChildren(characters.slice(0, node.insertionPoint).join(""), caret,
+                             characters.slice(node.insertionPoint).join(""));
+        } else if (el.textContent !== node.text || el.childElementCount > 0) {
+          el.textContent = node.text;
+        }
         if (node.minimumScale < 1 && node.font) {
           el.dataset.minimumScale = node.minimumScale;
           el.dataset.fontSize = node.font.size;
@@ -290,7 +335,7 @@ export class Renderer {
       case "symbol": {
         el.classList.add("material-icons");
         el.textContent = iconFor(node.name);
-        el.title = node.name;
+        el.setAttribute("aria-hidden", "true");
         const frame = node.modifiers.find((m) => m.type === "frame");
         const size = node.resizable && frame ? Math.min(frame.width ?? 24, frame.height ?? 24)
                                              : (node.font?.size ?? 17) * 1.2;
@@ -299,7 +344,7 @@ export class Renderer {
       }
       case "image":
         el.src = `/images/${encodeURIComponent(node.name)}`;
-        el.alt = "";
+        el.alt = node.name.replace(/^[a-z]+:/, "");
         style.objectFit = node.resizable === "fill" ? "cover" : "contain";
         break;
       case "spacer":
@@ -322,6 +367,7 @@ export class Renderer {
       case "scrollview":
         el.classList.toggle("is-horizontal", node.axis === "horizontal");
         el.classList.toggle("hide-indicators", !node.showsIndicators);
+        if (node.axis === "horizontal" && !el.__scrollsSideways) makeSidewaysScrollable(el);
         this.patchChildren(el, node, node.axis);
         break;
       case "progressview":
@@ -332,7 +378,11 @@ export class Renderer {
         el.classList.toggle("is-placeholder", empty);
         el.classList.toggle("is-focused", node.isFocused);
         el.textContent = empty ? node.placeholder : node.text;
+        el.setAttribute("role", "textbox");
+        el.setAttribute("aria-label", node.placeholder || "Text");
+        el.tabIndex = 0;
         el.onclick = () => this.events.focusField(node.field);
+        el.onkeydown = activateOnKey(() => this.events.focusField(node.field));
         break;
       }
     }
@@ -354,18 +404,31 @@ export class Renderer {
   makeTappable(el, node) {
     el.classList.add("is-tappable");
     el.dataset.action = node.action;
-    el.onclick = (event) => {
+    // Reachable from the keyboard and named for screen readers: by its text, or for a symbol-only
+    // view by what its symbols mean ("Back", "Send", "Settings").
+    el.setAttribute("role", "button");
+    el.tabIndex = node.disabled ? -1 : 0;
+    if (node.disabled) el.setAttribute("aria-disabled", "true");
+    else el.removeAttribute("aria-disabled");
+    const label = accessibleLabel(node);
+    if (label) el.setAttribute("aria-label", label);
+    else el.removeAttribute("aria-label");
+    const tap = (event) => {
       event.stopPropagation();
       if (!node.disabled) this.events.tap(node.action, textOffsetAt(event));
     };
+    el.onclick = tap;
+    el.onkeydown = activateOnKey(() => { if (!node.disabled) this.events.tap(node.action); });
     const style = node.buttonStyle;
-    if (!style || style.pressedScale === 1) return;
-    const press = (scale) => {
+    const scale = style && style.pressedScale !== 1 ? style.pressedScale : 1;
+    const press = (isPressed) => {
+      el.classList.toggle("is-pressed", isPressed);
+      if (scale === 1) return;
       el.style.transition = `transform ${transitionFor(style.animation) || "0.15s ease-out"}`;
-      el.style.transform = scale === 1 ? "" : `scale(${scale})`;
+      el.style.transform = isPressed ? `scale(${scale})` : "";
     };
-    el.onpointerdown = () => press(style.pressedScale);
-    el.onpointerup = el.onpointerleave = el.onpointercancel = () => press(1);
+    el.onpointerdown = () => press(true);
+    el.onpointerup = el.onpointerleave = el.onpointercancel = () => press(false);
   }
 
   decorate(wrapper, inner, m, node) {
@@ -427,6 +490,85 @@ export class Renderer {
     void inner;
     void node;
   }
+}
+
+// The name a tappable view is announced by: its texts when it shows any, else the meanings of its
+// symbols, else the names of its images.
+function accessibleLabel(node) {
+  const texts = [];
+  const symbols = [];
+  const images = [];
+  const collect = (n) => {
+    if (n.kind === "text" && n.text.trim()) texts.push(n.text.trim());
+    else if (n.kind === "textfield") texts.push(n.text || n.placeholder);
+    else if (n.kind === "symbol") symbols.push(meaningOf(n.name));
+    else if (n.kind === "image") images.push(n.name.replace(/^[a-z]+:/, ""));
+    n.children.forEach(collect);
+    for (const m of n.modifiers) if (m.type === "background" && m.view) collect(m.view);
+  };
+  collect(node);
+  if (texts.length) return texts.join(" ");
+  return (symbols.length ? symbols : images).join(", ");
+}
+
+// A key handler that runs `action` for Enter and Space, as a focused button does; the key goes no
+// further, so it is not also typed on the phone.
+function activateOnKey(action) {
+  return (event) => {
+    if (event.target !== event.currentTarget || (event.key !== "Enter" && event.key !== " ")) return;
+    event.preventDefault();
+    event.stopPropagation();
+    action();
+  };
+}
+
+// A horizontal scroll view (a row of chips) also scrolls with a mouse wheel's vertical turn and by
+// dragging, as a finger would swipe it.
+function makeSidewaysScrollable(el) {
+  el.__scrollsSideways = true;
+  el.addEventListener("wheel", (event) => {
+    if (Math.abs(event.deltaY) <= Math.abs(event.deltaX)) return;
+    const room = el.scrollWidth - el.clientWidth;
+    if (room <= 0) return;
+    const step = event.deltaMode === 1 ? event.deltaY * 16 : event.deltaY;
+    const next = Math.max(0, Math.min(room, el.scrollLeft + step));
+    if (next === el.scrollLeft) return;
+    event.preventDefault();
+    el.scrollLeft = next;
+  }, { passive: false });
+  let drag = null;
+  el.addEventListener("pointerdown", (event) => {
+    if (event.pointerType !== "mouse" || event.button !== 0) return;
+    drag = { x: event.clientX, left: el.scrollLeft, moved: false, id: event.pointerId };
+  });
+  el.addEventListener("pointermove", (event) => {
+    if (!drag || event.pointerId !== drag.id) return;
+    const dx = event.clientX - drag.x;
+    if (!drag.moved && Math.abs(dx) < 6) return;
+    if (!drag.moved) el.setPointerCapture(drag.id);
+    drag.moved = true;
+    // Screen pixels to the phone's points: the phone may be drawn scaled.
+    const scale = el.getBoundingClientRect().width / el.offsetWidth || 1;
+    el.scrollLeft = drag.left - dx / scale;
+  });
+  const swallowClick = (event) => event.stopPropagation();
+  const end = () => {
+    // A drag is not a tap on the chip it started on: the click that ends it goes nowhere.
+    if (drag?.moved) {
+      el.addEventListener("click", swallowClick, { capture: true, once: true });
+      setTimeout(() => el.removeEventListener("click", swallowClick, { capture: true }));
+    }
+    drag = null;
+  };
+  el.addEventListener("pointerup", end);
+  el.addEventListener("pointercancel", () => { drag = null; });
+  el.addEventListener("scroll", () => markScrollEdges(el), { passive: true });
+}
+
+// Marks whether more of a horizontal scroll view lies beyond its left or right edge.
+function markScrollEdges(el) {
+  el.classList.toggle("has-more-right", el.scrollLeft + el.clientWidth < el.scrollWidth - 1);
+  el.classList.toggle("has-more-left", el.scrollLeft > 1);
 }
 
 // Gives every node of a tree a number that changes whenever anything in its subtree does (FNV-1a

@@ -44,8 +44,50 @@ export const symbolIcons = {
   "info.circle": "info",
   "globe.europe.africa": "public",
   "character.bubble": "translate",
+  "message.fill": "chat_bubble",
+};
+
+// What a symbol means, for the name of a button that shows only symbols.
+const symbolMeanings = {
+  "quote.bubble.fill": "Openers",
+  "lightbulb.fill": "Improve",
+  "arrowshape.turn.up.left": "Reply",
+  "gearshape": "Settings",
+  "keyboard": "Keyboard",
+  "questionmark.circle": "Help",
+  "pencil": "Edit",
+  "pencil.circle.fill": "Edit",
+  "chevron.left": "Back",
+  "chevron.right": "Next",
+  "arrow.clockwise": "Repeat",
+  "camera.fill": "Camera",
+  "arrow.right": "Send",
+  "arrow.up": "Send",
+  "arrow.up.circle.fill": "Send",
+  "paperplane.fill": "Send",
+  "shift": "Shift",
+  "shift.fill": "Shift",
+  "capslock.fill": "Caps Lock",
+  "delete.left": "Delete",
+  "delete.left.fill": "Delete",
+  "globe": "Next keyboard",
+  "return": "Return",
+  "xmark": "Close",
+  "xmark.circle.fill": "Clear",
+  "checkmark": "Selected",
+  "checkmark.circle.fill": "Selected",
+  "photo": "Photo",
+  "photo.on.rectangle": "Photos",
+  "plus": "Add",
+  "ellipsis": "More",
+  "info.circle": "Information",
+  "message.fill": "Messages",
 };
 
 export function iconFor(name) {
   return symbolIcons[name] ?? "fiber_manual_record";
+}
+
+export function meaningOf(name) {
+  return symbolMeanings[name] ?? name.split(".")[0].replace(/^./, (c) => c.toUpperCase());
 }
