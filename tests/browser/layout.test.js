@@ -1,0 +1,251 @@
+// How the phone looks and behaves as a page: it fits common windows in both appearances, reads
+// well, draws its text with the served face, passes an accessibility scan, and its field and chip
+// rows scroll as a phone's do.
+
+import assert from "node:assert/strict";
+import { createRequire } from "node:module";
+import { afterEach, test } from "node:test";
+import { Phone } from "./phone.js";
+
+const require = createRequire(import.meta.url);
+const axeSource = require.resolve("axe-core/axe.min.js");
+
+const kWindows = [[390, 844], [1280, 720], [1440, 900]];
+
+let phone;
+afterEach(async () => {
+  await phone?.close();
+  phone = undefined;
+});
+
+async function setAppearance(dark) {
+  const page = phone.page;
+  if (await page.isChecked("#dark") !== dark) await page.locator("#dark").click();
+  await page.waitForFunction((want) => document.body.dataset.appearance === want, dark ? "dark" : "light");
+  await settled();
+}
+
+// Waits until every animation that ends (fades, springs, slides) has ended.
+async function settled() {
+  await phone.page.evaluate(() => Promise.all(document.getAnimations()
+    .filter((a) => a.effect?.getComputedTiming().iterations !== Infinity)
+    .map((a) => a.finished.catch(() => {}))));
+}
+
+// The contrast ratio of the message field's text against what it is drawn on.
+function fieldContrast() {
+  const text = document.querySelector("#screen [data-id$='#chat.field'] .view-text");
+  const rgb = (color) => color.match(/[\d.]+/g).map(Number);
+  const luminance = ([r, g, b]) => {
+    const linear = (c) => ((c /= 255) <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4);
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+  };
+  let background = null;
+  for (let el = text; el && !background; el = el.parentElement) {
+    const color = getComputedStyle(el).backgroundColor;
+    if (rgb(color)[3] !== 0) background = color;
+  }
+  const [a, b] = [luminance(rgb(getComputedStyle(text).color)), luminance(rgb(background))];
+  return (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+}
+
+// Where the phone, the keyboard and the home row's items lie, in page pixels.
+function layout() {
+  const box = (el) => el.getBoundingClientRect().toJSON();
+  const keyboard = document.querySelector("#screen [data-id$='#smartKeyboard']");
+  const row = document.querySelector("#screen [data-id$='#homeRow']");
+  return {
+    phone: box(document.getElementById("phone")),
+    keyboard: box(keyboard),
+    items: [...row.children].map((item) => ({ ...box(item), text: item.textContent })),
+    viewport: { width: window.innerWidth, height: window.innerHeight },
+  };
+}
+
+test("the phone fits common windows in both appearances, and reads in each", async () => {
+  phone = await Phone.open();
+  await phone.page.locator("#screen [data-id$='#chat.field']").click();
+  await phone.page.keyboard.type("Hello there");
+  await phone.waitForHostText((text) => text === "Hello there");
+  await phone.waitForText("Openers");
+  for (const [width, height] of kWindows) {
+    await phone.page.setViewportSize({ width, height });
+    for (const dark of [false, true]) {
+      await setAppearance(dark);
+      // The switch may lie below the phone on a narrow window: back to the top of the page.
+      await phone.page.evaluate(() => window.scrollTo(0, 0));
+      const where = `${width}x${height} ${dark ? "dark" : "light"}`;
+      const { phone: body, keyboard, items, viewport } = await phone.page.evaluate(layout);
+      assert.ok(body.left >= 0 && body.top >= 0 && body.right <= viewport.width + 0.5 &&
+                body.bottom <= viewport.height + 0.5, `${where}: the phone lies at ${JSON.stringify(body)}`);
+      for (const item of items) {
+        assert.ok(item.left >= keyboard.left - 0.5 && item.right <= keyboard.right + 0.5,
+                  `${where}: "${item.text}" reaches ${item.left}-${item.right} of ${keyboard.left}-${keyboard.right}`);
+      }
+      const contrast = await phone.page.evaluate(fieldContrast);
+      assert.ok(contrast >= 4.5, `${where}: the typed text has a contrast of ${contrast.toFixed(2)}`);
+      await phone.screenshot(`window-${width}x${height}-${dark ? "dark" : "light"}`);
+    }
+  }
+});
+
+test("the keyboard's text is drawn with the served Inter face", async () => {
+  phone = await Phone.open();
+  await phone.page.locator("#screen [data-id$='#chat.field']").click();
+  await phone.waitForText("Openers");
+  const font = await phone.page.evaluate(async () => {
+    await document.fonts.ready;
+    const key = document.querySelector("#screen [data-action$='#key.q'] .view-text");
+    const style = getComputedStyle(key);
+    const spec = `${style.fontWeight} ${style.fontSize} Inter`;
+    const face = [...document.fonts].find((f) => f.family === "Inter" && f.weight === style.fontWeight);
+    return { family: style.fontFamily, spec, checked: document.fonts.check(spec), status: face?.status };
+  });
+  assert.match(font.family, /^"?Inter"?,/);
+  assert.equal(font.status, "loaded", `the face for ${font.spec} was served and loaded`);
+  assert.ok(font.checked, `document.fonts.check("${font.spec}")`);
+});
+
+// Serious and critical findings of an axe scan of the page, leaving out the contrast of the
+// colours that the keyboard's home screen and menu prescribe (white on the feature colours, blue
+// on yellow, ...). The typing keyboard and everything else are held to the rule.
+async function accessibilityFindings() {
+  await phone.page.addScriptTag({ path: axeSource });
+  return phone.page.evaluate(async () => {
+    const result = await window.axe.run(document, { resultTypes: ["violations"] });
+    const isPrescribed = (selector) => {
+      const el = document.querySelector(selector);
+      return el?.closest("[data-id$='#smartKeyboard']") && !el.closest("[data-id$='#typingKeyboard']");
+    };
+    return result.violations
+      .filter((v) => v.impact === "serious" || v.impact === "critical")
+      .map((v) => ({
+        id: v.id,
+        nodes: v.nodes.filter((n) => v.id !== "color-contrast" || !isPrescribed(n.target[0]))
+          .map((n) => `${n.target.join(" ")}: ${n.failureSummary}`),
+      }))
+      .filter((v) => v.nodes.length > 0);
+  });
+}
+
+test("an accessibility scan finds nothing serious on the phone and the panel", async () => {
+  phone = await Phone.open();
+  await phone.page.locator("#screen [data-id$='#chat.field']").click();
+  await phone.page.keyboard.type("Hi");
+  await phone.waitForText("Openers");
+  const screens = {
+    "chat with the keyboard": async () => {},
+    "an open feature": async () => { await phone.tap("Openers"); await phone.waitForText("Craft a poem"); },
+    "the keyboard settings": async () => {
+      await phone.page.locator("#home").click();
+      await phone.tap("Settings");
+      await phone.waitForText("Lumeno Keys");
+    },
+  };
+  for (const [name, show] of Object.entries(screens)) {
+    await show();
+    for (const dark of [false, true]) {
+      await setAppearance(dark);
+      const findings = await accessibilityFindings();
+      assert.deepEqual(findings, [], `${name}, ${dark ? "dark" : "light"}`);
+    }
+  }
+});
+
+test("every button on the screen has a name, symbol-only ones by meaning", async () => {
+  phone = await Phone.open();
+  await phone.page.locator("#screen [data-id$='#chat.field']").click();
+  await phone.page.keyboard.type("Hi");
+  await phone.tap("Openers");
+  await phone.waitForText("Craft a poem");
+  const names = await phone.page.evaluate(() =>
+    [...document.querySelectorAll("#screen [role=button]")].map((b) => b.getAttribute("aria-label") ?? b.textContent));
+  assert.ok(names.every((name) => name.trim().length > 0), `unnamed buttons among ${names}`);
+  const byRole = (name) => phone.page.getByRole("button", { name, exact: true });
+  for (const name of ["Back", "Send", "Delete", "Shift"]) {
+    assert.ok(await byRole(name).count() > 0, `a button named "${name}"`);
+  }
+  // Tab reaches the phone's buttons, and Enter works the focused one as a tap does.
+  await byRole("Back").first().focus();
+  await phone.page.keyboard.press("Enter");
+  await phone.waitForText("Improve");
+});
+
+test("a long message grows the field, then scrolls it with the caret in view", async () => {
+  phone = await Phone.open();
+  await phone.page.locator("#screen [data-id$='#chat.field']").click();
+  const words = "one two three four five six seven eight nine ten ".repeat(8).trim();
+  await phone.page.keyboard.type(words);
+  await phone.waitForHostText((text) => text === words);
+  const field = () => phone.page.evaluate(() => {
+    const scroller = document.querySelector("#screen .view-scrollview[data-id$='#chat.field']");
+    const caret = scroller.querySelector(".caret");
+    const inner = scroller.getBoundingClientRect();
+    const at = caret.getBoundingClientRect();
+    return {
+      carets: document.querySelectorAll("#screen .caret, #screen .view-textfield.is-focused").length,
+      height: scroller.offsetHeight,
+      scrolls: scroller.scrollHeight > scroller.clientHeight,
+      caretInView: at.top >= inner.top - 0.5 && at.bottom <= inner.bottom + 0.5,
+      lineHeight: parseFloat(getComputedStyle(caret.parentElement).fontSize) * 1.2,
+    };
+  });
+  const grown = await field();
+  assert.equal(grown.carets, 1, "one caret on the screen");
+  assert.ok(grown.scrolls, "the text is longer than the field");
+  assert.ok(grown.height > grown.lineHeight * 4 && grown.height <= 121, `the field is ${grown.height} high`);
+  assert.ok(grown.caretInView, "the caret at the end is in view");
+
+  // Scrolled back to the start, the field shows the caret again as soon as the user types.
+  await phone.page.evaluate(() => {
+    document.querySelector("#screen .view-scrollview[data-id$='#chat.field']").scrollTop = 0;
+  });
+  await phone.page.keyboard.type("!");
+  await phone.waitForHostText((text) => text === `${words}!`);
+  assert.ok((await field()).caretInView, "typing brings the caret back into view");
+});
+
+test("a chip row scrolls sideways with the mouse wheel and by dragging", async () => {
+  phone = await Phone.open();
+  await phone.page.locator("#screen [data-id$='#chat.field']").click();
+  await phone.tap("Openers");
+  await phone.tap("Got it!");
+  await phone.waitForTextGone("Explanation:");
+  const row = phone.page.locator("#screen .view-scrollview.is-horizontal").first();
+  await row.waitFor();
+  assert.ok(await row.evaluate((el) => el.scrollWidth > el.clientWidth), "the row holds more than it shows");
+  assert.ok(await row.evaluate((el) => el.classList.contains("has-more-right")), "it shows there is more");
+  const box = await row.boundingBox();
+  await phone.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await phone.page.mouse.wheel(0, 120);
+  await row.evaluate((el) => new Promise((resolve) => {
+    if (el.scrollLeft > 0) resolve();
+    else el.addEventListener("scroll", resolve, { once: true });
+  }));
+  const wheeled = await row.evaluate((el) => el.scrollLeft);
+  assert.ok(wheeled > 0, "the wheel moved the row");
+
+  // A drag moves it back and taps nothing on its way.
+  const frame = await phone.page.evaluate(() => document.body.dataset.frame);
+  await phone.page.mouse.down();
+  await phone.page.mouse.move(box.x + box.width / 2 + 80, box.y + box.height / 2, { steps: 5 });
+  await phone.page.mouse.up();
+  assert.ok(await row.evaluate((el) => el.scrollLeft) < wheeled, "the drag moved the row back");
+  assert.equal(await phone.page.evaluate(() => document.body.dataset.frame), frame, "no tap reached the phone");
+});
+
+test("with Full Access on, the home screen still leads to the keyboard settings", async () => {
+  phone = await Phone.open();
+  await phone.page.locator("#screen [data-id$='#chat.field']").click();
+  await phone.tap("Openers");
+  await phone.waitForText("Craft a poem");
+  await phone.page.locator("#home").click();
+  await phone.tap("Settings");
+  await phone.waitForText("Allow Full Access");
+  await phone.tapAction("#settings.fullAccess");
+  await phone.page.locator("#home").click();
+  await phone.tap("Messages");
+  // The field kept its focus: the keyboard is back, and without Full Access a feature shows the hint.
+  await phone.tap("Openers");
+  await phone.waitForText("Allow 'Full Access' in Keyboard Settings!");
+});
