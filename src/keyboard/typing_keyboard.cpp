@@ -146,16 +146,21 @@ void TypingKeyboard::press(const Key& key) {
 }
 
 void TypingKeyboard::hold(const Key& key) {
-  release();
-  press(key);
-  if (key.role != KeyRole::deleteBackward) return;
   auto* loop = platform::RunLoop::current();
-  if (loop == nullptr) return;
-  repeatedDeletes_ = 0;
-  repeatTask_ = loop->postDelayed(kDeleteRepeatDelay, [this] { repeatDelete(); });
+  if (heldKey_ != key.id || loop == nullptr) {
+    release();
+    press(key);
+    if (key.role != KeyRole::deleteBackward || loop == nullptr) return;
+    heldKey_ = key.id;
+    repeatedDeletes_ = 0;
+    repeatTask_ = loop->postDelayed(kDeleteRepeatDelay, [this] { repeatDelete(); });
+  }
+  holdExpiry_ = loop->postDelayed(kHoldConfirmTimeout, [this] { release(); });
 }
 
 void TypingKeyboard::release() {
+  heldKey_.reset();
+  holdExpiry_.cancel();
   repeatTask_.cancel();
 }
 
@@ -206,7 +211,8 @@ void TypingKeyboard::followContext() {
 }
 
 void TypingKeyboard::repeatDelete() {
-  if (proxy().documentContextBeforeInput().value_or("").empty()) return;
+  // A repeat due at the moment the key was let go may still come; it deletes nothing.
+  if (!heldKey_ || proxy().documentContextBeforeInput().value_or("").empty()) return;
   const bool isByWord = repeatedDeletes_ >= kCharacterDeletesBeforeWords;
   if (isByWord) {
     deleteWordBackward();

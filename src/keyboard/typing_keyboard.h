@@ -6,7 +6,9 @@
 //   - shift turns itself on where a sentence starts: at the start of the text, of a line, and after
 //     ". ", "! " and "? " (as of the text before the insertion point whenever that text changes).
 //   - holding delete deletes one character, then repeats after kDeleteRepeatDelay, and after
-//     kCharacterDeletesBeforeWords characters deletes whole words.
+//     kCharacterDeletesBeforeWords characters deletes whole words. A hold is a lease: whoever
+//     holds the key confirms it at least every kHoldConfirmTimeout, or the key is let go by
+//     itself, so a sender that froze or vanished cannot empty the field.
 //   - space after a digit or symbol goes back to the letters.
 // Every key types through the keyboard context's current proxy, so it writes into the host field,
 // or into the menu's own text field while that one has focus.
@@ -30,6 +32,7 @@ inline constexpr std::chrono::milliseconds kDeleteRepeatDelay{500};
 inline constexpr std::chrono::milliseconds kDeleteRepeatInterval{100};
 inline constexpr int kCharacterDeletesBeforeWords = 15;
 inline constexpr std::chrono::milliseconds kWordDeleteInterval{250};
+inline constexpr std::chrono::milliseconds kHoldConfirmTimeout{1000};
 
 enum class ShiftState { off, once, locked };
 
@@ -51,9 +54,12 @@ class TypingKeyboard {
 
   // A tap: the key goes down and up.
   void press(const Key& key);
-  // A key that goes down and stays down until release(): delete repeats, any other key is a tap.
+  // A key that goes down and stays down until release(), or until kHoldConfirmTimeout passes
+  // without another hold() of the same key, which confirms it is still down. Delete repeats; any
+  // other key is a tap.
   void hold(const Key& key);
   void release();
+  bool isHeld() const { return heldKey_.has_value(); }
   bool isRepeating() const { return repeatTask_.isPending(); }
 
   // Text that no key types (accented letters, emoji, pasted text), inserted as it is.
@@ -84,6 +90,9 @@ class TypingKeyboard {
   const host::TextDocumentProxy* seenProxy_ = nullptr;
   std::string seenContext_;
 
+  // The id of the key held down, while one is.
+  std::optional<std::string> heldKey_;
+  platform::TaskHandle holdExpiry_;
   int repeatedDeletes_ = 0;
   platform::TaskHandle repeatTask_;
 };

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace lumeno::platform {
 
@@ -195,6 +196,7 @@ struct EventStreamSink {
   std::deque<std::string> queue;
   bool isOpen = true;
   bool isFlushing = false;  // a wake is on its way or the connection is writing
+  std::function<void()> onClose;
 
   void push(std::string message) {
     {
@@ -226,9 +228,25 @@ struct EventStreamSink {
   }
 
   void close() {
-    std::lock_guard lock(mutex);
-    isOpen = false;
-    queue.clear();
+    std::function<void()> observer;
+    {
+      std::lock_guard lock(mutex);
+      isOpen = false;
+      queue.clear();
+      observer = std::exchange(onClose, nullptr);
+    }
+    if (observer) observer();
+  }
+
+  void setCloseObserver(std::function<void()> observer) {
+    {
+      std::lock_guard lock(mutex);
+      if (isOpen) {
+        onClose = std::move(observer);
+        return;
+      }
+    }
+    if (observer) observer();
   }
 };
 
@@ -241,6 +259,10 @@ void HttpEventStream::send(std::string message) {
 bool HttpEventStream::isOpen() const {
   std::lock_guard lock(sink_->mutex);
   return sink_->isOpen;
+}
+
+void HttpEventStream::setCloseObserver(std::function<void()> onClose) {
+  sink_->setCloseObserver(std::move(onClose));
 }
 
 void HttpResponder::send(HttpServerResponse response) const {

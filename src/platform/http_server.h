@@ -58,6 +58,9 @@ class HttpEventStream {
   void send(std::string message);
   // False once the client has gone or the server has stopped.
   bool isOpen() const;
+  // Calls `onClose` once when the stream closes (at once if it already has), on whichever thread
+  // closes it (an I/O thread or the one stopping the server). Replaces an earlier call's.
+  void setCloseObserver(std::function<void()> onClose);
 
  private:
   std::shared_ptr<detail::EventStreamSink> sink_;

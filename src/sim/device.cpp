@@ -166,7 +166,7 @@ void Device::showKeyboard() {
 
 void Device::hideKeyboard() {
   // A delete held down stops with the keyboard that repeats it.
-  if (auto* keys = typingKeyboard()) keys->release();
+  releaseHeldKeys();
   phoneKeyboard_.reset();
   if (keyboard_) keyboard_->keyboardDidDisappear();
 }
@@ -311,8 +311,12 @@ platform::Result<void> Device::holdKey(std::string_view key) {
 
 platform::Result<void> Device::releaseKey(std::string_view key) {
   // A release that finds no keyboard is harmless: the repeat ended with the keyboard.
-  if (auto* keys = typingKeyboard(); keys && key == "Backspace") keys->release();
+  if (key == "Backspace") releaseHeldKeys();
   return {};
+}
+
+void Device::releaseHeldKeys() {
+  if (auto* keys = typingKeyboard()) keys->release();
 }
 
 platform::Result<void> Device::insertText(std::string_view text) {

@@ -115,6 +115,7 @@ class Device final : public WebPhone {
   platform::Result<void> pressKey(std::string_view key) override;
   platform::Result<void> holdKey(std::string_view key) override;
   platform::Result<void> releaseKey(std::string_view key) override;
+  void releaseHeldKeys() override;
   platform::Result<void> insertText(std::string_view text) override;
   platform::Result<void> focusField(std::string_view field) override;
   platform::Result<void> addPhoto(std::string name, std::string bytes) override;

@@ -37,9 +37,12 @@ class WebPhone {
   // A key of the computer's keyboard: one character, "Backspace", "Enter" or "Shift".
   virtual platform::Result<void> pressKey(std::string_view key) = 0;
   // The same key held down until released: "Backspace" repeats on the phone while held; any other
-  // key is pressed once and its release ignored.
+  // key is pressed once and its release ignored. A held key is let go by itself unless it is held
+  // again within a second (keyboard::kHoldConfirmTimeout) to confirm that it is still down.
   virtual platform::Result<void> holdKey(std::string_view key) = 0;
   virtual platform::Result<void> releaseKey(std::string_view key) = 0;
+  // Lets go of whatever is held down: whoever held it is gone (a tab closed or lost its stream).
+  virtual void releaseHeldKeys() = 0;
   // Text typed or pasted on the computer that is not one key of the phone's keyboard (accented
   // letters, emoji, a pasted paragraph): inserted as it is through the keyboard on screen.
   virtual platform::Result<void> insertText(std::string_view text) = 0;

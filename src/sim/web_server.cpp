@@ -318,6 +318,15 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
   void stream(const HttpResponder& responder) {
     auto tab = responder.openEventStream();
     if (!tab) return;
+    // A tab that is gone cannot let go of a key it holds; tabs do not say which keys are theirs,
+    // so any tab that goes lets go of them all.
+    tab->setCloseObserver([weak = weak_from_this()] {
+      auto self = weak.lock();
+      if (!self) return;
+      self->mainLoop.post([self] {
+        if (self->isServing) self->phone->releaseHeldKeys();
+      });
+    });
     std::lock_guard lock(mutex);
     if (!lastStatus.empty()) tab->send(lastStatus);
     if (!lastFrame.empty()) tab->send(lastFrame);

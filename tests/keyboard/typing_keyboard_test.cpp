@@ -265,6 +265,15 @@ TEST_F(TypingKeyboardTest, KeysAreWhiteRoundedAndShadowedOnAGrayBoard) {
 class TypingKeyboardFieldTest : public KeyboardTest {
  protected:
   TypingKeyboard& keyboard() override { return keyboard_; }
+  // Lets `duration` pass with `key` held down, confirming it as a sender would.
+  void keepHolding(const Key& key, platform::Duration duration) {
+    constexpr platform::Duration kConfirmInterval = 250ms;
+    for (; duration > kConfirmInterval; duration -= kConfirmInterval) {
+      loop_.advanceBy(kConfirmInterval);
+      keyboard_.hold(key);
+    }
+    loop_.advanceBy(duration);
+  }
   ShiftState renderedShift() {
     host_.renderNow();
     return keyboard_.shift();
@@ -331,17 +340,17 @@ TEST_F(TypingKeyboardFieldTest, HoldingDeleteRepeatsThenDeletesWholeWords) {
 
   keyboard_.hold(deleteKey);
   EXPECT_EQ(field_.text(), "alpha beta gamma delta epsilon zet");
-  loop_.advanceBy(kDeleteRepeatDelay - 1ms);
+  keepHolding(deleteKey, kDeleteRepeatDelay - 1ms);
   EXPECT_EQ(field_.text(), "alpha beta gamma delta epsilon zet");
-  loop_.advanceBy(1ms);
+  keepHolding(deleteKey, 1ms);
   EXPECT_EQ(field_.text(), "alpha beta gamma delta epsilon ze");
   // Characters until kCharacterDeletesBeforeWords of them have repeated...
-  loop_.advanceBy(kDeleteRepeatInterval * (kCharacterDeletesBeforeWords - 1));
+  keepHolding(deleteKey, kDeleteRepeatInterval * (kCharacterDeletesBeforeWords - 1));
   EXPECT_EQ(field_.text(), "alpha beta gamma de");
   // ...then a word at a time, with the spaces before it.
-  loop_.advanceBy(kWordDeleteInterval);
+  keepHolding(deleteKey, kWordDeleteInterval);
   EXPECT_EQ(field_.text(), "alpha beta gamma ");
-  loop_.advanceBy(kWordDeleteInterval);
+  keepHolding(deleteKey, kWordDeleteInterval);
   EXPECT_EQ(field_.text(), "alpha beta ");
   EXPECT_GT(invalidations_, 0);
 
@@ -361,6 +370,39 @@ TEST_F(TypingKeyboardFieldTest, DeleteStopsRepeatingAtTheStartAndATapNeverRepeat
   loop_.advanceBy(10s);
   EXPECT_EQ(field_.text(), "");
   EXPECT_FALSE(keyboard_.isRepeating());
+}
+
+// Whoever holds delete confirms it by holding it again; a hold that is not confirmed ends by
+// itself, so a sender that froze or went away cannot delete everything before the cursor.
+TEST_F(TypingKeyboardFieldTest, AHeldDeleteNeedsConfirmingOrLetsGo) {
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "word ";
+  field_.setText(text);
+  const Key& deleteKey = *findKey("key.delete");
+
+  keyboard_.hold(deleteKey);
+  keyboard_.hold(deleteKey);  // a confirmation is no second press
+  EXPECT_EQ(field_.text().size(), text.size() - 1);
+  keepHolding(deleteKey, 3 * kHoldConfirmTimeout);
+  keyboard_.hold(deleteKey);
+  EXPECT_TRUE(keyboard_.isRepeating());
+  EXPECT_LT(field_.text().size(), text.size() - kCharacterDeletesBeforeWords);
+
+  // The confirmations stop: the key stays down for kHoldConfirmTimeout after the last one.
+  loop_.advanceBy(kHoldConfirmTimeout - 1ms);
+  EXPECT_TRUE(keyboard_.isHeld());
+  const auto atRelease = field_.text();
+  loop_.advanceBy(1ms);
+  EXPECT_FALSE(keyboard_.isHeld());
+  EXPECT_FALSE(keyboard_.isRepeating());
+  loop_.advanceBy(10s);
+  EXPECT_EQ(field_.text().size(), atRelease.size());
+  EXPECT_FALSE(field_.text().empty());
+
+  // Held again after that, delete is pressed anew.
+  keyboard_.hold(deleteKey);
+  EXPECT_EQ(field_.text().size(), atRelease.size() - 1);
+  keyboard_.release();
 }
 
 TEST(KeyLayoutTest, LocatesEachCharacterOnItsLayer) {

@@ -265,6 +265,11 @@ TEST_F(DeviceTest, TheBrowsersKeysAndImagesReachThePhone) {
   ASSERT_TRUE(device_->releaseKey("Backspace").has_value());
   loop_.advanceBy(std::chrono::seconds(5));
   EXPECT_EQ(device_->hostField().text(), "Hi\né ñ🙂\n");
+  // A hold whose sender went away ends at once.
+  ASSERT_TRUE(device_->holdKey("Backspace").has_value());
+  device_->releaseHeldKeys();
+  loop_.advanceBy(std::chrono::seconds(5));
+  EXPECT_EQ(device_->hostField().text(), "Hi\né ñ🙂");
 
   const auto image = device_->image("photo:bio-card.png");
   ASSERT_TRUE(image.has_value());

@@ -60,6 +60,9 @@ class CountingPhone : public WebPhone {
     keys.push_back("up:" + std::string(key));
     return {};
   }
+  void releaseHeldKeys() override {
+    if (++releases == 1) firstRelease.set_value();
+  }
   platform::Result<void> insertText(std::string_view text) override {
     texts.emplace_back(text);
     return {};
@@ -84,6 +87,8 @@ class CountingPhone : public WebPhone {
   std::optional<int> lastOffset;
   std::vector<std::string> keys;
   std::vector<std::string> texts;
+  int releases = 0;  // of every held key
+  std::promise<void> firstRelease;
   std::string focused;
   std::vector<std::pair<std::string, std::string>> photos;
 
@@ -337,6 +342,23 @@ TEST_F(WebServerTest, KeysFocusAndAppearanceReachThePhone) {
             std::vector<std::string>{"é🙂"});
   EXPECT_EQ(onPhone([](CountingPhone& phone) { return phone.focused; }), "menu.input");
   EXPECT_EQ(json::parse(c.Get("/api/frame")->body)["appearance"], "dark");
+}
+
+// A tab that is gone can no longer let go of a key it holds down, so the phone lets go itself.
+TEST_F(WebServerTest, ATabThatGoesLetsGoOfHeldKeys) {
+  auto released = onPhone([](CountingPhone& phone) { return phone.firstRelease.get_future(); });
+  auto c = client();
+  auto down = c.Post("/api/key/down", R"({"key":"Backspace"})", "application/json");
+  ASSERT_TRUE(down);
+  EXPECT_EQ(down->status, 200);
+  EXPECT_EQ(onPhone([](CountingPhone& phone) { return phone.releases; }), 0);
+
+  EventStream tab(port_, "event: frame");
+  tab.waitUntilConnected();
+  EXPECT_NE(tab.received().find("event: frame"), std::string::npos);  // and the tab hangs up
+  ASSERT_EQ(released.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(onPhone([](CountingPhone& phone) { return phone.keys; }),
+            std::vector<std::string>{"down:Backspace"});
 }
 
 TEST_F(WebServerTest, ATextEventHasASmallLimitOfItsOwn) {

@@ -291,11 +291,24 @@ const catchTyping = () => catcher.focus({ preventScroll: true });
 screen.addEventListener("click", catchTyping);
 catchTyping();
 
-let isDeleteHeld = false;
+// A key held down on the page: the phone hears "down" at once and again every kHoldConfirmMs while
+// the key stays down, then "up". The phone lets go by itself of a hold it stops hearing about, so
+// a tab that freezes or loses its connection cannot delete a whole message. Gives back the release.
+const kHoldConfirmMs = 250;
+function holdKey(body) {
+  const hold = () => send("/api/key/down", body).catch(() => {});
+  hold();
+  const confirming = setInterval(hold, kHoldConfirmMs);
+  return () => {
+    clearInterval(confirming);
+    send("/api/key/up", body).catch(() => {});
+  };
+}
+
+let releaseDeleteHold = null;
 function releaseDelete() {
-  if (!isDeleteHeld) return;
-  isDeleteHeld = false;
-  send("/api/key/up", { key: "Backspace" });
+  releaseDeleteHold?.();
+  releaseDeleteHold = null;
 }
 
 document.addEventListener("keydown", (event) => {
@@ -303,8 +316,7 @@ document.addEventListener("keydown", (event) => {
   if (event.isComposing) return;
   if (event.key === "Backspace") {
     event.preventDefault();
-    if (!isDeleteHeld) send("/api/key/down", { key: "Backspace" });
-    isDeleteHeld = true;
+    releaseDeleteHold ??= holdKey({ key: "Backspace" });
   } else if (isPhoneKey(event.key)) {
     event.preventDefault();
     send("/api/key", { key: event.key });
