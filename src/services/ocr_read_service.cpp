@@ -2,9 +2,7 @@
 
 #include <condition_variable>
 #include <ctime>
-#include <deque>
 #include <future>
-#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -13,6 +11,7 @@
 #include "platform/http_server.h"
 #include "platform/image.h"
 #include "platform/random.h"
+#include "services/memory_operation_store.h"
 #include "services/ocr_engine.h"
 #include "services/ocr_image.h"
 
@@ -44,46 +43,52 @@ std::string timestamp(std::chrono::system_clock::time_point time) {
   return text;
 }
 
-enum class JobStatus { notStarted, running, succeeded, failed };
+// How long the worker waits for an image before it looks again whether it should stop, and how
+// long it waits after the store failed before it tries again.
+constexpr auto kClaimWait = std::chrono::milliseconds(250);
+constexpr auto kStoreRetryDelay = std::chrono::seconds(1);
 
-const char* statusName(JobStatus status) {
-  switch (status) {
-    case JobStatus::notStarted:
-      return "notStarted";
-    case JobStatus::running:
-      return "running";
-    case JobStatus::succeeded:
-      return "succeeded";
-    case JobStatus::failed:
-      return "failed";
+std::string document(const Operation& operation) {
+  nlohmann::json body = {{"status", operationStatusName(operation.status)},
+                         {"createdDateTime", timestamp(operation.created)},
+                         {"lastUpdatedDateTime", timestamp(operation.lastUpdated)}};
+  if (operation.isFinished()) {
+    nlohmann::json outcome = nlohmann::json::parse(operation.outcome, nullptr, false);
+    if (outcome.is_discarded()) outcome = nlohmann::json::object();
+    body[operation.status == OperationStatus::succeeded ? "analyzeResult" : "error"] = outcome;
   }
-  return "failed";
+  return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-struct Job {
-  JobStatus status = JobStatus::notStarted;
-  std::chrono::system_clock::time_point created;
-  std::chrono::system_clock::time_point lastUpdated;
-  std::chrono::steady_clock::time_point finishedAt;  // on the service's clock, for expiry
-  std::string image;                                 // held only until it is read
-  nlohmann::json outcome;                            // "analyzeResult" or "error"
+std::string outcomeOf(const platform::Result<OcrPage>& page) {
+  const nlohmann::json outcome =
+      page ? nlohmann::json{{"version", "3.2.0"},
+                            {"modelVersion", "2022-04-30"},
+                            {"readResults", {readResultJson(*page)}}}
+           : nlohmann::json{{"code", "InvalidImage"}, {"message", page.error().description}};
+  return outcome.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
-  bool isFinished() const { return status == JobStatus::succeeded || status == JobStatus::failed; }
-
-  std::string document() const {
-    nlohmann::json body = {{"status", statusName(status)},
-                           {"createdDateTime", timestamp(created)},
-                           {"lastUpdatedDateTime", timestamp(lastUpdated)}};
-    if (status == JobStatus::succeeded) body["analyzeResult"] = outcome;
-    if (status == JobStatus::failed) body["error"] = outcome;
-    return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+HttpServerResponse storeErrorResponse(const platform::Error& error) {
+  if (error.code == kStoreQueueFull) {
+    return errorResponse(429, "429", "Too many images are waiting to be read; try again shortly.");
   }
-};
+  return errorResponse(503, "ServiceUnavailable",
+                       "The operation store cannot be reached: " + error.description);
+}
+
+HttpServerResponse shuttingDownResponse() {
+  return errorResponse(503, "ServiceUnavailable", "The service is shutting down.");
+}
 
 }  // namespace
 
 struct OcrReadService::State {
-  explicit State(OcrReadServiceOptions given) : options(std::move(given)) {}
+  explicit State(OcrReadServiceOptions given) : options(std::move(given)) {
+    if (!options.store) {
+      options.store = std::make_shared<MemoryOperationStore>(MemoryOperationStore::Options{});
+    }
+  }
 
   OcrReadServiceOptions options;
   std::unique_ptr<platform::HttpServer> server;
@@ -91,41 +96,25 @@ struct OcrReadService::State {
   std::thread worker;
 
   std::mutex mutex;
-  std::condition_variable wake;  // the worker: a job was queued or the service is stopping
-  std::condition_variable idle;  // waitUntilIdle: the queue drained
-  std::map<std::string, Job> jobs;
-  std::deque<std::string> queue;
-  bool isReading = false;
-  bool isStopping = false;
+  std::condition_variable changed;  // the worker finished an image or stopped; draining began
+  bool isDraining = false;
+
+  OperationStore& store() { return *options.store; }
 
   bool hasValidKey(const HttpServerRequest& request) const {
     return request.headers.value(kKeyHeader).value_or("") == options.subscriptionKey;
   }
 
-  // Under the lock.
-  void dropExpired() {
-    const auto now = options.clock();
-    std::erase_if(jobs, [&](const auto& entry) {
-      return entry.second.isFinished() && now - entry.second.finishedAt > options.resultLifetime;
-    });
+  bool draining() {
+    std::lock_guard lock(mutex);
+    return isDraining;
   }
 
-  // Under the lock: makes room for one more job by forgetting the oldest finished one.
-  bool makeRoom() {
-    if (jobs.size() < options.maxStoredResults) return true;
-    auto oldest = jobs.end();
-    for (auto it = jobs.begin(); it != jobs.end(); ++it) {
-      if (it->second.isFinished() &&
-          (oldest == jobs.end() || it->second.finishedAt < oldest->second.finishedAt))
-        oldest = it;
-    }
-    if (oldest == jobs.end()) return false;
-    jobs.erase(oldest);
-    return true;
-  }
-
+  // The store's calls are short round trips (or none, in memory), so they are made on the server's
+  // thread.
   HttpServerResponse analyze(HttpServerRequest& request) {
     if (!hasValidKey(request)) return denyAccess();
+    if (draining()) return shuttingDownResponse();
     const auto bytes =
         std::span(reinterpret_cast<const std::uint8_t*>(request.body.data()), request.body.size());
     if (const auto size = probeImage(bytes); !size) {
@@ -135,36 +124,30 @@ struct OcrReadService::State {
                                       : "Input data is not a valid PNG or JPEG image.");
     }
     std::string id = platform::randomUuid();
-    {
-      std::lock_guard lock(mutex);
-      dropExpired();
-      if (queue.size() >= options.maxQueuedJobs || !makeRoom()) {
-        return errorResponse(429, "429",
-                             "Too many images are waiting to be read; try again shortly.");
-      }
-      Job& job = jobs[id];
-      job.created = job.lastUpdated = std::chrono::system_clock::now();
-      job.image = std::move(request.body);
-      queue.push_back(id);
-    }
-    wake.notify_one();
+    if (auto queued = store().submit(id, std::move(request.body)); !queued)
+      return storeErrorResponse(queued.error());
     HttpServerResponse response;
     response.status = 202;
-    response.headers.add("Operation-Location", baseUrl() + kResultsPath + id);
+    response.headers.add("Operation-Location", publicEndpoint() + kResultsPath + id);
     response.headers.add("apim-request-id", id);
     return response;
   }
 
   HttpServerResponse result(const HttpServerRequest& request) {
     if (!hasValidKey(request)) return denyAccess();
-    std::lock_guard lock(mutex);
-    dropExpired();
-    const auto it = jobs.find(request.wildcard);
-    if (it == jobs.end()) {
+    auto operation = store().find(request.wildcard);
+    if (!operation) return storeErrorResponse(operation.error());
+    if (!*operation) {
       return errorResponse(404, "NotFound",
                            "There is no read operation with this id, or its result has expired.");
     }
-    return HttpServerResponse::with(200, it->second.document(), kJsonType);
+    return HttpServerResponse::with(200, document(**operation), kJsonType);
+  }
+
+  HttpServerResponse ready() {
+    if (draining()) return shuttingDownResponse();
+    if (auto isReady = store().checkReady(); !isReady) return storeErrorResponse(isReady.error());
+    return HttpServerResponse::with(200, "ready\n", "text/plain");
   }
 
   static HttpServerResponse denyAccess() {
@@ -184,6 +167,9 @@ struct OcrReadService::State {
 
   std::string baseUrl() const {
     return "http://" + options.host + ":" + std::to_string(server->port());
+  }
+  std::string publicEndpoint() const {
+    return options.publicEndpoint.empty() ? baseUrl() : options.publicEndpoint;
   }
 
   void makeServer() {
@@ -209,7 +195,14 @@ struct OcrReadService::State {
                                 std::to_string(options.maxBodyBytes / (1024 * 1024)) + " MiB."},
             {.method = "GET",
              .path = std::string(kResultsPath) + "*",
-             .handler = answer([this](HttpServerRequest& request) { return result(request); })}});
+             .handler = answer([this](HttpServerRequest& request) { return result(request); })},
+            {.method = "GET", .path = "/healthz", .handler = answer([](HttpServerRequest&) {
+                                                    return HttpServerResponse::with(200, "ok\n",
+                                                                                    "text/plain");
+                                                  })},
+            {.method = "GET", .path = "/readyz", .handler = answer([this](HttpServerRequest&) {
+                                                   return ready();
+                                                 })}});
   }
 
   platform::Result<ImageReader> makeReader() const {
@@ -221,6 +214,7 @@ struct OcrReadService::State {
     };
   }
 
+  // Reads claimed images one at a time until draining begins; the image in hand is finished.
   void work(std::promise<platform::Result<void>> started) {
     auto reader = makeReader();
     if (!reader) {
@@ -228,47 +222,37 @@ struct OcrReadService::State {
       return;
     }
     started.set_value({});
-    std::unique_lock lock(mutex);
-    while (true) {
-      wake.wait(lock, [&] { return isStopping || !queue.empty(); });
-      if (isStopping) return;
-      const std::string id = queue.front();
-      queue.pop_front();
-      // Only finished jobs make room, but a vanished one must not take the worker down.
-      const auto queued = jobs.find(id);
-      if (queued == jobs.end()) continue;
-      Job& job = queued->second;
-      job.status = JobStatus::running;
-      job.lastUpdated = std::chrono::system_clock::now();
-      const std::string image = std::move(job.image);
-      job.image.clear();
-      isReading = true;
-      lock.unlock();
-
-      auto page =
-          (*reader)(std::span(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()));
-
-      lock.lock();
-      isReading = false;
-      const auto read = jobs.find(id);
-      if (read == jobs.end()) {
-        if (queue.empty()) idle.notify_all();
+    while (!draining()) {
+      auto claimed = store().claim(kClaimWait);
+      if (!claimed) {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, kStoreRetryDelay, [&] { return isDraining; });
         continue;
       }
-      Job& finished = read->second;
-      finished.lastUpdated = std::chrono::system_clock::now();
-      finished.finishedAt = options.clock();
-      if (page) {
-        finished.status = JobStatus::succeeded;
-        finished.outcome = {{"version", "3.2.0"},
-                            {"modelVersion", "2022-04-30"},
-                            {"readResults", {readResultJson(*page)}}};
-      } else {
-        finished.status = JobStatus::failed;
-        finished.outcome = {{"code", "InvalidImage"}, {"message", page.error().description}};
-      }
-      if (queue.empty()) idle.notify_all();
+      if (*claimed) read(*reader, **claimed);
     }
+  }
+
+  void read(const ImageReader& reader, const ClaimedImage& claimed) {
+    if (claimed.deliveries > kMaxDeliveries) {
+      // Every reader that took this image before stopped without finishing it.
+      const nlohmann::json error = {
+          {"code", "InvalidImage"},
+          {"message", "The image could not be read: " + std::to_string(kMaxDeliveries) +
+                          " readers stopped while reading it."}};
+      finish(claimed, OperationStatus::failed, error.dump());
+      return;
+    }
+    auto page = reader(std::span(reinterpret_cast<const std::uint8_t*>(claimed.image.data()),
+                                 claimed.image.size()));
+    finish(claimed, page ? OperationStatus::succeeded : OperationStatus::failed, outcomeOf(page));
+  }
+
+  // A result that cannot be stored leaves the image claimed; another reader takes it over after
+  // the store's claim timeout.
+  void finish(const ClaimedImage& claimed, OperationStatus status, std::string outcome) {
+    (void)store().finish(claimed, status, std::move(outcome));
+    changed.notify_all();
   }
 };
 
@@ -284,7 +268,7 @@ OcrReadService::~OcrReadService() {
 platform::Result<void> OcrReadService::start() {
   State& s = *state_;
   if (s.isServing) return {};
-  if (s.isStopping) return platform::fail("OCR service", 2, "A stopped service cannot restart.");
+  if (s.draining()) return platform::fail("OCR service", 2, "A stopped service cannot restart.");
   std::promise<platform::Result<void>> started;
   auto ready = started.get_future();
   s.worker =
@@ -303,15 +287,19 @@ platform::Result<void> OcrReadService::start() {
   return {};
 }
 
-void OcrReadService::stop() {
+void OcrReadService::drain() {
   State& s = *state_;
-  s.server->stop();
   {
     std::lock_guard lock(s.mutex);
-    s.isStopping = true;
+    s.isDraining = true;
   }
-  s.wake.notify_all();
+  s.changed.notify_all();
   if (s.worker.joinable()) s.worker.join();
+}
+
+void OcrReadService::stop() {
+  drain();
+  state_->server->stop();
 }
 
 int OcrReadService::port() const {
@@ -328,8 +316,15 @@ std::string OcrReadService::endpoint() const {
 
 bool OcrReadService::waitUntilIdle(std::chrono::milliseconds timeout) {
   State& s = *state_;
-  std::unique_lock lock(s.mutex);
-  return s.idle.wait_for(lock, timeout, [&] { return s.queue.empty() && !s.isReading; });
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (true) {
+    if (const auto unfinished = s.store().unfinished(); unfinished && *unfinished == 0) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return false;
+    // Another instance may finish an image of a shared store, so the wait looks again now and then.
+    std::unique_lock lock(s.mutex);
+    s.changed.wait_until(lock, std::min(deadline, now + kClaimWait));
+  }
 }
 
 }  // namespace lumeno::services

@@ -12,10 +12,15 @@
 // Requests must be addressed to it (Host: a loopback name, or one of the public names it is given)
 // and carry no Origin but its own, so web pages cannot use it.
 // Every request must carry the configured key in "Ocp-Apim-Subscription-Key"; every error answer
-// is {"error": {"code": ..., "message": ...}}. Images are read one at a time on a worker thread.
-// Memory stays bounded: at most `maxQueuedJobs` images wait, at most `maxStoredResults` operations
-// are kept (the oldest finished one makes room; with none finished, 429), and finished results
-// expire after `resultLifetime`.
+// is {"error": {"code": ..., "message": ...}}; a store that cannot be reached answers 503.
+// Operations and the images waiting to be read live in an OperationStore: this process's memory,
+// or a Redis server that several instances share, each reading one image at a time on its worker
+// thread.
+//
+//   GET  /healthz    200 while the process runs
+//   GET  /readyz     200 when the store answers, has room for an image and the service is not
+//                    shutting down; 429 when the shared queue is full (polls are still answered);
+//                    503 otherwise (for a load balancer's checks)
 
 #include <chrono>
 #include <cstddef>
@@ -27,6 +32,7 @@
 
 #include "platform/error.h"
 #include "services/ocr_page.h"
+#include "services/operation_store.h"
 
 namespace lumeno::platform {
 class HttpServer;
@@ -45,12 +51,11 @@ struct OcrReadServiceOptions {
   // Makes the reader on the worker thread; empty: Tesseract with the model from `tessdataPath`.
   std::function<platform::Result<ImageReader>()> makeReader;
   std::vector<std::string> publicHostNames;  // served besides the loopback names
-  std::chrono::steady_clock::duration resultLifetime = std::chrono::minutes(5);
-  std::size_t maxStoredResults = 64;
-  std::size_t maxQueuedJobs = 4;
+  // The base that "Operation-Location" names, such as the load balancer in front of several
+  // instances ("https://ocr.example.com"); empty: this server's own endpoint().
+  std::string publicEndpoint;
   std::size_t maxBodyBytes = 20 * 1024 * 1024;
-  // The clock that results expire by; tests pass one that moves only when told.
-  std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
+  std::shared_ptr<OperationStore> store;  // none: a MemoryOperationStore with its defaults
 };
 
 class OcrReadService {
@@ -63,15 +68,19 @@ class OcrReadService {
   // Loads the OCR model and starts serving. Fails if the model cannot be loaded or the address
   // cannot be bound.
   platform::Result<void> start();
-  // Stops serving and waits for the image being read, if any. Idempotent.
+  // Stops taking work: uploads and readiness checks answer 503 and no further image is claimed;
+  // the image being read is finished. Polls are still answered. Returns once nothing is being
+  // read. Images still queued stay in the store for other instances.
+  void drain();
+  // Drains, then stops serving. Idempotent.
   void stop();
 
   int port() const;
   // "http://127.0.0.1:PORT": the base that the fixed paths are appended to.
   std::string endpoint() const;
 
-  // Waits until no image is queued or being read; false if `timeout` passed first. For callers
-  // that need every accepted image read (shutdown, tests, benchmarks).
+  // Waits until the store holds no image queued or being read; false if `timeout` passed first.
+  // For callers that need every accepted image read (tests, benchmarks).
   bool waitUntilIdle(std::chrono::milliseconds timeout);
 
   // The server, for answering raw requests without a socket (fuzzing).

@@ -13,6 +13,7 @@
 #include "fakes/raw_http_connection.h"
 #include "ocr/ocr_result.h"
 #include "ocr/transcript.h"
+#include "services/memory_operation_store.h"
 
 namespace lumeno::services {
 namespace {
@@ -201,9 +202,11 @@ class BoundedOcrReadServiceTest : public OcrReadServiceTest {
   ManualClock clock_;
   OcrReadServiceOptions options() override {
     OcrReadServiceOptions options = OcrReadServiceTest::options();
-    options.resultLifetime = 5min;
-    options.maxStoredResults = 2;
-    options.clock = [this] { return clock_.now(); };
+    MemoryOperationStore::Options store;
+    store.limits.resultLifetime = 5min;
+    store.maxStoredResults = 2;
+    store.clock = [this] { return clock_.now(); };
+    options.store = std::make_shared<MemoryOperationStore>(store);
     return options;
   }
 };
@@ -233,7 +236,9 @@ class FullQueueOcrReadServiceTest : public OcrReadServiceTest {
  protected:
   OcrReadServiceOptions options() override {
     OcrReadServiceOptions options = OcrReadServiceTest::options();
-    options.maxQueuedJobs = 0;
+    MemoryOperationStore::Options store;
+    store.limits.maxQueued = 0;
+    options.store = std::make_shared<MemoryOperationStore>(store);
     return options;
   }
 };
@@ -326,8 +331,10 @@ class HeldOcrReadServiceTest : public OcrReadServiceTest {
   HeldReader held_;
   OcrReadServiceOptions options() override {
     OcrReadServiceOptions options = OcrReadServiceTest::options();
-    options.maxStoredResults = 2;
-    options.maxQueuedJobs = 4;
+    MemoryOperationStore::Options store;
+    store.maxStoredResults = 2;
+    store.limits.maxQueued = 4;
+    options.store = std::make_shared<MemoryOperationStore>(store);
     options.makeReader = [this]() -> platform::Result<ImageReader> { return held_.reader(); };
     return options;
   }
