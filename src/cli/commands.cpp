@@ -42,8 +42,11 @@ const std::vector<Command>& commands() {
       {"serve", "serve [--port N] [--no-full-access] [--dark] [--verbose]",
        "shows the simulated phone in the browser (default port 8080) until interrupted",
        runServeCommand},
-      {"services", "services [--proxy-port N] [--ocr-port N]",
-       "runs the embedded completion proxy and OCR read service on 127.0.0.1 until interrupted",
+      {"services",
+       "services [--host A] [--proxy-port N] [--ocr-port N] [--ocr-store redis://H:P/DB] "
+       "[--ocr-public-url URL] [--public-host NAMES] [--ocr-queue N] [--ocr-claim-timeout S]",
+       "runs the embedded completion proxy and OCR read service (127.0.0.1 unless --host) until "
+       "interrupted",
        runServicesCommand},
       {"transcript", "transcript [--reply] --width W RESULT.json",
        "prints the transcript of an OCR result document", runTranscriptCommand},

@@ -1,10 +1,14 @@
-// lumeno services [--proxy-port N] [--ocr-port N]: the embedded back ends on their own, until
-// SIGINT or SIGTERM.
+// lumeno services: the embedded back ends on their own, until SIGINT or SIGTERM. Several of them
+// (replicas) can serve behind a load balancer when they share an operation store in Redis.
 
 #include <signal.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <ranges>
+#include <string_view>
+#include <vector>
 
 #include "cli/command.h"
 #include "completion/network_manager.h"
@@ -28,11 +32,25 @@ sigset_t blockStopSignals() {
   return signals;
 }
 
-std::unique_ptr<services::CompletionProxy> startCompletionProxy(int port) {
+struct ServicesOptions {
+  std::string host = "127.0.0.1";
+  int proxyPort = 0;
+  int ocrPort = 0;
+  std::string ocrStore;      // "memory" or "redis://host:port/db"
+  std::string ocrPublicUrl;  // the base Operation-Location names; empty: the service's own
+  // Host names the services answer besides the loopback ones: the load balancer's, whose Host
+  // header it passes on.
+  std::vector<std::string> publicHostNames;
+  services::OperationStoreLimits limits;
+};
+
+std::unique_ptr<services::CompletionProxy> startCompletionProxy(const ServicesOptions& given) {
   auto upstream = services::upstreamFromEnvironment();
   if (!upstream) throw CommandError(upstream.error().description);
   services::CompletionProxy::Options options;
-  options.port = port;
+  options.host = given.host;
+  options.port = given.proxyPort;
+  options.publicHostNames = given.publicHostNames;
   options.upstream = *upstream;
   auto proxy = services::CompletionProxy::start(std::move(options));
   if (!proxy) throw CommandError(proxy.error().description);
@@ -43,16 +61,23 @@ std::unique_ptr<services::CompletionProxy> startCompletionProxy(int port) {
 }
 
 // Accepts the key that the OCR client sends (LUMENO_OCR_KEY or the built-in one).
-std::unique_ptr<services::OcrReadService> startReadService(int port) {
+std::unique_ptr<services::OcrReadService> startReadService(const ServicesOptions& given) {
+  auto store = services::openOperationStore(given.ocrStore, given.limits);
+  if (!store) throw CommandError("the OCR read service cannot start: " + store.error().description);
   services::OcrReadServiceOptions options;
-  options.port = port;
+  options.host = given.host;
+  options.port = given.ocrPort;
+  options.publicEndpoint = given.ocrPublicUrl;
+  options.publicHostNames = given.publicHostNames;
+  options.store = std::move(*store);
   options.subscriptionKey = ocr::readServiceConfiguration("").subscriptionKey;
   auto service = std::make_unique<services::OcrReadService>(std::move(options));
   if (auto started = service->start(); !started) {
     throw CommandError("the OCR read service cannot start: " + started.error().description);
   }
   std::cout << "OCR read service: " << service->endpoint() << std::string(ocr::kReadAnalyzePath)
-            << " (Tesseract)\n"
+            << " (Tesseract, operations "
+            << (given.ocrStore.empty() ? std::string("in memory") : "in " + given.ocrStore) << ")\n"
             << "  use it with LUMENO_OCR_ENDPOINT=" << service->endpoint() << "\n";
   return service;
 }
@@ -60,17 +85,37 @@ std::unique_ptr<services::OcrReadService> startReadService(int port) {
 }  // namespace
 
 int runServicesCommand(Arguments& args) {
-  const int proxyPort = static_cast<int>(args.takeInteger("--proxy-port", 0, 65535).value_or(0));
-  const int ocrPort = static_cast<int>(args.takeInteger("--ocr-port", 0, 65535).value_or(0));
+  ServicesOptions options;
+  options.host = args.takeValue("--host").value_or(options.host);
+  options.proxyPort = static_cast<int>(args.takeInteger("--proxy-port", 0, 65535).value_or(0));
+  options.ocrPort = static_cast<int>(args.takeInteger("--ocr-port", 0, 65535).value_or(0));
+  const char* storeVariable = std::getenv("LUMENO_OCR_STORE");
+  options.ocrStore = args.takeValue("--ocr-store").value_or(storeVariable ? storeVariable : "");
+  options.ocrPublicUrl = args.takeValue("--ocr-public-url").value_or("");
+  if (auto names = args.takeValue("--public-host")) {
+    for (const auto name : std::views::split(*names, ','))
+      if (!std::string_view(name).empty())
+        options.publicHostNames.emplace_back(std::string_view(name));
+  }
+  if (auto queue = args.takeInteger("--ocr-queue", 1, 100000)) options.limits.maxQueued = *queue;
+  if (auto seconds = args.takeInteger("--ocr-claim-timeout", 1, 3600))
+    options.limits.claimTimeout = std::chrono::seconds(*seconds);
   if (!args.positional().empty()) throw UsageError("services takes no arguments.");
 
   const sigset_t stopSignals = blockStopSignals();
-  auto proxy = startCompletionProxy(proxyPort);
-  auto readService = startReadService(ocrPort);
-  std::cout << "Serving on 127.0.0.1 until interrupted." << std::endl;
+  auto proxy = startCompletionProxy(options);
+  auto readService = startReadService(options);
+  std::cout << "Serving on " << options.host << " until interrupted." << std::endl;
 
   int received = 0;
   sigwait(&stopSignals, &received);
+  // Stop taking work, finish the image being read (images still queued in a shared store are
+  // left to the other replicas), then let the requests in progress end.
+  std::cout << "Stopping: finishing the image being read." << std::endl;
+  readService->drain();
+  proxy.reset();
+  readService->stop();
+  std::cout << "Stopped." << std::endl;
   return 0;
 }
 

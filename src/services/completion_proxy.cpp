@@ -120,6 +120,7 @@ CompletionProxy::CompletionProxy(Options options)
     : options_(std::move(options)), handlers_(std::make_unique<Handlers>(options_)) {
   Handlers& handlers = *handlers_;
   platform::HttpServerOptions server;
+  server.address = options_.host;
   server.port = options_.port;
   server.publicHostNames = options_.publicHostNames;
   server.forbiddenMessage = "This proxy answers only requests addressed to it, not from web pages.";
@@ -130,6 +131,9 @@ CompletionProxy::CompletionProxy(Options options)
   server.errorResponse = [](int status, const std::string& message) {
     return errorResponse(status, message);
   };
+  const auto answerOk = [](HttpServerRequest&, HttpResponder responder) {
+    responder.send(HttpServerResponse::with(200, "ok\n", "text/plain"));
+  };
   server_ = std::make_unique<platform::HttpServer>(
       std::move(server), std::vector<platform::HttpRoute>{
                              {.method = "POST",
@@ -139,16 +143,18 @@ CompletionProxy::CompletionProxy(Options options)
                                     handlers.complete(request, responder);
                                   },
                               .maxBodyBytes = kMaxCompletionRequestBytes,
-                              .tooLargeMessage = "The request body is larger than 1 MiB."}});
+                              .tooLargeMessage = "The request body is larger than 1 MiB."},
+                             {.method = "GET", .path = "/healthz", .handler = answerOk},
+                             {.method = "GET", .path = "/readyz", .handler = answerOk}});
 }
 
 platform::Result<std::unique_ptr<CompletionProxy>> CompletionProxy::start(Options options) {
   std::unique_ptr<CompletionProxy> proxy(new CompletionProxy(std::move(options)));
   if (!proxy->server_->start()) {
     const int port = proxy->options_.port;
-    return platform::fail(
-        "CompletionProxy", port,
-        "The completion proxy could not listen on 127.0.0.1:" + std::to_string(port) + ".");
+    return platform::fail("CompletionProxy", port,
+                          "The completion proxy could not listen on " + proxy->options_.host + ":" +
+                              std::to_string(port) + ".");
   }
   return proxy;
 }
@@ -162,7 +168,9 @@ int CompletionProxy::port() const {
 }
 
 std::string CompletionProxy::baseUrl() const {
-  return "http://127.0.0.1:" + std::to_string(port());
+  const std::string& host = options_.host;
+  return "http://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
+         std::to_string(port());
 }
 
 CompletionBackEnd CompletionProxy::backEnd() const {

@@ -40,6 +40,7 @@ struct CompletionBackEnd {
 class CompletionProxy {
  public:
   struct Options {
+    std::string host = "127.0.0.1";          // a private address when behind a load balancer
     int port = 0;                            // 0: an ephemeral port
     std::optional<Upstream> upstream;        // none: the offline responder answers
     platform::HttpClient* client = nullptr;  // for the upstream; the shared client when null
@@ -48,7 +49,9 @@ class CompletionProxy {
     std::vector<std::string> publicHostNames;  // served besides the loopback names
   };
 
-  // Binds 127.0.0.1:port and starts serving; fails when the port cannot be bound.
+  // Binds host:port and starts serving; fails when the port cannot be bound. Besides the proxy
+  // path it answers GET /healthz and /readyz with 200 for a load balancer's checks: it keeps no
+  // state between requests, so any instance can answer any request.
   static platform::Result<std::unique_ptr<CompletionProxy>> start(Options options);
   // Stops serving and waits for requests in progress.
   ~CompletionProxy();
@@ -56,7 +59,7 @@ class CompletionProxy {
   CompletionProxy& operator=(const CompletionProxy&) = delete;
 
   int port() const;
-  // "http://127.0.0.1:<port>", the base to give the completion client.
+  // "http://<host>:<port>", the base to give the completion client.
   std::string baseUrl() const;
   CompletionBackEnd backEnd() const;
   // The server, for answering raw requests without a socket (fuzzing).

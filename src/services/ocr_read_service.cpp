@@ -177,6 +177,9 @@ struct OcrReadService::State {
     serverOptions.address = options.host;
     serverOptions.port = options.port;
     serverOptions.publicHostNames = options.publicHostNames;
+    // The handlers wait for the store's round trips (a shared one is across the network), so a
+    // few threads keep one slow answer from holding up the others.
+    serverOptions.threads = 4;
     serverOptions.forbiddenMessage = "This service answers only requests addressed to it.";
     serverOptions.errorResponse = describeError;
     auto answer = [](auto work) {

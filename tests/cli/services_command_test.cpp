@@ -6,37 +6,81 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
+
+#include "fakes/redis_server.h"
+#include "fakes/unused_loopback_port.h"
 
 extern char** environ;
 
 namespace lumeno::cli {
 namespace {
 
-// `lumeno services` as its own process: it serves until SIGTERM and then exits cleanly.
-TEST(ServicesCommandTest, ServesUntilTerminated) {
-  int output[2];
-  ASSERT_EQ(pipe(output), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, output[0]);
-  const std::string program = LUMENO_BINARY_DIR "/lumeno";
-  std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("services"),
-                             const_cast<char*>("--proxy-port"), const_cast<char*>("0"), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(output[1]);
+// `lumeno services` as its own process, its standard output and error read line by line.
+class ServicesProcess {
+ public:
+  explicit ServicesProcess(std::vector<std::string> arguments) {
+    int output[2];
+    if (pipe(output) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    arguments.insert(arguments.begin(), {LUMENO_BINARY_DIR "/lumeno", "services"});
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(output[1]);
+    lines_ = fdopen(output[0], "r");
+  }
+  ~ServicesProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (lines_) fclose(lines_);
+  }
 
-  FILE* lines = fdopen(output[0], "r");
-  char first[512] = {};
-  ASSERT_NE(fgets(first, sizeof first, lines), nullptr);
-  const std::string line = first;
-  const std::string prefix = "completion proxy: http://127.0.0.1:";
-  ASSERT_TRUE(line.starts_with(prefix)) << line;
-  const int port = std::stoi(line.substr(prefix.size()));
+  std::string line() {
+    char text[1024] = {};
+    if (!fgets(text, sizeof text, lines_)) return "";
+    return text;
+  }
+  // The port of "http://127.0.0.1:PORT" in `text`.
+  static int portIn(const std::string& text) {
+    const std::string base = "http://127.0.0.1:";
+    const auto at = text.find(base);
+    return at == std::string::npos ? 0 : std::stoi(text.substr(at + base.size()));
+  }
+  // Sends SIGTERM and returns the exit code (-1 when it did not exit normally).
+  int terminate() {
+    kill(pid_, SIGTERM);
+    return waitForExit();
+  }
+  int waitForExit() {
+    int status = 0;
+    if (waitpid(pid_, &status, 0) != pid_) return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* lines_ = nullptr;
+};
+
+TEST(ServicesCommandTest, ServesUntilTerminated) {
+  ServicesProcess services({"--proxy-port", "0"});
+  const std::string line = services.line();
+  const int port = ServicesProcess::portIn(line);
+  ASSERT_GT(port, 0) << line;
   const std::string url = "http://127.0.0.1:" + std::to_string(port);
   EXPECT_EQ(line, "completion proxy: " + url +
                       "/composer/lumproxy.php (offline responder, model \"lumeno-offline\")\n");
@@ -48,13 +92,62 @@ TEST(ServicesCommandTest, ServesUntilTerminated) {
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 200);
   EXPECT_EQ(nlohmann::json::parse(answer->body)["choices"][0]["message"]["content"], "see you");
+  EXPECT_EQ(services.terminate(), 0);
+}
 
-  kill(pid, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  fclose(lines);
+// A replica of a cluster: operations in Redis, health checks for the load balancer, and on
+// SIGTERM it stops taking work and exits.
+TEST(ServicesCommandTest, AReplicaOnRedisAnswersChecksAndStopsOnSigterm) {
+  lumeno::testing::RedisServer redis;
+  if (!redis.isRunning()) GTEST_SKIP() << redis.whyNot();
+  ServicesProcess services(
+      {"--ocr-store", redis.url(1), "--ocr-public-url", "https://ocr.example.com"});
+  const int proxyPort = ServicesProcess::portIn(services.line());
+  services.line();  // "  use it with LUMENO_PROXY_URL=..."
+  const std::string readLine = services.line();
+  const int readPort = ServicesProcess::portIn(readLine);
+  ASSERT_GT(proxyPort, 0);
+  ASSERT_GT(readPort, 0) << readLine;
+  EXPECT_NE(readLine.find("(Tesseract, operations in " + redis.url(1) + ")"), std::string::npos)
+      << readLine;
+  services.line();  // "  use it with LUMENO_OCR_ENDPOINT=..."
+  EXPECT_EQ(services.line(), "Serving on 127.0.0.1 until interrupted.\n");
+
+  for (const int port : {proxyPort, readPort}) {
+    httplib::Client client("127.0.0.1", port);
+    for (const char* check : {"/healthz", "/readyz"}) {
+      auto answer = client.Get(check);
+      ASSERT_TRUE(answer) << port << check;
+      EXPECT_EQ(answer->status, 200) << port << check;
+    }
+  }
+  httplib::Client reader("127.0.0.1", readPort);
+  std::ifstream file(LUMENO_SOURCE_DIR "/tests/fixtures/screenshots/chat-light-short.png",
+                     std::ios::binary);
+  const std::string screenshot{std::istreambuf_iterator<char>(file), {}};
+  auto accepted = reader.Post("/vision/v3.2/read/analyze",
+                              {{"Ocp-Apim-Subscription-Key", "7b41f9d03e8a5c26b1fd4e97a0c3582f"}},
+                              screenshot, "application/octet-stream");
+  ASSERT_TRUE(accepted);
+  EXPECT_EQ(accepted->status, 202) << accepted->body;
+  EXPECT_TRUE(accepted->get_header_value("Operation-Location")
+                  .starts_with("https://ocr.example.com/vision/v3.2/read/analyzeResults/"));
+
+  EXPECT_EQ(services.terminate(), 0);
+  EXPECT_EQ(services.line(), "Stopping: finishing the image being read.\n");
+  EXPECT_EQ(services.line(), "Stopped.\n");
+}
+
+TEST(ServicesCommandTest, AStoreThatCannotBeReachedIsOneClearLine) {
+  const int port = lumeno::testing::unusedLoopbackPort();
+  ServicesProcess services({"--ocr-store", "redis://127.0.0.1:" + std::to_string(port) + "/0"});
+  std::string output;
+  for (std::string line; !(line = services.line()).empty();) output += line;
+  EXPECT_EQ(services.waitForExit(), 1);
+  EXPECT_NE(output.find("the OCR read service cannot start: Redis at 127.0.0.1:" +
+                        std::to_string(port) + "/0 cannot be reached"),
+            std::string::npos)
+      << output;
 }
 
 }  // namespace
