@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "platform/image_decoder.h"
+#include "platform/installed_data.h"
 
 namespace lumeno::sim {
 
@@ -94,7 +95,8 @@ const PhotoLibrary::Photo* PhotoLibrary::find(std::string_view name) const {
 }
 
 std::filesystem::path defaultPhotoDirectory() {
-  return std::filesystem::path(LUMENO_SOURCE_DIR) / "tests" / "fixtures" / "screenshots";
+  return platform::installedData("screenshots")
+      .value_or(std::filesystem::path(LUMENO_SOURCE_DIR) / "tests" / "fixtures" / "screenshots");
 }
 
 }  // namespace lumeno::sim

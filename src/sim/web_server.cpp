@@ -11,6 +11,7 @@
 #include "platform/bounded_json.h"
 #include "platform/console.h"
 #include "platform/http_server.h"
+#include "platform/installed_data.h"
 #include "platform/unicode_text.h"
 
 namespace lumeno::sim {
@@ -414,7 +415,7 @@ void WebServer::answerBytes(std::string_view request, std::function<void(std::st
 
 std::filesystem::path defaultWebRoot() {
   if (const char* root = std::getenv("LUMENO_WEB_ROOT"); root && *root) return root;
-  return LUMENO_WEB_ROOT;
+  return platform::installedData("web").value_or(LUMENO_WEB_ROOT);
 }
 
 std::filesystem::path defaultIconFont() {

@@ -65,7 +65,8 @@ class WebServer {
   std::shared_ptr<State> state_;
 };
 
-// Where the page's files are: $LUMENO_WEB_ROOT, else the source tree's src/sim/web.
+// Where the page's files are: $LUMENO_WEB_ROOT, else the installed copy, else the source tree's
+// src/sim/web.
 std::filesystem::path defaultWebRoot();
 // The Material Icons font from the system's fonts.
 std::filesystem::path defaultIconFont();
