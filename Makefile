@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release $(if $(CI),-DLUMENO_WERROR=ON)
 
-.PHONY: run test setup build bench fuzz clean
+.PHONY: run test setup build bench fuzz cluster-demo clean
 
 run: setup build
 	$(BUILD_DIR)/lumeno serve
@@ -23,6 +23,10 @@ build:
 
 bench: setup build
 	@scripts/bench $(BUILD_DIR)
+
+# Three replicas of `lumeno services` behind HAProxy with Redis, all on loopback, under load.
+cluster-demo: setup build
+	@scripts/cluster-demo $(BUILD_DIR)
 
 fuzz: setup
 	@CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
