@@ -2,8 +2,12 @@
 // (uploaded as the keyboard uploads them, then polled to the end) and completions, at a fixed
 // concurrency. Prints what became of every request and the latencies; asserts nothing.
 //
-//   cluster_load --base http://127.0.0.1:PORT --screenshots 300 --completions 2000
-//                --concurrency 16 [--progress FILE] [--label TEXT]
+//   cluster_load --base http://127.0.0.1:PORT --public-url http://lumeno.test:PORT
+//                --screenshots 300 --completions 2000 --concurrency 16 [--progress FILE]
+//                [--label TEXT]
+//
+// Requests go to --base, addressed (Host) to --public-url's host, as a client that knows the
+// service by its public name; uploads must name polls under --public-url.
 //
 // Every accepted upload (202) is followed until its operation finishes. An operation that the
 // service reports as failed, and a request refused after its retries, are failures the client
@@ -48,6 +52,7 @@ constexpr int kCompletionAttempts = 4;  // the first try and three retries
 
 struct Settings {
   std::string base;
+  std::string publicUrl;
   int screenshots = 300;
   int completions = 2000;
   int concurrency = 16;
@@ -99,12 +104,14 @@ class Runner {
  public:
   Runner(Settings settings, std::vector<std::string> uploads)
       : settings_(std::move(settings)), uploads_(std::move(uploads)) {
-    url_ = settings_.base;
+    url_ = settings_.publicUrl.empty() ? settings_.base : settings_.publicUrl;
+    const auto hostStart = url_.find("://");
+    host_ = hostStart == std::string::npos ? url_ : url_.substr(hostStart + 3);
   }
 
   Outcome screenshot(httplib::Client& http, int index) {
     const auto start = Clock::now();
-    const httplib::Headers key = {{"Ocp-Apim-Subscription-Key", subscriptionKey_}};
+    const httplib::Headers key = {{"Ocp-Apim-Subscription-Key", subscriptionKey_}, {"Host", host_}};
     const std::string& body = uploads_[index % uploads_.size()];
     std::string path;
     for (int attempt = 1; path.empty(); ++attempt) {
@@ -153,7 +160,8 @@ class Runner {
                                  catalogue::ConversationOpenerType::improve)
                                  .dump();
     for (int attempt = 1; attempt <= kCompletionAttempts; ++attempt) {
-      auto answer = http.Post(std::string(completion::kProxyPath), body, "application/json");
+      auto answer = http.Post(std::string(completion::kProxyPath), {{"Host", host_}}, body,
+                              "application/json");
       if (answer && answer->status == 200) {
         const auto document = nlohmann::json::parse(answer->body, nullptr, false);
         const bool hasText = document.contains("choices") && !document["choices"].empty();
@@ -184,7 +192,7 @@ class Runner {
     std::vector<std::thread> threads;
     for (int t = 0; t < settings_.concurrency; ++t) {
       threads.emplace_back([&] {
-        httplib::Client http(url_);
+        httplib::Client http(settings_.base);
         http.set_connection_timeout(5s);
         http.set_read_timeout(70s);
         for (std::size_t i; (i = next++) < tasks.size();) {
@@ -222,7 +230,8 @@ class Runner {
 
   Settings settings_;
   std::vector<std::string> uploads_;
-  std::string url_;
+  std::string url_;   // the public base
+  std::string host_;  // its host and port, for the Host header
   std::string subscriptionKey_ = ocr::readServiceConfiguration("").subscriptionKey;
   Tally tally_;
 };
@@ -254,6 +263,8 @@ std::optional<Settings> parse(int argc, char** argv) {
     const std::string value = argv[i + 1];
     if (name == "--base")
       settings.base = value;
+    else if (name == "--public-url")
+      settings.publicUrl = value;
     else if (name == "--screenshots")
       settings.screenshots = std::stoi(value);
     else if (name == "--completions")
@@ -276,7 +287,8 @@ std::optional<Settings> parse(int argc, char** argv) {
 int main(int argc, char** argv) {
   const auto settings = parse(argc, argv);
   if (!settings) {
-    std::cerr << "usage: cluster_load --base URL [--screenshots N] [--completions N] "
+    std::cerr << "usage: cluster_load --base URL [--public-url URL] [--screenshots N] "
+                 "[--completions N] "
                  "[--concurrency N] [--progress FILE] [--label TEXT]\n";
     return 2;
   }
