@@ -1,7 +1,8 @@
 # `cmake --install` puts lumeno where the Filesystem Hierarchy Standard says: the program in
 # <prefix>/bin, its page and sample screenshots in <prefix>/share/lumeno (found there by the
 # program, see platform/installed_data.h), the systemd unit of `lumeno services` in
-# <prefix>/lib/systemd/system, the deployment examples in <prefix>/share/doc/lumeno.
+# <prefix>/lib/systemd/system, the deployment examples in <prefix>/share/doc/lumeno. The fonts the
+# page is drawn with are the system's (Debian font packages, dependencies of the package).
 # `cpack` (in the build folder) makes a Debian package of the same with prefix /usr.
 
 include(GNUInstallDirs)
@@ -40,7 +41,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "tesseract-ocr-eng, fonts-material-design-icons-iconfont")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "tesseract-ocr-eng, fonts-material-design-icons-iconfont, fonts-inter")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "redis-server, haproxy")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/deploy/debian/postinst
                                        ${PROJECT_SOURCE_DIR}/deploy/debian/postrm)
