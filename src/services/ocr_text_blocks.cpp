@@ -72,6 +72,8 @@ struct Glyph {
   // Touches a seam or another surface: a compression ripple beside a bubble's edge, not a letter.
   bool isAtEdge = false;
   bool isSolid() const { return pixels * 100 >= box.width() * box.height() * 75; }
+  // A single upright stroke (l, I, 1 at small sizes): anti-aliasing keeps it paler than its text.
+  bool isHairline() const { return box.width() * 4 <= box.height(); }
 };
 
 class BlockFinder {
@@ -355,6 +357,8 @@ class BlockFinder {
     return height >= kMinLetterHeight && height * 2 >= typicalHeight_;
   }
 
+  bool hasTextColour(int id) const { return isLetterSized(id) && !glyphs_[id].isHairline(); }
+
   // Splits glyphs into runs along one axis wherever a gap wider than `maxGap` separates them.
   std::vector<std::vector<int>> runs(std::vector<int> ids, bool isVertical, int maxGap) const {
     auto low = [&](int id) { return isVertical ? glyphs_[id].box.top : glyphs_[id].box.left; };
@@ -393,7 +397,8 @@ class BlockFinder {
   }
 
   // Within a row, a wide gap always separates; a narrower one does too where the ink changes
-  // colour (a grey time stamp after a message, blue ticks after a time).
+  // colour (a grey time stamp after a message, blue ticks after a time). Only letters with strokes
+  // wider than a hairline are compared: small marks and hairlines never reach their text's colour.
   std::vector<std::vector<int>> splitRow(std::vector<int> ids) const {
     const int median = medianHeight(ids);
     std::sort(ids.begin(), ids.end(),
@@ -402,15 +407,14 @@ class BlockFinder {
     int end = glyphs_[ids.front()].box.left, last = -1;
     for (int id : ids) {
       const int gap = glyphs_[id].box.left - end;
-      // Only letters reach their text's full colour; small marks are paler.
       const bool isRecoloured =
-          last >= 0 && isLetterSized(id) && gap * 5 > median * 2 &&
+          last >= 0 && hasTextColour(id) && gap * 5 > median * 2 &&
           channelDistance(glyphs_[id].colour.data(), glyphs_[last].colour.data()) > kNewColour;
       if (pieces.empty() || gap > std::max(2, median * 11 / 10) || isRecoloured)
         pieces.emplace_back();
       pieces.back().push_back(id);
       end = std::max(end, glyphs_[id].box.right);
-      if (isLetterSized(id)) last = id;
+      if (hasTextColour(id)) last = id;
     }
     return pieces;
   }

@@ -17,6 +17,7 @@ constexpr Colour kYellow{255, 204, 77};
 constexpr Colour kBrown{120, 60, 20};
 constexpr Colour kRed{230, 40, 60};
 constexpr Colour kPurple{126, 87, 194};
+constexpr Colour kPaper = kWhite;
 
 // A flat test canvas: rectangles stand in for bubbles and for the strokes of letters.
 class Canvas {
@@ -33,6 +34,14 @@ class Canvas {
   // A row of letter-like strokes: `count` bars 3 wide and 20 tall, 9 apart, from (x, y).
   void strokes(int x, int y, int count, Colour colour) {
     for (int i = 0; i < count; ++i) fill({x + 9 * i, y, x + 9 * i + 3, y + 20}, colour);
+  }
+  // A row of `count` hollow letters (like an o) 10 wide and 20 tall, 13 apart, from (x, y).
+  void letters(int x, int y, int count, Colour colour) {
+    for (int i = 0; i < count; ++i) {
+      const int left = x + 13 * i;
+      fill({left, y, left + 10, y + 20}, colour);
+      fill({left + 2, y + 2, left + 8, y + 18}, kPaper);
+    }
   }
   void disc(int cx, int cy, int radius, Colour colour) {
     for (int y = cy - radius; y <= cy + radius; ++y)
@@ -112,6 +121,32 @@ TEST(OcrTextBlocksTest, WideGapsAndRowsSplitBlocksInReadingOrder) {
   EXPECT_EQ(blocks[0].box.left, 20);
   EXPECT_EQ(blocks[1].box.left, 300);
   EXPECT_EQ(blocks[2].box.top, 60);
+}
+
+TEST(OcrTextBlocksTest, InkOfAnotherColourAfterASpaceStartsABlockButAPaleHairlineDoesNot) {
+  struct Case {
+    const char* name;
+    Colour second;      // the colour of the letters after the space
+    bool withHairline;  // a paler one-stroke letter (an l) ends the first word
+    std::size_t blocks;
+  };
+  const Case cases[] = {
+      {"a grey time after black words", {140, 140, 140}, false, 2},
+      {"a black word after a pale l", kBlack, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(400, 100, kPaper);
+    canvas.letters(20, 40, 3, kBlack);  // ends at 56
+    int end = 56;
+    if (c.withHairline) {
+      canvas.fill({59, 40, 61, 60}, {90, 90, 90});
+      end = 61;
+    }
+    canvas.letters(end + 10, 40, 3, c.second);
+
+    EXPECT_EQ(findTextBlocks(canvas.image()).size(), c.blocks);
+  }
 }
 
 TEST(OcrTextBlocksTest, IconsAndEmptyImagesGiveNoBlocks) {
