@@ -1,5 +1,5 @@
 // lumeno run --path P [--input T | --screenshot F] [--host-text T] [--repeat] [--language L]
-//            [--timeout S] [--verbose] [--trace]
+//            [--suggestions 1|3 [--pick K]] [--undo] [--timeout S] [--verbose] [--trace]
 // Drives the real keyboard on the headless simulated phone through one journey, tap by tap and
 // key by key, and prints the message field's final text. Exit codes: 0 done, 1 the generation or
 // the screenshot failed, 2 bad arguments or path, 3 time-out.
@@ -39,7 +39,10 @@ struct RunOptions {
   std::optional<std::string> screenshot;
   std::string hostText;
   bool repeat = false;
+  bool undo = false;
   std::optional<std::string> language;
+  std::optional<int> suggestions;
+  std::optional<int> pick;
   std::chrono::seconds timeout{kDefaultTimeoutSeconds};
   bool trace = false;
 };
@@ -62,6 +65,9 @@ void checkJourney(const std::vector<ConditionalPageData>& stack, const RunOption
       throw UsageError("unknown language \"" + *options.language +
                        "\"; choose one of: " + quotedList(languages) + ".");
     }
+  }
+  if (options.pick && options.suggestions.value_or(1) < *options.pick) {
+    throw UsageError("--pick " + std::to_string(*options.pick) + " needs --suggestions 3.");
   }
   if (options.repeat && leaf.type == catalogue::ConversationOpenerType::improve) {
     throw UsageError(
@@ -120,6 +126,7 @@ class Journey {
   // Returns the exit code; throws CommandError for failures after printing the field's text.
   int run(const std::vector<ConditionalPageData>& stack) {
     if (options_->language) chooseLanguage(*options_->language);
+    if (options_->suggestions) chooseSuggestions(*options_->suggestions);
     step(driver_.tap(sim::kChatFieldId), "focus the message field");
     if (device_->keyboardView() == nullptr) fail("the keyboard did not come up");
     step(driver_.tap(featureLabel(stack.front())), "open the feature");
@@ -131,6 +138,8 @@ class Journey {
       step(device_->tapLabel("Repeat Request"), "repeat the request");
       if (!waitForAnswer()) return timedOut();
     }
+    if (options_->pick) pickSuggestion(*options_->pick);
+    if (options_->undo) step(device_->tapLabel("undo"), "undo the answer");
     std::cout << device_->hostField().text() << "\n";
     return 0;
   }
@@ -140,6 +149,23 @@ class Journey {
     device_->show(sim::Screen::containingSettings);
     step(driver_.tap("language." + language), "choose the language");
     step(driver_.tap("app.back"), "leave the settings");
+  }
+
+  void chooseSuggestions(int count) {
+    device_->show(sim::Screen::containingSettings);
+    step(driver_.tap("suggestions." + std::to_string(count)), "choose the suggestions");
+    step(driver_.tap("app.back"), "leave the settings");
+  }
+
+  // Suggestion `number` (from 1) of the answer's chips.
+  void pickSuggestion(int number) {
+    const auto* current = menu();
+    const auto count = current ? current->suggestions().size() : 0;
+    if (static_cast<std::size_t>(number) > count) {
+      fail("there is no suggestion " + std::to_string(number) + ": the answer has " +
+           std::to_string(count));
+    }
+    step(device_->tapLabel("suggestion." + std::to_string(number)), "pick the suggestion");
   }
 
   void giveInput() {
@@ -175,8 +201,9 @@ class Journey {
     if (current == nullptr) fail("the keyboard closed before the answer came");
     if (current->screenshotNotice()) fail("the screenshot failed: " + *current->screenshotNotice());
     if (current->showFailureCaption()) {
-      fail("the generation failed: " + current->textToCopy().value_or("") +
-           " (--verbose shows why)");
+      const std::string why = current->textToCopy().value_or("");
+      fail("the generation failed: " + why +
+           (why == menu::kServerErrorText ? " (--verbose shows why)" : ""));
     }
     return true;
   }
@@ -187,7 +214,7 @@ class Journey {
 
   [[noreturn]] void fail(const std::string& message) {
     std::cout << device_->hostField().text() << "\n";
-    throw CommandError(message + ".");
+    throw CommandError(message.ends_with('.') ? message : message + ".");
   }
 
   int timedOut() {
@@ -209,11 +236,17 @@ int runRunCommand(Arguments& args) {
   if (args.takeFlag("--verbose")) showConsoleOnStderr();
   options.trace = args.takeFlag("--trace");
   options.repeat = args.takeFlag("--repeat");
+  options.undo = args.takeFlag("--undo");
   const auto path = args.takeValue("--path");
   options.input = args.takeValue("--input");
   options.screenshot = args.takeValue("--screenshot");
   options.hostText = args.takeValue("--host-text").value_or("");
   options.language = args.takeValue("--language");
+  if (auto count = args.takeInteger("--suggestions", 1, 3)) {
+    if (*count == 2) throw UsageError("--suggestions is 1 or 3.");
+    options.suggestions = static_cast<int>(*count);
+  }
+  if (auto pick = args.takeInteger("--pick", 1, 3)) options.pick = static_cast<int>(*pick);
   if (auto seconds = args.takeInteger("--timeout", 1, 3600))
     options.timeout = std::chrono::seconds(*seconds);
   if (!args.positional().empty()) throw UsageError("run takes no positional arguments.");
@@ -278,6 +311,16 @@ int runRunCommand(Arguments& args) {
       if (isNeeded) (void)device.containingApp().restoreLanguage(stored);
     }
   } restorer{**device, storedLanguage, options.language.has_value()};
+  // So is the number of suggestions.
+  struct SuggestionsRestorer {
+    sim::Device& device;
+    int stored;
+    bool isNeeded;
+    ~SuggestionsRestorer() {
+      if (isNeeded) (void)device.containingApp().setSuggestionCount(stored);
+    }
+  } suggestionsRestorer{**device, (*device)->containingApp().suggestionCount(),
+                        options.suggestions.has_value()};
 
   Journey journey(**device, options);
   return journey.run(stack);

@@ -20,9 +20,9 @@ double asWrittenDouble(float value) {
 }  // namespace
 
 nlohmann::json completionRequestBody(const std::string& prompt,
-                                     catalogue::ConversationOpenerType kind) {
+                                     catalogue::ConversationOpenerType kind, int choiceCount) {
   const SamplingParameters sampling = samplingFor(kind);
-  return {
+  nlohmann::json body = {
       {"model", kCompletionModel},
       {"messages", nlohmann::json::array({{{"role", "user"}, {"content", prompt}}})},
       {"max_tokens", kMaxTokens},
@@ -31,6 +31,8 @@ nlohmann::json completionRequestBody(const std::string& prompt,
       {"frequency_penalty", kFrequencyPenalty},
       {"presence_penalty", kPresencePenalty},
   };
+  if (choiceCount > 1) body["n"] = choiceCount;
+  return body;
 }
 
 }  // namespace lumeno::completion

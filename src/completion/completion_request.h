@@ -15,8 +15,9 @@ inline constexpr int kFrequencyPenalty = 5;
 inline constexpr int kPresencePenalty = 0;
 
 // The seven members: model, one user message holding `prompt` unchanged, max_tokens, the kind's
-// temperature and top_p (written in their shortest form, e.g. 0.6), and the two penalties.
+// temperature and top_p (written in their shortest form, e.g. 0.6), and the two penalties; and
+// "n" only when more than one choice is asked for.
 nlohmann::json completionRequestBody(const std::string& prompt,
-                                     catalogue::ConversationOpenerType kind);
+                                     catalogue::ConversationOpenerType kind, int choiceCount = 1);
 
 }  // namespace lumeno::completion

@@ -17,6 +17,9 @@ platform::Error noChoicesError() {
 platform::Error invalidResponseError() {
   return {"", -1, "Invalid response"};
 }
+platform::Error invalidTextError() {
+  return {"json", 316, "The text could not be sent: it is not valid UTF-8."};
+}
 
 NetworkManager::NetworkManager(platform::HttpClient& client, std::string proxyBase)
     : client_(client), proxyBase_(std::move(proxyBase)) {}
@@ -54,6 +57,16 @@ void NetworkManager::setTimeout(std::chrono::milliseconds timeout) {
 
 void NetworkManager::fetchCompletion(std::string prompt, catalogue::ConversationOpenerType kind,
                                      int attemptsLeft, Completion completion) {
+  fetchCompletions(std::move(prompt), kind, attemptsLeft, 1,
+                   [completion = std::move(completion)](platform::Result<Choices> choices) mutable {
+                     if (!choices) return completion(std::unexpected(std::move(choices.error())));
+                     completion(std::move(choices->front()));
+                   });
+}
+
+void NetworkManager::fetchCompletions(std::string prompt, catalogue::ConversationOpenerType kind,
+                                      int attemptsLeft, int choiceCount,
+                                      ChoicesCompletion completion) {
   platform::HttpRequest request;
   request.url = endpoint();
   const SamplingParameters sampling = samplingFor(kind);
@@ -67,13 +80,14 @@ void NetworkManager::fetchCompletion(std::string prompt, catalogue::Conversation
   request.method = "POST";
   request.headers.add("Content-Type", "application/json");
 
-  const nlohmann::json body = completionRequestBody(prompt, kind);
+  const nlohmann::json body = completionRequestBody(prompt, kind, choiceCount);
   consoleLog("[model-gpt] current = " +
              body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   try {
     request.body = body.dump();  // strict: a prompt that is not valid UTF-8 stops here
-  } catch (const nlohmann::json::exception& e) {
-    completion(platform::fail("json", e.id, e.what()));
+  } catch (const nlohmann::json::exception&) {
+    // The only thing the writer refuses in this body is text that is not UTF-8.
+    completion(std::unexpected(invalidTextError()));
     return;
   }
 
@@ -83,7 +97,8 @@ void NetworkManager::fetchCompletion(std::string prompt, catalogue::Conversation
   auto work = loop ? loop->beginExternalWork() : platform::RunLoop::ExternalWork();
   client_.start(
       std::move(request),
-      [this, attempt = Attempt{std::move(prompt), kind, attemptsLeft, std::move(completion)},
+      [this,
+       attempt = Attempt{std::move(prompt), kind, attemptsLeft, std::move(completion), choiceCount},
        mainLoop, work = std::move(work)](platform::HttpReply reply) mutable {
         handleCompletionResponse(std::move(reply), std::move(attempt), mainLoop);
       });
@@ -132,7 +147,9 @@ void NetworkManager::handleCompletionResponse(platform::HttpReply reply, Attempt
     attempt.completion(std::unexpected(noChoicesError()));
     return;
   }
-  attempt.completion(std::move(decoded->choices.front().message.content));
+  Choices texts;
+  for (auto& choice : decoded->choices) texts.push_back(std::move(choice.message.content));
+  attempt.completion(std::move(texts));
 }
 
 void NetworkManager::retryLater(Attempt attempt, const platform::TaskPoster& mainLoop) {
@@ -140,8 +157,9 @@ void NetworkManager::retryLater(Attempt attempt, const platform::TaskPoster& mai
     platform::RunLoop::current()
         ->postDelayed(kCompletionRetryDelay,
                       [this, attempt = std::move(attempt)]() mutable {
-                        fetchCompletion(std::move(attempt.prompt), attempt.kind,
-                                        attempt.attemptsLeft - 1, std::move(attempt.completion));
+                        fetchCompletions(std::move(attempt.prompt), attempt.kind,
+                                         attempt.attemptsLeft - 1, attempt.choiceCount,
+                                         std::move(attempt.completion));
                       })
         .detach();
   });

@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "catalogue/conversation_opener_type.h"
 #include "platform/error.h"
@@ -23,15 +24,20 @@ inline constexpr auto kCompletionTimeout = std::chrono::seconds(60);
 class NetworkManager {
  public:
   // Success with the answer text, or one of: the HTTP client's transport error, the decoder's
-  // error, kNoChoicesError, kInvalidResponseError, or the request writer's error.
+  // error, noChoicesError(), invalidResponseError(), or invalidTextError().
   using Completion = std::move_only_function<void(platform::Result<std::string>)>;
+  // Success with the text of every choice, in the answer's order (at least one), or a failure as
+  // above.
+  using Choices = std::vector<std::string>;
+  using ChoicesCompletion = std::move_only_function<void(platform::Result<Choices>)>;
 
   // One generation's request, as carried from attempt to attempt.
   struct Attempt {
     std::string prompt;
     catalogue::ConversationOpenerType kind;
     int attemptsLeft;
-    Completion completion;
+    ChoicesCompletion completion;
+    int choiceCount = 1;  // more than 1: the body asks for that many choices ("n")
   };
 
   // Without a proxy base, requests fail like an unreachable server until setProxyBase is called.
@@ -54,6 +60,10 @@ class NetworkManager {
   // failure that would be retried is reported instead.
   void fetchCompletion(std::string prompt, catalogue::ConversationOpenerType kind, int attemptsLeft,
                        Completion completion);
+  // The same request asking for `choiceCount` choices when that is more than 1; a server may
+  // still answer with fewer. With 1 the request is fetchCompletion's, byte for byte.
+  void fetchCompletions(std::string prompt, catalogue::ConversationOpenerType kind,
+                        int attemptsLeft, int choiceCount, ChoicesCompletion completion);
 
   // What one attempt's answer means: success, failure, or a retry posted to `mainLoop`.
   void handleCompletionResponse(platform::HttpReply reply, Attempt attempt,
@@ -68,8 +78,10 @@ class NetworkManager {
   std::chrono::milliseconds timeout_ = kCompletionTimeout;
 };
 
-// The two failures made here rather than passed through.
+// The failures made here rather than passed through.
 platform::Error noChoicesError();
 platform::Error invalidResponseError();
+// A prompt that is not valid UTF-8 cannot be written as JSON: nothing is sent.
+platform::Error invalidTextError();
 
 }  // namespace lumeno::completion

@@ -34,4 +34,17 @@ platform::Result<void> SharedSettings::setShownCount(std::string_view digest, st
   return store_.setInteger(countKey(digest), count);
 }
 
+int SharedSettings::suggestionCount() const {
+  return store_.integer(kSuggestionCountKey) == kSeveralSuggestions ? kSeveralSuggestions
+                                                                    : kSingleSuggestion;
+}
+
+platform::Result<void> SharedSettings::setSuggestionCount(int count) {
+  if (count != kSingleSuggestion && count != kSeveralSuggestions) {
+    return platform::fail("SharedSettings", 1,
+                          "Suggestions are 1 or 3, not " + std::to_string(count) + ".");
+  }
+  return store_.setInteger(kSuggestionCountKey, count);
+}
+
 }  // namespace lumeno::keyboard

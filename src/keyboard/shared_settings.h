@@ -16,6 +16,10 @@ namespace lumeno::keyboard {
 inline constexpr std::string_view kSelectedLanguageKey = "selectedLanguage";
 inline constexpr std::string_view kDismissKeysKey = "dismissKeys";
 inline constexpr std::string_view kDefaultLanguage = "English";
+// How many suggestions a generation asks for: 1 (the default) or 3, set in the containing app.
+inline constexpr std::string_view kSuggestionCountKey = "suggestionCount";
+inline constexpr int kSingleSuggestion = 1;
+inline constexpr int kSeveralSuggestions = 3;
 
 class SharedSettings {
  public:
@@ -31,8 +35,13 @@ class SharedSettings {
   // How often the explanation card with `digest` was shown, under "<digest>_count"; 0 when absent.
   std::int64_t shownCount(std::string_view digest) const;
   platform::Result<void> setShownCount(std::string_view digest, std::int64_t count);
+  // 1 or 3; any other stored value reads as 1.
+  int suggestionCount() const;
+  // Refuses anything but 1 and 3.
+  platform::Result<void> setSuggestionCount(int count);
 
   platform::DefaultsStore& store() { return store_; }
+  const platform::DefaultsStore& store() const { return store_; }
 
  private:
   platform::DefaultsStore store_;

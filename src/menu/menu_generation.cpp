@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "keyboard/keyboard_view_controller.h"
+#include "menu/host_field_state.h"
 #include "menu/menu_view.h"
 #include "menu/strip_quotes.h"
 #include "platform/console.h"
@@ -26,7 +27,15 @@ std::string textBeforeCursor(const host::TextDocumentProxy& proxy, std::size_t c
   return std::string(platform::graphemeSlice(before, available - taken));
 }
 
+std::int64_t characterCount(std::string_view text) {
+  return static_cast<std::int64_t>(platform::graphemeCount(text));
+}
+
 }  // namespace
+
+int MenuView::suggestionCount() const {
+  return services_.settings ? services_.settings->suggestionCount() : keyboard::kSingleSuggestion;
+}
 
 void MenuView::startResultPage() {
   isLoading_ = true;
@@ -53,10 +62,10 @@ void MenuView::generate(std::optional<HostReplacement> replacement) {
       services_.networkManager ? *services_.networkManager : completion::NetworkManager::shared();
   // The client answers on its worker thread; the answer is handled on this menu's loop.
   platform::TaskPoster mainLoop = loop_ ? loop_->poster() : platform::TaskPoster();
-  network.fetchCompletion(
-      std::move(prompt), kind, kCompletionAttemptsLeft,
-      [weak = weakSelf_, mainLoop,
-       replacement = std::move(replacement)](platform::Result<std::string> outcome) mutable {
+  network.fetchCompletions(
+      std::move(prompt), kind, kCompletionAttemptsLeft, suggestionCount(),
+      [weak = weakSelf_, mainLoop, replacement = std::move(replacement)](
+          platform::Result<completion::NetworkManager::Choices> outcome) mutable {
         mainLoop.post([weak = std::move(weak), replacement = std::move(replacement),
                        outcome = std::move(outcome)]() mutable {
           if (auto self = weak.lock()) {
@@ -66,10 +75,12 @@ void MenuView::generate(std::optional<HostReplacement> replacement) {
       });
 }
 
-void MenuView::applyCompletionResult(platform::Result<std::string> outcome,
+void MenuView::applyCompletionResult(platform::Result<std::vector<std::string>> outcome,
                                      std::optional<HostReplacement> replacement) {
   if (!outcome) {
-    textToCopy_ = std::string(kServerErrorText);
+    // Text that cannot be sent is the user's to fix, not the server's fault.
+    const bool isUnsendable = outcome.error() == completion::invalidTextError();
+    textToCopy_ = isUnsendable ? outcome.error().description : std::string(kServerErrorText);
     showFailureCaption_ = true;
     isLoading_ = false;
     platform::consoleLog("Error: " + outcome.error().description);
@@ -77,17 +88,101 @@ void MenuView::applyCompletionResult(platform::Result<std::string> outcome,
     invalidate();
     return;
   }
-  std::string cleaned = stripQuotes(*outcome);
-  textToCopy_ = cleaned;
-  if (cleaned.empty()) {
+  std::vector<std::string> choices;
+  for (const std::string& choice : *outcome) {
+    std::string cleaned = stripQuotes(choice);
+    // The first choice decides what is written; later empty ones offer nothing to pick.
+    if (choices.empty() || !cleaned.empty()) choices.push_back(std::move(cleaned));
+  }
+  textToCopy_ = choices.front();
+  if (choices.front().empty()) {
     if (replacement) restoreHostText(*replacement);
-  } else if (replacement) {
-    insertIntoHost(*replacement, cleaned);
   } else {
-    hostProxy().insertText(cleaned);
+    writeAnswer(std::move(choices), std::move(replacement));
   }
   isLoading_ = false;
   invalidate();
+}
+
+void MenuView::writeAnswer(std::vector<std::string> choices,
+                           std::optional<HostReplacement> replacement) {
+  host::TextDocumentProxy& proxy = hostProxy();
+  LastWrite write;
+  isWritingHost_ = true;
+  if (replacement) {
+    write.before = replacement->fieldBefore;
+    write.wasImprove = replacement->kind == ButtonType::improve;
+    insertIntoHost(*replacement, choices.front());
+  } else {
+    write.before = readHostFieldState(proxy);
+    // An answer is a message of its own, not the end of the word before the cursor.
+    const bool needsSpace = needsSeparatingSpace(write.before.before);
+    proxy.insertText(needsSpace ? " " + choices.front() : choices.front());
+  }
+  isWritingHost_ = false;
+  write.after = readHostFieldState(proxy);
+  write.showsChips = suggestionCount() > keyboard::kSingleSuggestion;
+  write.choices = std::move(choices);
+  lastWrite_ = std::move(write);
+  if (lastWrite_->wasImprove && loop_) {
+    showUndoAfterImprove_ = true;
+    undoAfterImproveTimeout_ = loop_->postDelayed(kUndoAfterImproveTime, [weak = weakSelf_] {
+      auto self = weak.lock();
+      if (!self) return;
+      self->showUndoAfterImprove_ = false;
+      self->invalidate();
+    });
+  }
+}
+
+bool MenuView::canUndo() const {
+  return lastWrite_ && !isLoading_ &&
+         readHostFieldState(hostProxy()).text() == lastWrite_->after.text();
+}
+
+void MenuView::undo() {
+  clearNotices();
+  if (!canUndo()) return;
+  const LastWrite write = *std::exchange(lastWrite_, std::nullopt);
+  showUndoAfterImprove_ = false;
+  host::TextDocumentProxy& proxy = hostProxy();
+  isWritingHost_ = true;
+  rewriteHostField(proxy, readHostFieldState(proxy), write.before);
+  isWritingHost_ = false;
+  invalidate();
+}
+
+std::vector<std::string> MenuView::suggestions() const {
+  if (!lastWrite_ || !lastWrite_->showsChips) return {};
+  return lastWrite_->choices;
+}
+
+void MenuView::pickSuggestion(std::size_t index) {
+  clearNotices();
+  if (!canUndo() || index >= lastWrite_->choices.size() || index == lastWrite_->picked) return;
+  LastWrite& write = *lastWrite_;
+  host::TextDocumentProxy& proxy = hostProxy();
+  isWritingHost_ = true;
+  // Back to the end of the written choice if the user has moved the cursor since.
+  const std::int64_t shift = characterCount(write.after.before) -
+                             characterCount(proxy.documentContextBeforeInput().value_or(""));
+  if (shift != 0) proxy.adjustTextPositionByCharacterOffset(shift);
+  for (std::int64_t i = characterCount(write.choices[write.picked]); i > 0; --i) {
+    proxy.deleteBackward();
+  }
+  proxy.insertText(write.choices[index]);
+  isWritingHost_ = false;
+  write.picked = index;
+  write.after = readHostFieldState(proxy);
+  textToCopy_ = write.choices[index];
+  invalidate();
+}
+
+void MenuView::noticeHostChange() {
+  if (!lastWrite_ || isWritingHost_ || isLoading_) return;
+  if (readHostFieldState(hostProxy()).text() == lastWrite_->after.text()) return;
+  lastWrite_.reset();
+  showUndoAfterImprove_ = false;
 }
 
 void MenuView::repeatRequest() {
@@ -98,6 +193,10 @@ void MenuView::repeatRequest() {
 
 void MenuView::moveHostCursorToEnd(ButtonType kind) {
   buttonType_ = kind;
+  // The keyboard writes again: the last write can no longer be undone or swapped.
+  lastWrite_.reset();
+  showUndoAfterImprove_ = false;
+  fieldBeforeWrite_ = readHostFieldState(hostProxy());
   hostProxy().adjustTextPositionByCharacterOffset(kCursorMoveToEnd);
   if (loop_) {
     hostReportTimeout_ = loop_->postDelayed(kHostReportTimeout, [weak = weakSelf_] {
@@ -128,6 +227,7 @@ void MenuView::handleButtonClicked() {
       break;
     case ButtonType::reply:
     case ButtonType::none:
+      noticeHostChange();
       break;
   }
   buttonType_ = ButtonType::none;
@@ -135,11 +235,18 @@ void MenuView::handleButtonClicked() {
 
 void MenuView::replaceHostText(ButtonType kind) {
   buttonType_ = ButtonType::none;
+  host::TextDocumentProxy& proxy = hostProxy();
+  // The snapshot keeps an earlier text when the field is empty; Improve must not bring it back.
+  if (kind == ButtonType::improve && isBlank(readHostFieldState(proxy).text())) {
+    refuseEmptyImprove();
+    return;
+  }
   const std::string readText = bindings_.controller.inputReadText();
   platform::consoleLog("INPUT TEXT READ: " + readText);
-  host::TextDocumentProxy& proxy = hostProxy();
   const std::size_t count = platform::graphemeCount(readText);
-  HostReplacement replacement{.kind = kind, .deletedText = textBeforeCursor(proxy, count)};
+  HostReplacement replacement{.kind = kind,
+                              .deletedText = textBeforeCursor(proxy, count),
+                              .fieldBefore = fieldBeforeWrite_};
 
   PageStack stack = pageStack();
   if (!stack.empty()) {
@@ -157,6 +264,13 @@ void MenuView::replaceHostText(ButtonType kind) {
   platform::consoleLog("starting to delete");
   for (std::size_t i = 0; i < count; ++i) proxy.deleteBackward();
   platform::consoleLog("finished deletion");
+}
+
+void MenuView::refuseEmptyImprove() {
+  textToCopy_ = std::string(kEmptyImproveNotice);
+  showFailureCaption_ = true;
+  isLoading_ = false;
+  invalidate();
 }
 
 void MenuView::regenerateIntoHost(HostReplacement replacement) {

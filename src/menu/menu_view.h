@@ -22,6 +22,7 @@
 #include "catalogue/button_type.h"
 #include "catalogue/conditional_page_data.h"
 #include "menu/explanation_cards.h"
+#include "menu/host_field_state.h"
 #include "menu/input_field_proxy.h"
 #include "menu/menu_services.h"
 #include "ocr/image_recognition.h"
@@ -46,10 +47,15 @@ inline constexpr int kCompletionAttemptsLeft = 3;
 inline constexpr std::int64_t kCursorMoveToEnd = 1000;
 // How long Repeat and Improve wait for the host's report of the cursor move.
 inline constexpr auto kHostReportTimeout = std::chrono::seconds(5);
+// How long Undo stays beside the page list after an Improve has closed its page.
+inline constexpr auto kUndoAfterImproveTime = std::chrono::seconds(5);
+// Characters of a suggestion shown on its chip before "…".
+inline constexpr std::size_t kSuggestionPreviewLength = 14;
 
 inline constexpr std::string_view kServerErrorText = "Server error has occurred.";
 inline constexpr std::string_view kUnreadableScreenshotNotice = "Couldn't read that screenshot.";
 inline constexpr std::string_view kEmptyScreenshotNotice = "No text found in that screenshot.";
+inline constexpr std::string_view kEmptyImproveNotice = "Type a message first, then improve it.";
 
 class MenuView {
  public:
@@ -86,8 +92,15 @@ class MenuView {
   void startResultPage();
   void generate();
   void repeatRequest();
-  // The "ButtonClicked" notification: acts when a Repeat or Improve waits for the host's report.
+  // The "ButtonClicked" notification: acts when a Repeat or Improve waits for the host's report,
+  // and otherwise notices that the user has changed the field since the keyboard wrote.
   void handleButtonClicked();
+  // Puts the field back as it was before the keyboard's last write, text and insertion point.
+  void undo();
+  // Whether Undo can be offered: the keyboard wrote and the field is as that write left it.
+  bool canUndo() const;
+  // Swaps the written suggestion for suggestion `index` in place, without a new request.
+  void pickSuggestion(std::size_t index);
 
   // Input panels.
   void chooseScreenshot();
@@ -111,8 +124,13 @@ class MenuView {
   catalogue::ButtonType buttonType() const { return buttonType_; }
   // The one-line message shown with the input options after a screenshot gave no text.
   const std::optional<std::string>& screenshotNotice() const { return screenshotNotice_; }
-  // Whether the result row shows `textToCopy` as the failure of the last generation.
+  // Whether the result row shows `textToCopy` as the failure of the last generation (or why an
+  // Improve sent nothing).
   bool showFailureCaption() const { return showFailureCaption_; }
+  // The choices of the last answer when several were asked for (one chip each), else empty.
+  std::vector<std::string> suggestions() const;
+  // Which of them is in the field.
+  std::size_t pickedSuggestion() const { return lastWrite_ ? lastWrite_->picked : 0; }
   std::string dismissedKeys() const;
   std::string selectedLanguage() const;
   // The explanation card's digest when the current page has one that is not dismissed.
@@ -125,6 +143,17 @@ class MenuView {
     catalogue::ButtonType kind = catalogue::ButtonType::refresh;
     std::string deletedText;       // the characters deleted, as far as the host showed them
     std::int64_t forwardMove = 0;  // characters the cursor moved after the deletion
+    HostFieldState fieldBefore;    // the field before the tap that started it, for Undo
+  };
+
+  // The keyboard's last write into the host field. It lasts until the field changes otherwise.
+  struct LastWrite {
+    HostFieldState before;             // the field before the write: what Undo puts back
+    HostFieldState after;              // the field as the write left it
+    std::vector<std::string> choices;  // the answer's cleaned choices (with several asked for)
+    std::size_t picked = 0;            // the choice in the field
+    bool showsChips = false;           // several were asked for: one chip per choice
+    bool wasImprove = false;
   };
 
   MenuView(Bindings bindings, MenuServices services);
@@ -138,14 +167,19 @@ class MenuView {
   void clearNotices();
 
   void generate(std::optional<HostReplacement> replacement);
-  void applyCompletionResult(platform::Result<std::string> outcome,
+  void applyCompletionResult(platform::Result<std::vector<std::string>> outcome,
                              std::optional<HostReplacement> replacement);
+  void writeAnswer(std::vector<std::string> choices, std::optional<HostReplacement> replacement);
   void moveHostCursorToEnd(catalogue::ButtonType kind);
   void hostReportTimedOut();
   void replaceHostText(catalogue::ButtonType kind);
   void regenerateIntoHost(HostReplacement replacement);
   void insertIntoHost(const HostReplacement& replacement, const std::string& answer);
   void restoreHostText(const HostReplacement& replacement);
+  void refuseEmptyImprove();
+  // Whether the field has changed since the keyboard's last write; forgets that write if so.
+  void noticeHostChange();
+  int suggestionCount() const;
   void loadPickedScreenshot();
   void screenshotFailed(std::string_view notice);
   host::TextDocumentProxy& hostProxy() const;
@@ -155,6 +189,8 @@ class MenuView {
   ui::View childButton(const catalogue::ConditionalPageData& child,
                        const ui::Environment& environment) const;
   ui::View resultRow(const catalogue::ConditionalPageData& page) const;
+  ui::View undoButton() const;
+  std::vector<ui::View> suggestionChips() const;
   std::vector<ui::View> inputOptionItems() const;
   ui::View typedInputRow() const;
   ui::View backButton() const;
@@ -180,6 +216,11 @@ class MenuView {
   std::optional<std::string> screenshotNotice_;
   bool showFailureCaption_ = false;
   platform::TaskHandle hostReportTimeout_;
+  HostFieldState fieldBeforeWrite_;  // taken when a Repeat or Improve starts
+  std::optional<LastWrite> lastWrite_;
+  bool isWritingHost_ = false;  // the keyboard's own edits are not the user's
+  bool showUndoAfterImprove_ = false;
+  platform::TaskHandle undoAfterImproveTimeout_;
 
   ExplanationCards cards_;
 };

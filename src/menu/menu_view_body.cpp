@@ -5,6 +5,7 @@
 #include "keyboard/keyboard_view_controller.h"
 #include "menu/menu_button_style.h"
 #include "menu/menu_view.h"
+#include "platform/unicode_text.h"
 #include "ui/transaction.h"
 #include "ui/views.h"
 
@@ -35,6 +36,12 @@ View inputOptionButton(const char* symbol, const char* title, Action action) {
   return Button(std::move(label), std::move(action)) | buttonStyle(menuButtonStyle());
 }
 
+// The start of a suggestion, for its chip.
+std::string preview(const std::string& text) {
+  if (platform::graphemeCount(text) <= kSuggestionPreviewLength) return text;
+  return std::string(platform::graphemeSlice(text, 0, kSuggestionPreviewLength)) + "…";
+}
+
 }  // namespace
 
 View MenuView::body(const Environment& environment) const {
@@ -59,6 +66,8 @@ View MenuView::menuRow(const Environment& environment) const {
     items = {Spacer(), ProgressView(), Spacer()};
   } else {
     items.push_back(childList(environment));
+    // An Improve has just closed its page: its Undo stays in reach for a moment.
+    if (showUndoAfterImprove_ && canUndo()) items.push_back(undoButton());
   }
   items.push_back(Spacer());
   items.push_back(backButton());
@@ -122,6 +131,8 @@ View MenuView::resultRow(const ConditionalPageData& page) const {
                   clip(continuousCorners(10)) | id("repeat") |
                   onTap(weakAction([](MenuView& menu) { menu.repeatRequest(); }));
     items.push_back(std::move(bubble));
+    if (canUndo()) items.push_back(undoButton());
+    for (View& chip : suggestionChips()) items.push_back(std::move(chip));
     if (showFailureCaption_ && textToCopy_) {
       items.push_back(Text(*textToCopy_) | font(Font::caption()) | foreground(Color::red()) |
                       lineLimit(1));
@@ -131,6 +142,30 @@ View MenuView::resultRow(const ConditionalPageData& page) const {
   // is rebuilt.
   return HStack(std::move(items), {.spacing = kRowSpacing}) | id("result-" + page.id) |
          onAppear(weakAction([](MenuView& menu) { menu.startResultPage(); }));
+}
+
+View MenuView::undoButton() const {
+  View label = Symbol("arrow.uturn.backward") | font(Font::system(14)) |
+               foreground(Color::black()) | frame(32, 32) | background(Color::lightGray()) |
+               clip(continuousCorners(8));
+  return Button(std::move(label), weakAction([](MenuView& menu) { menu.undo(); })) |
+         buttonStyle(menuButtonStyle()) | id("undo");
+}
+
+std::vector<View> MenuView::suggestionChips() const {
+  std::vector<View> chips;
+  const std::vector<std::string> choices = suggestions();
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    const bool isPicked = i == pickedSuggestion();
+    View label = Text(preview(choices[i])) | font(Font::system(12, FontWeight::semibold)) |
+                 foreground(isPicked ? Color::white() : Color::black()) | lineLimit(1) |
+                 padding(8) | background(isPicked ? Color::blue() : Color::systemGray5()) |
+                 clip(continuousCorners(10));
+    chips.push_back(
+        Button(std::move(label), weakAction([i](MenuView& menu) { menu.pickSuggestion(i); })) |
+        buttonStyle(menuButtonStyle()) | id("suggestion." + std::to_string(i + 1)));
+  }
+  return chips;
 }
 
 std::vector<View> MenuView::inputOptionItems() const {

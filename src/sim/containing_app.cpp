@@ -17,12 +17,10 @@ namespace lumeno::sim {
 ContainingApp::ContainingApp(platform::DefaultsStore sharedSuite,
                              std::function<void(std::string_view)> openURL,
                              std::function<void()> close)
-    : sharedSuite_(std::move(sharedSuite)),
-      openURL_(std::move(openURL)),
-      close_(std::move(close)) {}
+    : settings_(std::move(sharedSuite)), openURL_(std::move(openURL)), close_(std::move(close)) {}
 
 std::optional<std::string> ContainingApp::storedLanguage() const {
-  return sharedSuite_.text(keyboard::kSelectedLanguageKey);
+  return settings_.store().text(keyboard::kSelectedLanguageKey);
 }
 
 std::string ContainingApp::selectedLanguage() const {
@@ -36,14 +34,22 @@ platform::Result<void> ContainingApp::selectLanguage(std::string_view language) 
     message.append(language).append("\" is not a supported language");
     return platform::fail("ContainingApp", 1, std::move(message));
   }
-  return sharedSuite_.setText(keyboard::kSelectedLanguageKey, language);
+  return settings_.store().setText(keyboard::kSelectedLanguageKey, language);
 }
 
 platform::Result<void> ContainingApp::restoreLanguage(const std::optional<std::string>& stored) {
-  if (stored) return sharedSuite_.setText(keyboard::kSelectedLanguageKey, *stored);
-  auto removed = sharedSuite_.remove(keyboard::kSelectedLanguageKey);
+  if (stored) return settings_.store().setText(keyboard::kSelectedLanguageKey, *stored);
+  auto removed = settings_.store().remove(keyboard::kSelectedLanguageKey);
   if (!removed) return std::unexpected(removed.error());
   return {};
+}
+
+int ContainingApp::suggestionCount() const {
+  return settings_.suggestionCount();
+}
+
+platform::Result<void> ContainingApp::setSuggestionCount(int count) {
+  return settings_.setSuggestionCount(count);
 }
 
 ui::View ContainingApp::settingsPage() {
@@ -54,10 +60,19 @@ ui::View ContainingApp::settingsPage() {
         language, language == selected, [this, language] { (void)selectLanguage(language); },
         "language." + language));
   }
+  std::vector<ui::View> suggestionRows;
+  for (int count : {keyboard::kSingleSuggestion, keyboard::kSeveralSuggestions}) {
+    suggestionRows.push_back(checkRow(
+        std::to_string(count), count == suggestionCount(),
+        [this, count] { (void)setSuggestionCount(count); },
+        "suggestions." + std::to_string(count)));
+  }
   return appPage(
              "Lumeno",
              ui::ScrollView(
-                 ui::VStack({groupedSection("OUTPUT LANGUAGE", std::move(rows),
+                 ui::VStack({groupedSection("SUGGESTIONS", std::move(suggestionRows),
+                                            "With 3, the keyboard offers three to pick from."),
+                             groupedSection("OUTPUT LANGUAGE", std::move(rows),
                                             "Lumeno writes its suggestions in this language."),
                              groupedSection("", {linkRow(
                                                     "Keyboard Help",

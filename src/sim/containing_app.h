@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "keyboard/shared_settings.h"
 #include "platform/defaults_store.h"
 #include "platform/error.h"
 #include "ui/view.h"
@@ -29,11 +30,15 @@ class ContainingApp {
   platform::Result<void> restoreLanguage(const std::optional<std::string>& stored);
   std::optional<std::string> storedLanguage() const;
 
+  // How many suggestions the keyboard asks for: 1 or 3 (keyboard::SharedSettings).
+  int suggestionCount() const;
+  platform::Result<void> setSuggestionCount(int count);
+
   ui::View settingsPage();
   ui::View helpPage();
 
  private:
-  platform::DefaultsStore sharedSuite_;
+  keyboard::SharedSettings settings_;  // the app group's suite
   std::function<void(std::string_view)> openURL_;
   std::function<void()> close_;
 };

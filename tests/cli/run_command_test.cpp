@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,11 @@ RunResult runLumeno(const std::vector<std::string>& args,
   std::string command =
       "env -u LUMENO_PROXY_URL -u LUMENO_OCR_ENDPOINT -u LUMENO_UPSTREAM_URL -u OPENAI_BASE_URL "
       "-u OPENAI_API_KEY";
-  for (const auto& variable : environment) command += " " + shellQuoted(variable);
-  command += " " + shellQuoted(std::string(LUMENO_BINARY_DIR) + "/lumeno") + " run";
-  for (const auto& arg : args) command += " " + shellQuoted(arg);
+  for (const auto& variable : environment) command.append(" ").append(shellQuoted(variable));
+  command.append(" ")
+      .append(shellQuoted(std::string(LUMENO_BINARY_DIR) + "/lumeno"))
+      .append(" run");
+  for (const auto& arg : args) command.append(" ").append(shellQuoted(arg));
   command += " 2>" + shellQuoted(errFile.string());
 
   RunResult result;
@@ -158,6 +161,25 @@ TEST(RunCommandTest, FailuresKeepTheFieldAndSayWhyInOneLine) {
        2,
        "",
        "lumeno run: unknown language \"Klingon\""},
+      {"details that are not UTF-8",
+       {"--path", "Openers/Craft a poem/Use her name in a poem", "--input", "An\xFFna",
+        "--host-text", "Hi"},
+       {},
+       1,
+       "Hi\n",
+       "lumeno run: the generation failed: The text could not be sent: it is not valid UTF-8.\n"},
+      {"Improve of an empty field",
+       {"--path", "Improve/Check Grammar"},
+       {},
+       1,
+       "\n",
+       "lumeno run: the generation failed: Type a message first, then improve it.\n"},
+      {"a pick without suggestions",
+       {"--path", "Improve/Add humor", "--pick", "2"},
+       {},
+       2,
+       "",
+       "lumeno run: --pick 2 needs --suggestions 3."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,6 +188,48 @@ TEST(RunCommandTest, FailuresKeepTheFieldAndSayWhyInOneLine) {
     EXPECT_EQ(result.out, c.out);
     EXPECT_TRUE(result.err.starts_with(c.errStart)) << result.err;
   }
+}
+
+TEST(RunCommandTest, ThreeSuggestionsPickAndUndo) {
+  const std::string threeChoices =
+      R"({"id":"c","object":"chat.completion","created":1,)"
+      R"("model":"m","usage":{},"choices":[)"
+      R"({"index":0,"message":{"role":"assistant","content":"First one"},"finish_reason":"stop"},)"
+      R"({"index":1,"message":{"role":"assistant","content":"Second one"},"finish_reason":"stop"},)"
+      R"({"index":2,"message":{"role":"assistant","content":"Third one"},"finish_reason":"stop"}]})";
+  struct Case {
+    const char* name;
+    std::vector<std::string> flags;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {"the first choice is written", {"--suggestions", "3"}, "Hey First one\n"},
+      {"the second is picked", {"--suggestions", "3", "--pick", "2"}, "Hey Second one\n"},
+      {"undo after a pick", {"--suggestions", "3", "--pick", "3", "--undo"}, "Hey\n"},
+      {"undo of one answer", {"--undo"}, "Hey\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScriptedHttpServer upstream;
+    upstream.enqueue(testing::ScriptedReply::with(200, threeChoices));
+    std::vector<std::string> args = {"--path",      "Openers/Craft a poem/Use her name in a poem",
+                                     "--input",     "Anna",
+                                     "--host-text", "Hey"};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    const auto result = runLumeno(args, {"LUMENO_UPSTREAM_URL=" + upstream.baseUrl()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, c.out);
+    ASSERT_EQ(upstream.requests().size(), 1u) << "a pick sends no new request";
+    const auto body = nlohmann::json::parse(upstream.requests()[0].body);
+    if (c.flags.size() >= 2 && c.flags[1] == "3") {
+      EXPECT_EQ(body["n"], 3) << "the proxy passes n upstream";
+    } else {
+      EXPECT_FALSE(body.contains("n"));
+    }
+  }
+  auto shared = platform::DefaultsStore::open(platform::DefaultsStore::kSharedSuite);
+  ASSERT_TRUE(shared.has_value());
+  EXPECT_NE(shared->integer("suggestionCount"), 3) << "the user's own setting is back";
 }
 
 TEST(RunCommandTest, AnAnswerThatNeverComesTimesOut) {

@@ -61,5 +61,18 @@ TEST(CompletionRequestTest, SevenMembersWithIntegerPenalties) {
       << body.dump();
 }
 
+TEST(CompletionRequestTest, SeveralChoicesAddNAndNothingElse) {
+  const nlohmann::json one = completionRequestBody("Hi", ConversationOpenerType::joke, 1);
+  const nlohmann::json three = completionRequestBody("Hi", ConversationOpenerType::joke, 3);
+  EXPECT_EQ(one.dump(), completionRequestBody("Hi", ConversationOpenerType::joke).dump());
+  EXPECT_FALSE(one.contains("n"));
+  ASSERT_TRUE(three.contains("n"));
+  EXPECT_TRUE(three["n"].is_number_integer());
+  EXPECT_EQ(three["n"], 3);
+  nlohmann::json withoutN = three;
+  withoutN.erase("n");
+  EXPECT_EQ(withoutN, one);
+}
+
 }  // namespace
 }  // namespace lumeno::completion

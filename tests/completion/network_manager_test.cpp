@@ -217,6 +217,33 @@ TEST(NetworkManagerTest, RequestArrivesAsSentWithPromptIntact) {
   EXPECT_EQ(generation.lines().front(), "params for gameBasedEmoji are temp: 0.2, top_p: 0.5\n");
 }
 
+TEST(NetworkManagerTest, SeveralChoicesAreAskedForAndAllComeBackInOrder) {
+  ScriptedHttpServer server;
+  const auto choice = [](const std::string& text, int index) {
+    return R"({"index":)" + std::to_string(index) +
+           R"(,"message":{"role":"assistant","content":")" + text + R"("},"finish_reason":"stop"})";
+  };
+  server.enqueue(ScriptedReply::with(200, "not json"));
+  server.enqueue(
+      ScriptedReply::with(200, answerWithChoices("[" + choice("one", 0) + "," + choice("two", 1) +
+                                                 "," + choice("three", 2) + "]")));
+  platform::HttpClient client;
+  NetworkManager manager(client, server.baseUrl());
+  RunLoop loop(RunLoop::Time::virtualTime);
+  std::optional<Result<NetworkManager::Choices>> result;
+  manager.fetchCompletions("Hi", ConversationOpenerType::reply, 3, 3,
+                           [&, poster = loop.poster()](Result<NetworkManager::Choices> r) {
+                             poster.post([&, r = std::move(r)] { result = r; });
+                           });
+  ASSERT_TRUE(loop.runUntil([&] { return result.has_value(); }, 60s));
+  EXPECT_EQ(*result, (NetworkManager::Choices{"one", "two", "three"}));
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u) << "the retry asks for as many choices";
+  for (const auto& request : requests) {
+    EXPECT_EQ(nlohmann::json::parse(request.body)["n"], 3);
+  }
+}
+
 TEST(NetworkManagerTest, SilentServerTimesOutAndIsRetried) {
   ScriptedHttpServer server;
   server.enqueue(ScriptedReply::hanging());
@@ -240,8 +267,8 @@ TEST(NetworkManagerTest, UnwritablePromptFailsAtOnceWithoutRequest) {
                                        [&](Result<std::string> r) { result = r; });
   ASSERT_TRUE(result);  // before fetchCompletion returned, on this thread
   ASSERT_FALSE(*result);
-  EXPECT_EQ(result->error().domain, "json");
-  EXPECT_EQ(result->error().code, 316);
+  EXPECT_EQ(result->error(), completion::invalidTextError());
+  EXPECT_EQ(result->error().description, "The text could not be sent: it is not valid UTF-8.");
   EXPECT_EQ(generation.lines().size(), 2u);
   EXPECT_TRUE(server.requests().empty());
 }
@@ -257,11 +284,12 @@ TEST(NetworkManagerTest, MissingBodyOrResponseIsInvalidAndNotRetried) {
   noResponse.body = answerSaying("x");
 
   for (auto& reply : {noBody, noResponse}) {
-    std::optional<Result<std::string>> result;
-    manager.handleCompletionResponse(
-        reply, {"Hi", ConversationOpenerType::reply, 3, [&](Result<std::string> r) { result = r; }},
-        loop.poster());
-    EXPECT_EQ(result, Result<std::string>(std::unexpected(invalidResponseError())));
+    std::optional<Result<NetworkManager::Choices>> result;
+    manager.handleCompletionResponse(reply,
+                                     {"Hi", ConversationOpenerType::reply, 3,
+                                      [&](Result<NetworkManager::Choices> r) { result = r; }},
+                                     loop.poster());
+    EXPECT_EQ(result, Result<NetworkManager::Choices>(std::unexpected(invalidResponseError())));
   }
   loop.advanceBy(10s);
   EXPECT_EQ(

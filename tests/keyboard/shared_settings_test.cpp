@@ -14,6 +14,21 @@ TEST(SharedSettingsTest, MissingKeysReadAsTheirDefaults) {
   EXPECT_EQ(settings.selectedLanguage(), "English");
   EXPECT_EQ(settings.dismissKeys(), "");
   EXPECT_EQ(settings.shownCount(kDigest), 0);
+  EXPECT_EQ(settings.suggestionCount(), 1);
+}
+
+TEST(SharedSettingsTest, SuggestionsAreOneOrThree) {
+  SharedSettings settings(fakes::freshDefaultsStore(platform::DefaultsStore::kSharedSuite));
+  ASSERT_TRUE(settings.setSuggestionCount(3));
+  EXPECT_EQ(settings.suggestionCount(), 3);
+  for (int refused : {0, 2, 4, -3}) {
+    EXPECT_FALSE(settings.setSuggestionCount(refused)) << refused;
+    EXPECT_EQ(settings.suggestionCount(), 3) << "a refused count leaves the setting";
+  }
+  ASSERT_TRUE(settings.store().setInteger("suggestionCount", 7));
+  EXPECT_EQ(settings.suggestionCount(), 1);
+  ASSERT_TRUE(settings.store().setText("suggestionCount", "3"));
+  EXPECT_EQ(settings.suggestionCount(), 1);
 }
 
 TEST(SharedSettingsTest, ValuesWrittenByTheContainingAppAreSeen) {

@@ -349,12 +349,12 @@ TEST(MenuFlowTest, RepeatAndImprovePutTheTextBackWhenNoAnswerComes) {
       harness.completionServer.enqueue(answer("Roses"));
       typeDetails(harness, "Poem with her name", "Anna");
       ASSERT_TRUE(harness.settle());
-      ASSERT_EQ(harness.field.text(), original + "Roses");
+      ASSERT_EQ(harness.field.text(), original + " Roses");
       for (const auto& reply : c.replies) harness.completionServer.enqueue(reply);
       harness.tap("Repeat Request");
     }
     ASSERT_TRUE(harness.settle());
-    const std::string expected = isImprove ? original : original + "Roses";
+    const std::string expected = isImprove ? original : original + " Roses";
     EXPECT_EQ(harness.field.text(), expected);
     EXPECT_FALSE(harness.menu->isLoading());
     EXPECT_TRUE(harness.isOnScreen("Repeat Request")) << "the page stays open";

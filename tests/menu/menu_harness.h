@@ -72,18 +72,23 @@ class FakePhotoPicker final : public PhotoPicker {
   Completion completion_;
 };
 
-// A chat-completions answer whose first choice says `content`.
-inline lumeno::testing::ScriptedReply answer(const std::string& content) {
-  const nlohmann::json body = {{"id", "c1"},
-                               {"object", "chat.completion"},
-                               {"created", 1},
-                               {"model", "gpt-4o"},
-                               {"usage", {{"total_tokens", 3}}},
-                               {"choices",
-                                {{{"index", 0},
-                                  {"message", {{"role", "assistant"}, {"content", content}}},
-                                  {"finish_reason", "stop"}}}}};
+// A chat-completions answer with one choice per text, in order.
+inline lumeno::testing::ScriptedReply answers(const std::vector<std::string>& contents) {
+  nlohmann::json choices = nlohmann::json::array();
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    choices.push_back({{"index", i},
+                       {"message", {{"role", "assistant"}, {"content", contents[i]}}},
+                       {"finish_reason", "stop"}});
+  }
+  const nlohmann::json body = {
+      {"id", "c1"},        {"object", "chat.completion"},    {"created", 1},
+      {"model", "gpt-4o"}, {"usage", {{"total_tokens", 3}}}, {"choices", choices}};
   return lumeno::testing::ScriptedReply::with(200, body.dump());
+}
+
+// A chat-completions answer whose only choice says `content`.
+inline lumeno::testing::ScriptedReply answer(const std::string& content) {
+  return answers({content});
 }
 
 // A root page with the four kinds of leaf the menu treats differently.

@@ -223,6 +223,10 @@ TEST(MenuViewTest, ResultRowShowsTheSpinnerThenTheRepeatBubble) {
                 "        Symbol \"arrow.clockwise\" .font(14) .foreground(black) "
                 ".padding(trailing: 2)\n"
                 "        Text \"Repeat Request\" .font(14, bold) .foreground(black)\n"
+                "      Button #undo .buttonStyle(MenuButtonStyle)\n"
+                "        Symbol \"arrow.uturn.backward\" .font(14) .foreground(black) "
+                ".frame(width: 32, height: 32) .background(lightGray) "
+                ".clip(roundedRectangle(8, continuous))\n"
                 "    Spacer\n" +
                 kBackButton);
 }
