@@ -1,7 +1,9 @@
 #include "services/offline_responder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
+#include <utility>
 
 namespace lumeno::services {
 
@@ -65,9 +67,20 @@ std::vector<std::string> quotedExamples(std::string_view prompt) {
 }
 
 std::string offlineReplyText(std::string_view prompt, platform::Random& random) {
-  const auto examples = quotedExamples(prompt);
-  if (!examples.empty()) return examples[random.uniform(examples.size())];
-  return userTextOfLastLine(prompt);
+  return offlineReplyTexts(prompt, 1, random).front();
+}
+
+std::vector<std::string> offlineReplyTexts(std::string_view prompt, std::size_t count,
+                                           platform::Random& random) {
+  auto pool = quotedExamples(prompt);
+  if (pool.empty()) return {userTextOfLastLine(prompt)};
+  // Drawn without putting back; a text that the prompt quotes twice is offered once.
+  std::vector<std::string> chosen;
+  for (std::size_t i = 0; i < pool.size() && chosen.size() < std::max<std::size_t>(count, 1); ++i) {
+    std::swap(pool[i], pool[i + random.uniform(pool.size() - i)]);
+    if (std::ranges::find(chosen, pool[i]) == chosen.end()) chosen.push_back(pool[i]);
+  }
+  return chosen;
 }
 
 platform::Result<nlohmann::json> offlineAnswer(const nlohmann::json& request,
@@ -77,18 +90,32 @@ platform::Result<nlohmann::json> offlineAnswer(const nlohmann::json& request,
     return platform::fail("invalid_request_error", 400,
                           "'messages' must hold a user message whose content is text.");
   }
-  const std::string text = offlineReplyText(*prompt, random);
+  int count = 1;
+  if (auto n = request.find("n"); n != request.end()) {
+    if (!n->is_number_integer() || *n < 1 || *n > kMaxOfflineChoices) {
+      return platform::fail(
+          "invalid_request_error", 400,
+          "'n' must be a whole number from 1 to " + std::to_string(kMaxOfflineChoices) + ".");
+    }
+    count = n->get<int>();
+  }
+  const auto texts = offlineReplyTexts(*prompt, static_cast<std::size_t>(count), random);
+  nlohmann::json choices = nlohmann::json::array();
+  std::size_t completionTokens = 0;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    choices.push_back({{"index", i},
+                       {"message", {{"role", "assistant"}, {"content", texts[i]}}},
+                       {"finish_reason", "stop"}});
+    completionTokens += wordCount(texts[i]);
+  }
   const auto promptTokens = wordCount(*prompt);
-  const auto completionTokens = wordCount(text);
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   return nlohmann::json{
       {"id", "chatcmpl-offline-" + platform::randomUuid()},
       {"object", "chat.completion"},
       {"created", std::chrono::duration_cast<std::chrono::seconds>(now).count()},
       {"model", kOfflineModel},
-      {"choices", nlohmann::json::array({{{"index", 0},
-                                          {"message", {{"role", "assistant"}, {"content", text}}},
-                                          {"finish_reason", "stop"}}})},
+      {"choices", std::move(choices)},
       {"usage",
        {{"prompt_tokens", promptTokens},
         {"completion_tokens", completionTokens},

@@ -77,6 +77,7 @@ TEST(CompletionProxyTest, ForwardsWithClampedPenaltiesAndBearerKey) {
 
   json sent = requestBody("She said \"hi\" 🙂");
   sent["presence_penalty"] = -3.5;
+  sent["n"] = 3;
   httplib::Client client("127.0.0.1", proxy->port());
   auto answer = client.Post(kPath, sent.dump(), "application/json");
 
@@ -94,6 +95,7 @@ TEST(CompletionProxyTest, ForwardsWithClampedPenaltiesAndBearerKey) {
   EXPECT_EQ(forwarded["model"], "gpt-4o-mini");
   EXPECT_EQ(forwarded["messages"], sent["messages"]);
   EXPECT_EQ(forwarded["temperature"], sent["temperature"]);
+  EXPECT_EQ(forwarded["n"], 3) << "several choices are asked for upstream too";
 }
 
 // The answer of a proxy that forwards to `upstream` with `key`, to one well-formed request.

@@ -65,6 +65,49 @@ TEST(OfflineResponderTest, AnswerIsALabelledCompletion) {
   EXPECT_EQ(decoded->usage.at("total_tokens"), 3.0f);
 }
 
+TEST(OfflineResponderTest, SeveralChoicesAreDifferentExamples) {
+  struct Case {
+    std::string name;
+    std::string prompt;
+    int n;
+    std::vector<std::string> expected;
+  };
+  const std::string block = kHeader + "\"one\",\n\"two\",\n\"two\",\n\"three\"\n\nCraft it: Ann\n";
+  const Case cases[] = {
+      {"three of four, the repeated one once", block, 3, {"two", "one", "three"}},
+      {"more than the prompt has", block, 5, {"two", "one", "three"}},
+      {"one", block, 1, {"two"}},
+      {"no examples: the one text", "Check grammar: i has a dog\n", 3, {"i has a dog"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakes::ScriptedRandom random{1, 0, 0, 0};
+    const nlohmann::json request = {{"n", c.n},
+                                    {"messages", {{{"role", "user"}, {"content", c.prompt}}}}};
+    auto answer = offlineAnswer(request, random);
+    ASSERT_TRUE(answer) << answer.error();
+    auto decoded = completion::decodeChatGPTResponse(answer->dump());
+    ASSERT_TRUE(decoded) << decoded.error();
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < decoded->choices.size(); ++i) {
+      EXPECT_EQ(decoded->choices[i].index, static_cast<std::int64_t>(i));
+      texts.push_back(decoded->choices[i].message.content);
+    }
+    EXPECT_EQ(texts, c.expected);
+  }
+}
+
+TEST(OfflineResponderTest, AnNThatIsNotAWholeNumberInRangeIsRefused) {
+  fakes::ScriptedRandom random{};
+  for (const char* n : {"0", "-1", "11", "2.5", "\"3\"", "null"}) {
+    const auto request = nlohmann::json::parse(
+        std::string(R"({"messages":[{"role":"user","content":"hi"}],"n":)") + n + "}");
+    auto answer = offlineAnswer(request, random);
+    ASSERT_FALSE(answer) << n;
+    EXPECT_EQ(answer.error().description, "'n' must be a whole number from 1 to 10.");
+  }
+}
+
 TEST(OfflineResponderTest, RequestWithoutUserTextIsRefused) {
   fakes::ScriptedRandom random{};
   for (const char* request : {R"({})", R"({"messages":[]})", R"({"messages":"hi"})",
