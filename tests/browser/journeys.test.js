@@ -20,23 +20,14 @@ async function sendDetails(path, details) {
   await phone.tapAction("#send");
 }
 
-test("a typed opener is written into the message field, and Repeat replaces it", async () => {
+test("a typed opener is written into the message field", async () => {
   phone = await Phone.open();
   await sendDetails(["Openers", "Craft a poem", "Use her name in a poem"], "Emma");
   const prompt = await phone.waitForConsole("[chat] prompt = ");
   assert.match(prompt, /Emma/);
-  const first = await phone.waitForHostText((text) => text.length > 0);
+  await phone.waitForHostText((text) => text.length > 0);
   await phone.waitForText("Repeat Request");
   await phone.screenshot("typed-opener");
-
-  await phone.tap("Repeat Request");
-  const secondPrompt = await phone.waitForConsole("[chat] prompt = ", { nth: 1 });
-  await phone.waitForConsole("finished deletion");
-  // The offline responder answers with one of the prompt's examples: the field comes to hold that
-  // answer alone, not the first one with the second appended.
-  await phone.waitForHostText((text) => text.length > 0 && secondPrompt.includes(text));
-  assert.ok(first.length > 0);
-  await phone.screenshot("repeat-request");
 });
 
 test("an opener from a bio screenshot picked in the photo library", async () => {

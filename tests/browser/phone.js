@@ -24,9 +24,9 @@ export const launchArgs = [
 
 // Starts `lumeno serve --port 0 ...args` and resolves with the server and its URL once it prints
 // where it runs.
-function startServer(args, home) {
+function startServer(args, home, env) {
   const child = spawn(lumeno, ["serve", "--port", "0", ...args], {
-    env: { ...process.env, LUMENO_HOME: home, LUMENO_PROXY_URL: "", LUMENO_OCR_ENDPOINT: "" },
+    env: { ...process.env, LUMENO_HOME: home, LUMENO_PROXY_URL: "", LUMENO_OCR_ENDPOINT: "", ...env },
     stdio: ["ignore", "pipe", "pipe"],
   });
   let output = "";
@@ -53,11 +53,12 @@ function startServer(args, home) {
 export class Phone {
   static fixtures = path.join(repository, "tests", "fixtures");
 
-  static async open({ args = [] } = {}) {
+  // `env`: variables for the server on top of the cleared ones (an upstream to answer, say).
+  static async open({ args = [], env = {} } = {}) {
     const phone = new Phone();
     phone.home = mkdtempSync(path.join(tmpdir(), "lumeno-home-"));
     phone.profile = mkdtempSync(path.join(tmpdir(), "lumeno-chromium-"));
-    const server = await startServer(args, phone.home);
+    const server = await startServer(args, phone.home, env);
     phone.server = server.child;
     phone.url = server.url;
     phone.browser = await chromium.launchPersistentContext(phone.profile, {
