@@ -31,8 +31,9 @@ constexpr double kMaxEnlargement = 4;
 // White margin around a line, in pixels of the enlarged line.
 constexpr int kMargin = 12;
 // Every space between words is widened to at least this many tenths of the line's glyph height:
-// small text (a time under a bubble) otherwise loses its spaces, and "9:12 PM" becomes "9:12PM".
-constexpr int kSpaceTenths = 6;
+// small text (a time under a bubble) otherwise loses its spaces, and "9:12 PM" becomes "9:12PM";
+// at 0.6 Tesseract still ran a narrow-spaced "I like" or a word and its emoji together.
+constexpr int kSpaceTenths = 7;
 // Words read with less confidence than this are noise: icons, wallpaper, specks.
 constexpr float kMinWordConfidence = 45;
 
