@@ -5,9 +5,11 @@
 #include "catalogue/feature.h"
 #include "keyboard/keyboard_view_controller.h"
 #include "keyboard/localized_string.h"
+#include "menu/host_field_state.h"
 #include "menu/menu_button_style.h"
 #include "menu/menu_services.h"
 #include "menu/menu_view.h"
+#include "menu/undo_button.h"
 #include "ui/transaction.h"
 #include "ui/views.h"
 
@@ -88,6 +90,7 @@ ui::View SmartKeyboardView::body(const ui::Environment& environment) {
 
 ui::View SmartKeyboardView::featureArea(const ui::Environment& environment) {
   if (pageStack_.empty()) {
+    if (menu_) keepUndoOf(*menu_);
     menu_.reset();
     return homeRow();
   }
@@ -119,6 +122,7 @@ ui::View SmartKeyboardView::homeRow() {
                     ui::id(look.id));
   }
   items.push_back(ui::Spacer());
+  if (canUndoImprove()) items.push_back(menu::undoButton([this] { undoImprove(); }));
   items.push_back(ui::Button(ui::Symbol("gearshape") | ui::font(ui::Font::system(18)) |
                                  ui::foreground(ui::Color::white()) | ui::frame(32, 32) |
                                  ui::background(ui::Color::gray()) |
@@ -167,6 +171,30 @@ double& SmartKeyboardView::scaleOf(ConversationOpenerType kind) {
     default:
       return scaleOpeners_;
   }
+}
+
+void SmartKeyboardView::keepUndoOf(const menu::MenuView& menu) {
+  improveUndo_ = menu.undoAfterImprove();
+  auto* loop = platform::RunLoop::current();
+  if (!improveUndo_ || !loop) return;
+  improveUndoEnd_ = loop->postDelayed(improveUndo_->remaining, [this] {
+    improveUndo_.reset();
+    invalidate();
+  });
+}
+
+bool SmartKeyboardView::canUndoImprove() const {
+  return improveUndo_ &&
+         menu::readHostFieldState(controller_->keyboardContext().hostProxy()).text() ==
+             improveUndo_->writtenText;
+}
+
+void SmartKeyboardView::undoImprove() {
+  if (!canUndoImprove()) return;
+  host::TextDocumentProxy& proxy = controller_->keyboardContext().hostProxy();
+  menu::rewriteHostField(proxy, menu::readHostFieldState(proxy), improveUndo_->before);
+  improveUndo_.reset();
+  improveUndoEnd_.cancel();
 }
 
 void SmartKeyboardView::invalidate() const {

@@ -16,6 +16,7 @@
 #include "catalogue/conversation_opener_type.h"
 #include "host/keyboard_view.h"
 #include "keyboard/typing_keyboard.h"
+#include "menu/menu_view.h"
 #include "platform/run_loop.h"
 #include "ui/environment.h"
 #include "ui/view.h"
@@ -69,6 +70,10 @@ class SmartKeyboardView final : public host::KeyboardView {
  private:
   ui::View featureArea(const ui::Environment& environment);
   ui::View homeRow();
+  // Keeps the Undo of an Improve that the menu going away would lose, for the rest of its moment.
+  void keepUndoOf(const menu::MenuView& menu);
+  bool canUndoImprove() const;
+  void undoImprove();
   ui::View hintRow();
   double& scaleOf(catalogue::ConversationOpenerType kind);
   void invalidate() const;
@@ -86,6 +91,8 @@ class SmartKeyboardView final : public host::KeyboardView {
   keyboard::TypingKeyboard typingKeyboard_;
   MenuServicesMaker menuServices_;
   std::shared_ptr<menu::MenuView> menu_;
+  std::optional<menu::ImproveUndo> improveUndo_;
+  platform::TaskHandle improveUndoEnd_;
   std::function<void()> invalidate_;
 };
 

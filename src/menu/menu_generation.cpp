@@ -126,6 +126,7 @@ void MenuView::writeAnswer(std::vector<std::string> choices,
   lastWrite_ = std::move(write);
   if (lastWrite_->wasImprove && loop_) {
     showUndoAfterImprove_ = true;
+    undoAfterImproveEnd_ = loop_->now() + kUndoAfterImproveTime;
     undoAfterImproveTimeout_ = loop_->postDelayed(kUndoAfterImproveTime, [weak = weakSelf_] {
       auto self = weak.lock();
       if (!self) return;
@@ -150,6 +151,12 @@ void MenuView::undo() {
   rewriteHostField(proxy, readHostFieldState(proxy), write.before);
   isWritingHost_ = false;
   invalidate();
+}
+
+std::optional<ImproveUndo> MenuView::undoAfterImprove() const {
+  if (!showUndoAfterImprove_ || !canUndo() || !loop_) return std::nullopt;
+  return ImproveUndo{lastWrite_->before, lastWrite_->after.text(),
+                     undoAfterImproveEnd_ - loop_->now()};
 }
 
 std::vector<std::string> MenuView::suggestions() const {

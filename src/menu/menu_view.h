@@ -57,6 +57,14 @@ inline constexpr std::string_view kUnreadableScreenshotNotice = "Couldn't read t
 inline constexpr std::string_view kEmptyScreenshotNotice = "No text found in that screenshot.";
 inline constexpr std::string_view kEmptyImproveNotice = "Type a message first, then improve it.";
 
+// An Improve's write that the home row can still undo when the menu has gone: while the field
+// holds `writtenText` and `remaining` has not passed since it was handed over.
+struct ImproveUndo {
+  HostFieldState before;
+  std::string writtenText;
+  platform::Duration remaining{};
+};
+
 class MenuView {
  public:
   // What the home screen shares with the menu.
@@ -99,6 +107,9 @@ class MenuView {
   void undo();
   // Whether Undo can be offered: the keyboard wrote and the field is as that write left it.
   bool canUndo() const;
+  // The Undo of an Improve that closed its page a moment ago, for the home row to offer after
+  // the menu; none once the moment has passed or the field has changed.
+  std::optional<ImproveUndo> undoAfterImprove() const;
   // Swaps the written suggestion for suggestion `index` in place, without a new request.
   void pickSuggestion(std::size_t index);
 
@@ -221,6 +232,7 @@ class MenuView {
   bool isWritingHost_ = false;  // the keyboard's own edits are not the user's
   bool showUndoAfterImprove_ = false;
   platform::TaskHandle undoAfterImproveTimeout_;
+  platform::TimePoint undoAfterImproveEnd_{};
 
   ExplanationCards cards_;
 };

@@ -5,6 +5,7 @@
 #include "keyboard/keyboard_view_controller.h"
 #include "menu/menu_button_style.h"
 #include "menu/menu_view.h"
+#include "menu/undo_button.h"
 #include "platform/unicode_text.h"
 #include "ui/transaction.h"
 #include "ui/views.h"
@@ -145,11 +146,7 @@ View MenuView::resultRow(const ConditionalPageData& page) const {
 }
 
 View MenuView::undoButton() const {
-  View label = Symbol("arrow.uturn.backward") | font(Font::system(14)) |
-               foreground(Color::black()) | frame(32, 32) | background(Color::lightGray()) |
-               clip(continuousCorners(8));
-  return Button(std::move(label), weakAction([](MenuView& menu) { menu.undo(); })) |
-         buttonStyle(menuButtonStyle()) | id("undo");
+  return menu::undoButton(weakAction([](MenuView& menu) { menu.undo(); }));
 }
 
 std::vector<View> MenuView::suggestionChips() const {

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "catalogue/conversation_opener_type.h"
+#include "completion/network_manager.h"
 #include "fakes/fresh_defaults_store.h"
 #include "fakes/recording_application.h"
+#include "fakes/scripted_http_server.h"
 #include "host/host_text_field.h"
 #include "keyboard/keyboard_view_controller.h"
 #include "keyboard/localized_string.h"
@@ -32,6 +34,7 @@ class SmartKeyboardViewTest : public ::testing::Test {
   SmartKeyboardViewTest() {
     installSmartKeyboardView([this] {
       return menu::MenuServices{
+          .networkManager = &network_,
           .random = &random_,
           .settings =
               SharedSettings(fakes::freshDefaultsStore(platform::DefaultsStore::kSharedSuite)),
@@ -69,6 +72,9 @@ class SmartKeyboardViewTest : public ::testing::Test {
   }
 
   platform::RunLoop loop_{platform::RunLoop::Time::virtualTime};
+  lumeno::testing::ScriptedHttpServer completionServer_;
+  platform::HttpClient http_;
+  completion::NetworkManager network_{http_, completionServer_.baseUrl()};
   platform::SeededRandom random_{7};
   host::DeviceState device_{fakes::freshDefaultsStore()};
   host::HostTextField field_{loop_, "Hi"};
@@ -163,6 +169,41 @@ TEST_F(SmartKeyboardViewTest, LeavingTheMenuBringsBackTheHomeRowAndStartsAfresh)
   loop_.runUntilIdle();
   ASSERT_EQ(view_->pageStack().size(), 1u);
   EXPECT_NE(view_->pageStack().front().id, firstRoot);
+}
+
+TEST_F(SmartKeyboardViewTest, AfterAnImproveTheHomeRowOffersUndoForAMoment) {
+  const std::string answer =
+      R"({"id":"c","object":"chat.completion","created":1,"model":"m","usage":{},"choices":[)"
+      R"({"index":0,"message":{"role":"assistant","content":"Hi there."},"finish_reason":"stop"}]})";
+  for (bool isTapped : {true, false}) {
+    SCOPED_TRACE(isTapped ? "tapped" : "left alone");
+    field_.setText("hi ther");
+    field_.setInsertionPoint(2);
+    appear();
+    completionServer_.enqueue(lumeno::testing::ScriptedReply::with(200, answer));
+    tap("Improve");
+    loop_.runUntilIdle();
+    tap("Check Grammar");
+    ASSERT_TRUE(
+        loop_.runUntil([&] { return field_.text() == "Hi there."; }, std::chrono::minutes(1)));
+    loop_.runUntilIdle();
+    tap("chevron.left");
+    loop_.runUntilIdle();
+    ASSERT_TRUE(view_->pageStack().empty());
+    ASSERT_TRUE(isOnScreen("undo")) << host_.outline();
+    if (isTapped) {
+      tap("undo");
+      loop_.runUntilIdle();
+      EXPECT_EQ(field_.text(), "hi ther");
+      EXPECT_EQ(field_.insertionPoint(), 2u);
+      EXPECT_FALSE(isOnScreen("undo"));
+    } else {
+      loop_.advanceBy(menu::kUndoAfterImproveTime);
+      loop_.runUntilIdle();
+      EXPECT_FALSE(isOnScreen("undo"));
+      EXPECT_EQ(field_.text(), "Hi there.");
+    }
+  }
 }
 
 TEST_F(SmartKeyboardViewTest, WithoutFullAccessTheHintRowLinksOutAndKeepsTheStack) {
