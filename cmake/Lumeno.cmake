@@ -30,17 +30,22 @@ function(lumeno_warnings target)
   endif()
 endfunction()
 
-# lumeno_test(<name> SOURCES ... DEPS ...): one GoogleTest executable, one ctest entry.
+# lumeno_test(<name> SOURCES ... DEPS ... [TIMEOUT seconds]): one GoogleTest executable, one ctest
+# entry. The time-out (120 s unless given) turns a hang into a failure; it is far above what the
+# program needs on a busy machine, so it never decides a working test.
 function(lumeno_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} lumeno_test_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
       LUMENO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" LUMENO_BINARY_DIR="${PROJECT_BINARY_DIR}")
   lumeno_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "LUMENO_HOME=${PROJECT_BINARY_DIR}/test-home/${name}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # lumeno_bench(<name> SOURCES ... DEPS ...): a Google Benchmark executable, listed in LUMENO_BENCHES.

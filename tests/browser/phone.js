@@ -22,11 +22,18 @@ export const launchArgs = [
   "--disable-background-networking", "--disable-component-update", "--disable-sync",
 ];
 
+// The server's environment: the caller's without its LUMENO_* and OPENAI_* variables (they could
+// send a journey to a real model or to the caller's data), then what the journey sets itself.
+export function serverEnvironment(home, env = {}) {
+  const inherited = Object.entries(process.env).filter(([name]) => !/^(LUMENO|OPENAI)_/.test(name));
+  return { ...Object.fromEntries(inherited), LUMENO_HOME: home, ...env };
+}
+
 // Starts `lumeno serve --port 0 ...args` and resolves with the server and its URL once it prints
 // where it runs.
 function startServer(args, home, env) {
   const child = spawn(lumeno, ["serve", "--port", "0", ...args], {
-    env: { ...process.env, LUMENO_HOME: home, LUMENO_PROXY_URL: "", LUMENO_OCR_ENDPOINT: "", ...env },
+    env: serverEnvironment(home, env),
     stdio: ["ignore", "pipe", "pipe"],
   });
   let output = "";

@@ -7,6 +7,7 @@
 #include "cli/arguments.h"
 #include "cli/command_output.h"
 #include "completion/chat_completion_answers.h"
+#include "fakes/scoped_environment.h"
 #include "fakes/scripted_http_server.h"
 
 namespace lumeno::cli {
@@ -15,36 +16,9 @@ int runCompleteCommand(Arguments& args);
 
 namespace {
 
+using lumeno::testing::ScopedEnvironment;
 using lumeno::testing::ScriptedHttpServer;
 using lumeno::testing::ScriptedReply;
-
-// Sets (or clears) environment variables for one test and puts the old values back.
-class ScopedEnvironment {
- public:
-  void set(const std::string& name, std::optional<std::string> value) {
-    if (!saved_.contains(name)) {
-      const char* old = std::getenv(name.c_str());
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value) {
-      setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      unsetenv(name.c_str());
-    }
-  }
-  ~ScopedEnvironment() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
 
 class CompleteCommandTest : public ::testing::Test {
  protected:

@@ -1,16 +1,12 @@
 // `lumeno run` end to end: the real command, the simulated phone, the embedded services.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "cli/lumeno_process.h"
 #include "completion/chat_completion_answers.h"
 #include "fakes/scripted_http_server.h"
 #include "platform/defaults_store.h"
@@ -18,43 +14,12 @@
 namespace lumeno::cli {
 namespace {
 
-struct RunResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string shellQuoted(const std::string& word) {
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// Runs `lumeno run ARGS` with the service variables cleared, then `environment` set.
-RunResult runLumeno(const std::vector<std::string>& args,
-                    const std::vector<std::string>& environment = {}) {
-  const auto errFile = std::filesystem::path(LUMENO_BINARY_DIR) / "test-home" / "run-stderr.txt";
-  std::string command =
-      "env -u LUMENO_PROXY_URL -u LUMENO_OCR_ENDPOINT -u LUMENO_UPSTREAM_URL -u OPENAI_BASE_URL "
-      "-u OPENAI_API_KEY";
-  for (const auto& variable : environment) command.append(" ").append(shellQuoted(variable));
-  command.append(" ")
-      .append(shellQuoted(std::string(LUMENO_BINARY_DIR) + "/lumeno"))
-      .append(" run");
-  for (const auto& arg : args) command.append(" ").append(shellQuoted(arg));
-  command += " 2>" + shellQuoted(errFile.string());
-
-  RunResult result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    result.out.append(buffer, n);
-  const int status = pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream err(errFile);
-  result.err.assign(std::istreambuf_iterator<char>(err), {});
-  return result;
+// Runs `lumeno run ARGS` with `environment` set.
+LumenoRun runLumenoRun(const std::vector<std::string>& args,
+                       const std::vector<std::string>& environment = {}) {
+  std::vector<std::string> words = {"run"};
+  words.insert(words.end(), args.begin(), args.end());
+  return runLumeno(words, environment);
 }
 
 std::string screenshot(const char* name) {
@@ -86,7 +51,7 @@ TEST(RunCommandTest, OnePageOfEachFeatureWritesItsAnswerIntoTheField) {
     SCOPED_TRACE(c.name);
     auto args = c.args;
     args.insert(args.end(), {"--host-text", c.hostText});
-    const auto result = runLumeno(args);
+    const auto result = runLumenoRun(args);
 
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(result.err.empty()) << result.err;
@@ -105,7 +70,7 @@ TEST(RunCommandTest, ImproveReplacesTheWholeFieldWithTheCleanedAnswerInTheChosen
   ASSERT_TRUE(shared.has_value());
   ASSERT_TRUE(shared->setText("selectedLanguage", "German").has_value());
 
-  const auto result = runLumeno(
+  const auto result = runLumenoRun(
       {"--path", "Improve/Check Grammar", "--host-text", "me like dogs", "--language", "French"},
       {"LUMENO_UPSTREAM_URL=" + upstream.baseUrl(), "LUMENO_UPSTREAM_KEY=k"});
 
@@ -183,7 +148,7 @@ TEST(RunCommandTest, FailuresKeepTheFieldAndSayWhyInOneLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto result = runLumeno(c.args, c.environment);
+    const auto result = runLumenoRun(c.args, c.environment);
     EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
     EXPECT_EQ(result.out, c.out);
     EXPECT_TRUE(result.err.starts_with(c.errStart)) << result.err;
@@ -216,7 +181,7 @@ TEST(RunCommandTest, ThreeSuggestionsPickAndUndo) {
                                      "--input",     "Anna",
                                      "--host-text", "Hey"};
     args.insert(args.end(), c.flags.begin(), c.flags.end());
-    const auto result = runLumeno(args, {"LUMENO_UPSTREAM_URL=" + upstream.baseUrl()});
+    const auto result = runLumenoRun(args, {"LUMENO_UPSTREAM_URL=" + upstream.baseUrl()});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, c.out);
     ASSERT_EQ(upstream.requests().size(), 1u) << "a pick sends no new request";
@@ -235,7 +200,7 @@ TEST(RunCommandTest, ThreeSuggestionsPickAndUndo) {
 TEST(RunCommandTest, AnAnswerThatNeverComesTimesOut) {
   testing::ScriptedHttpServer proxy;
   proxy.enqueue(testing::ScriptedReply::hanging(), 4);
-  const auto result = runLumeno(
+  const auto result = runLumenoRun(
       {"--path", "Openers/Craft a poem/Use her name in a poem", "--input", "Eve", "--timeout", "1"},
       {"LUMENO_PROXY_URL=" + proxy.baseUrl()});
   EXPECT_EQ(result.exitCode, 3) << result.err;

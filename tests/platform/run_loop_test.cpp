@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,18 +69,18 @@ TEST(RunLoopTest, HandleIsNotPendingAfterItsTaskRan) {
   EXPECT_FALSE(handle.isPending());
 }
 
+// Polls an hour apart: a loop that waited on the wall clock would not finish before the test
+// program's time-out.
 TEST(RunLoopTest, RunUntilJumpsVirtualClockThroughDelays) {
   RunLoop loop(RunLoop::Time::virtualTime);
   const auto start = loop.now();
   int polls = 0;
   std::function<void()> poll = [&] {
-    if (++polls < 22) loop.postDelayed(1500ms, poll).detach();
+    if (++polls < 22) loop.postDelayed(1h, poll).detach();
   };
   loop.post(poll);
-  const auto wallStart = std::chrono::steady_clock::now();
-  EXPECT_TRUE(loop.runUntil([&] { return polls == 22; }, 60s));
-  EXPECT_EQ(loop.now() - start, 21 * 1500ms);
-  EXPECT_LT(std::chrono::steady_clock::now() - wallStart, 1s);
+  EXPECT_TRUE(loop.runUntil([&] { return polls == 22; }, 48h));
+  EXPECT_EQ(loop.now() - start, 21h);
 }
 
 TEST(RunLoopTest, RunUntilTimesOutOnVirtualClock) {
@@ -90,14 +93,19 @@ TEST(RunLoopTest, RunUntilTimesOutOnVirtualClock) {
   EXPECT_FALSE(late);
 }
 
+// The worker answers only once the loop runs and has nothing ready, so a loop that jumped to its
+// next delay instead of waiting would time out first.
 TEST(RunLoopTest, VirtualLoopWaitsForExternalWorkInsteadOfJumping) {
   RunLoop loop(RunLoop::Time::virtualTime);
   const auto start = loop.now();
   bool timedOut = false;
   bool answered = false;
   auto timeout = loop.postDelayed(5s, [&] { timedOut = true; });
-  std::thread worker([&answered, poster = loop.poster(), work = loop.beginExternalWork()]() mutable {
-    std::this_thread::sleep_for(20ms);
+  std::promise<void> loopRuns;
+  loop.post([&] { loopRuns.set_value(); });
+  std::thread worker([&answered, isRunning = loopRuns.get_future(), poster = loop.poster(),
+                      work = loop.beginExternalWork()]() mutable {
+    isRunning.wait();
     poster.post([&answered, token = std::move(work)] { answered = true; });
   });
   EXPECT_TRUE(loop.runUntil([&] { return answered; }, 10s));
@@ -117,14 +125,17 @@ TEST(RunLoopTest, RealLoopRunsTasksPostedFromOtherThreads) {
 TEST(RunLoopTest, RunReturnsAfterStop) {
   RunLoop loop;
   int ran = 0;
-  loop.postDelayed(10ms, [&] {
-    ++ran;
-    loop.stop();
-  }).detach();
+  loop.postDelayed(10ms,
+                   [&] {
+                     ++ran;
+                     loop.stop();
+                   })
+      .detach();
   loop.run();
   EXPECT_EQ(ran, 1);
 }
 
+// The task is destroyed at once (not kept for later) and never runs, not even on a new loop.
 TEST(RunLoopTest, PosterToDeadLoopDropsTask) {
   TaskPoster poster;
   {
@@ -133,7 +144,13 @@ TEST(RunLoopTest, PosterToDeadLoopDropsTask) {
     EXPECT_TRUE(poster.isValid());
   }
   EXPECT_FALSE(poster.isValid());
-  poster.post([] { FAIL() << "ran on a dead loop"; });
+  bool ran = false;
+  auto captured = std::make_shared<int>(0);
+  poster.post([&ran, captured] { ran = true; });
+  EXPECT_EQ(captured.use_count(), 1);
+  RunLoop next;
+  next.runUntilIdle();
+  EXPECT_FALSE(ran);
 }
 
 TEST(RunLoopTest, CurrentIsInnermostLiveLoop) {
