@@ -80,13 +80,33 @@ std::optional<std::string> HttpHeaders::value(std::string_view name) const {
   return std::nullopt;
 }
 
-Result<void> checkUrlAllowed(std::string_view url) {
+std::string redactedUrl(std::string_view url) {
+  const auto schemeEnd = url.find("://");
+  const std::size_t authority = schemeEnd == url.npos ? 0 : schemeEnd + 3;
+  const std::size_t authorityEnd = std::min(url.find_first_of("/?#", authority), url.size());
+  const std::size_t at = url.substr(0, authorityEnd).rfind('@');
+  if (at == url.npos || at < authority) return std::string(url);
+  std::string redacted(url.substr(0, authority));
+  redacted += "***";
+  redacted += url.substr(at);
+  return redacted;
+}
+
+namespace {
+
+struct UrlParts {
+  std::string scheme;  // lower case
+  std::string host;    // lower case; an IPv6 address in brackets
+};
+
+Result<UrlParts> parseUrl(std::string_view url) {
   initialiseCurlOnce();
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
   const std::string text(url);
   if (CURLUcode rc = curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0); rc != CURLUE_OK) {
-    return fail("curl", CURLE_URL_MALFORMAT,
-                "The URL \"" + text + "\" is not valid: " + curl_url_strerror(rc) + ".");
+    return fail(
+        "curl", CURLE_URL_MALFORMAT,
+        "The URL \"" + redactedUrl(url) + "\" is not valid: " + curl_url_strerror(rc) + ".");
   }
   auto part = [&](CURLUPart which) {
     char* value = nullptr;
@@ -95,18 +115,29 @@ Result<void> checkUrlAllowed(std::string_view url) {
     curl_free(value);
     return lowercase(result);
   };
-  const std::string scheme = part(CURLUPART_SCHEME);
-  if (scheme == "https") return {};
-  if (scheme != "http") {
-    return fail(
-        "curl", CURLE_UNSUPPORTED_PROTOCOL,
-        "Only https:// URLs (and http:// to loopback hosts) are supported, not \"" + text + "\".");
+  return UrlParts{part(CURLUPART_SCHEME), part(CURLUPART_HOST)};
+}
+
+Result<UrlParts> allowedUrl(std::string_view url) {
+  auto parts = parseUrl(url);
+  if (!parts || parts->scheme == "https") return parts;
+  if (parts->scheme != "http") {
+    return fail("curl", CURLE_UNSUPPORTED_PROTOCOL,
+                "Only https:// URLs (and http:// to loopback hosts) are supported, not \"" +
+                    redactedUrl(url) + "\".");
   }
-  if (isLoopbackHost(part(CURLUPART_HOST))) return {};
+  if (isLoopbackHost(parts->host)) return parts;
   return fail("curl", CURLE_UNSUPPORTED_PROTOCOL,
               "Plain http:// is allowed only for loopback hosts (127.0.0.0/8, localhost, [::1]); "
               "use https:// for \"" +
-                  text + "\".");
+                  redactedUrl(url) + "\".");
+}
+
+}  // namespace
+
+Result<void> checkUrlAllowed(std::string_view url) {
+  if (auto allowed = allowedUrl(url); !allowed) return std::unexpected(allowed.error());
+  return {};
 }
 
 Result<std::string> serverBase(std::string_view text) {
@@ -118,7 +149,7 @@ Result<std::string> serverBase(std::string_view text) {
                                 base.size() > schemeEnd + 3;
   if (!hasOnlyAuthority) {
     std::string description = "\"";
-    description += text;
+    description += redactedUrl(text);
     description += "\" is not a server base; expected https://host or https://host:port.";
     return fail("curl", CURLE_URL_MALFORMAT, std::move(description));
   }
@@ -184,7 +215,8 @@ struct HttpClient::Transfer {
 
   // Prepares the easy handle, or says why the request cannot be sent.
   Result<void> prepare() {
-    if (auto allowed = checkUrlAllowed(request.url); !allowed) return allowed;
+    auto url = allowedUrl(request.url);
+    if (!url) return std::unexpected(url.error());
     if (!isToken(request.method)) {
       return fail("curl", CURLE_BAD_FUNCTION_ARGUMENT,
                   "\"" + request.method + "\" is not a valid HTTP method.");
@@ -216,6 +248,15 @@ struct HttpClient::Transfer {
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+    if (isLoopbackHost(url->host)) {
+      // Loopback servers are this machine's own: no proxy of any setting (http_proxy, all_proxy,
+      // no_proxy) may see what is sent to them.
+      curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    } else {
+      // A remote host is https only; through a proxy it is always a CONNECT tunnel, so the proxy
+      // sees the host name and never the request.
+      curl_easy_setopt(easy, CURLOPT_HTTPPROXYTUNNEL, 1L);
+    }
 
     if (request.method == "HEAD") {
       curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);

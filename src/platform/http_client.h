@@ -62,6 +62,10 @@ using HttpCallback = std::move_only_function<void(HttpReply)>;
 // [::1]); otherwise the error a request for that URL fails with.
 Result<void> checkUrlAllowed(std::string_view url);
 
+// `url` with its user info (a name and password before "@") replaced by "***", for messages and
+// console lines: credentials in a URL are never printed. Text that is no URL is redacted the same.
+std::string redactedUrl(std::string_view url);
+
 // A configured server base such as "https://api.example.com" or "http://127.0.0.1:8080": scheme,
 // host and optional port only (a trailing "/" is dropped), so that fixed paths can be appended.
 // Anything else (a path, a query, user info, a disallowed URL) is an error that says why.

@@ -56,7 +56,7 @@ void clampPenalties(json& request) {
 
 std::string CompletionBackEnd::description() const {
   if (isOffline) return "offline responder, model \"" + model + "\"";
-  return "upstream " + url + ", model \"" + model + "\"";
+  return "upstream " + platform::redactedUrl(url) + ", model \"" + model + "\"";
 }
 
 struct CompletionProxy::Handlers {

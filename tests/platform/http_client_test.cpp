@@ -3,15 +3,22 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <future>
+#include <stdexcept>
 #include <thread>
 
+#include "fakes/raw_http_server.h"
+#include "fakes/scoped_environment.h"
 #include "fakes/scripted_http_server.h"
 
 namespace lumeno::platform {
 namespace {
 
 using namespace std::chrono_literals;
+using lumeno::testing::RawHttpServer;
 using lumeno::testing::ScriptedHttpServer;
 using lumeno::testing::ScriptedReply;
 
@@ -71,18 +78,34 @@ TEST(HttpClientTest, PostSendsBodyBytesAndHeadersUnchanged) {
   EXPECT_EQ(received.header("Expect"), "");
 }
 
+// A kept-alive connection carries the next request, also when the process's client is reached
+// through separate calls of shared() on other threads: all its users share its connections.
 TEST(HttpClientTest, ConnectionIsReusedForTheNextRequest) {
-  ScriptedHttpServer server(ScriptedHttpServer::Connections::keepAlive);
-  server.enqueue(ScriptedReply::with(200, "one"));
-  server.enqueue(ScriptedReply::with(200, "two"));
-  HttpClient client;
+  HttpClient own;
+  struct Case {
+    const char* name;
+    std::function<HttpClient&()> client;
+  };
+  const Case cases[] = {{"own client", [&]() -> HttpClient& { return own; }},
+                        {"shared client", &HttpClient::shared}};
+  for (const auto& c : cases) {
+    ScriptedHttpServer server(ScriptedHttpServer::Connections::keepAlive);
+    server.enqueue(ScriptedReply::with(200, "one"));
+    server.enqueue(ScriptedReply::with(200, "two"));
 
-  EXPECT_EQ(fetch(client, requestTo(server.baseUrl() + "/a")).body, "one");
-  EXPECT_EQ(fetch(client, requestTo(server.baseUrl() + "/b")).body, "two");
+    EXPECT_EQ(fetch(c.client(), requestTo(server.baseUrl() + "/a")).body, "one") << c.name;
+    std::thread([&] {
+      EXPECT_EQ(fetch(c.client(), requestTo(server.baseUrl() + "/b")).body, "two") << c.name;
+    }).join();
 
-  auto requests = server.requests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[0].remotePort, requests[1].remotePort);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u) << c.name;
+    EXPECT_EQ(requests[0].remotePort, requests[1].remotePort) << c.name;
+    // Closes the kept connection, which would otherwise hold up the server's shutdown.
+    HttpRequest last = requestTo(server.baseUrl() + "/c");
+    last.headers.add("Connection", "close");
+    fetch(c.client(), std::move(last));
+  }
 }
 
 TEST(HttpClientTest, CallbackRunsOnTheWorkerThread) {
@@ -157,6 +180,41 @@ TEST(HttpClientTest, ServerBase) {
   }
 }
 
+TEST(HttpClientTest, RedactedUrlHidesUserInfo) {
+  struct Case {
+    std::string url;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"https://user:secret@api.example.com/v1", "https://***@api.example.com/v1"},
+      {"http://secret@127.0.0.1:8080", "http://***@127.0.0.1:8080"},
+      {"https://user:se@cret@host?q=a@b", "https://***@host?q=a@b"},
+      {"user:secret@host", "***@host"},
+      {"https://api.example.com/a@b", "https://api.example.com/a@b"},
+      {"https://api.example.com", "https://api.example.com"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(redactedUrl(c.url), c.shown) << c.url;
+}
+
+// Refusals name the URL, without its password.
+TEST(HttpClientTest, RefusalsNeverShowAPassword) {
+  for (const std::string url : {"http://user:secret@example.com/", "ftp://user:secret@127.0.0.1/",
+                                "https://user:secret@exa mple.com/"}) {
+    auto allowed = checkUrlAllowed(url);
+    ASSERT_FALSE(allowed) << url;
+    EXPECT_EQ(allowed.error().description.find("secret"), std::string::npos)
+        << allowed.error().description;
+    EXPECT_NE(allowed.error().description.find("***@"), std::string::npos)
+        << allowed.error().description;
+  }
+  auto base = serverBase("https://user:secret@api.example.com");
+  ASSERT_FALSE(base);
+  EXPECT_EQ(base.error().description,
+            "\"https://***@api.example.com\" is not a server base; expected https://host or "
+            "https://host:port.");
+}
+
 TEST(HttpClientTest, RefusedRequestsFailOnceWithoutSending) {
   HttpClient client;
   struct Case {
@@ -169,9 +227,19 @@ TEST(HttpClientTest, RefusedRequestsFailOnceWithoutSending) {
   HttpRequest badMethod = requestTo("https://example.com/");
   badMethod.method = "PO ST";
   cases.push_back({std::move(badMethod), CURLE_BAD_FUNCTION_ARGUMENT});
-  HttpRequest injected = requestTo("https://example.com/");
-  injected.headers.add("X-Note", "a\r\nHost: evil");
-  cases.push_back({std::move(injected), CURLE_BAD_FUNCTION_ARGUMENT});
+  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+           {"X-Note", "a\r\nHost: evil"},
+           {"X-Note", "a\nHost: evil"},
+           {"X-Note\r\nHost", "evil"},
+           {"X-Note\nHost", "evil"},
+           {"X-Note\r", "a"},
+           {"X-Note: a", "b"},
+           {"", "a"},
+       }) {
+    HttpRequest injected = requestTo("https://example.com/");
+    injected.headers.add(name, value);
+    cases.push_back({std::move(injected), CURLE_BAD_FUNCTION_ARGUMENT});
+  }
 
   for (auto& c : cases) {
     const std::string url = c.request.url;
@@ -205,19 +273,6 @@ TEST(HttpClientTest, SilentServerEndsInTimeout) {
   HttpReply reply = fetch(client, std::move(request));
   ASSERT_TRUE(reply.error);
   EXPECT_EQ(reply.error->code, CURLE_OPERATION_TIMEDOUT);
-  EXPECT_FALSE(reply.body);
-}
-
-TEST(HttpClientTest, OverlongResponseIsAnError) {
-  ScriptedHttpServer server;
-  server.enqueue(ScriptedReply::with(200, std::string(5000, 'x')));
-  HttpClient client;
-  HttpRequest request = requestTo(server.baseUrl());
-  request.maxResponseBytes = 100;
-  HttpReply reply = fetch(client, std::move(request));
-  ASSERT_TRUE(reply.error);
-  EXPECT_EQ(reply.error->code, CURLE_WRITE_ERROR);
-  EXPECT_EQ(reply.error->description, "The response is longer than 100 bytes.");
   EXPECT_FALSE(reply.body);
 }
 
@@ -269,8 +324,160 @@ TEST(HttpClientTest, ManyConcurrentRequestsEachAnswerOnce) {
   EXPECT_EQ(answered, kRequests);
 }
 
-TEST(HttpClientTest, SharedClientIsOneObject) {
-  EXPECT_EQ(&HttpClient::shared(), &HttpClient::shared());
+TEST(HttpClientTest, EmptyValuedHeaderIsSent) {
+  RawHttpServer server("HTTP/1.1 204 No Content\r\n\r\n");
+  HttpClient client;
+  HttpRequest request = requestTo(server.baseUrl());
+  request.headers.add("X-Empty", "");
+  request.headers.add("X-Full", "1");
+
+  ASSERT_FALSE(fetch(client, std::move(request)).error);
+
+  const auto heads = server.heads();
+  ASSERT_EQ(heads.size(), 1u);
+  EXPECT_TRUE(heads[0].contains("\r\nX-Empty:\r\n")) << heads[0];
+  EXPECT_TRUE(heads[0].contains("\r\nX-Full: 1")) << heads[0];
+}
+
+TEST(HttpClientTest, ResponseLimitAllowsExactlyItsSize) {
+  struct Case {
+    std::size_t bodyBytes;
+    bool isAccepted;
+  };
+  const Case cases[] = {{0, true}, {99, true}, {100, true}, {101, false}, {5000, false}};
+  HttpClient client;
+  for (const auto& c : cases) {
+    ScriptedHttpServer server;
+    server.enqueue(ScriptedReply::with(200, std::string(c.bodyBytes, 'x')));
+    HttpRequest request = requestTo(server.baseUrl());
+    request.maxResponseBytes = 100;
+
+    HttpReply reply = fetch(client, std::move(request));
+
+    if (c.isAccepted) {
+      ASSERT_FALSE(reply.error) << c.bodyBytes << ": " << *reply.error;
+      EXPECT_EQ(reply.body->size(), c.bodyBytes);
+    } else {
+      ASSERT_TRUE(reply.error) << c.bodyBytes;
+      EXPECT_EQ(reply.error->code, CURLE_WRITE_ERROR);
+      EXPECT_EQ(reply.error->description, "The response is longer than 100 bytes.");
+      EXPECT_FALSE(reply.body);
+    }
+  }
+}
+
+// Fields of an interim answer (1xx) belong to it alone; the reply holds the final answer's fields.
+TEST(HttpClientTest, HeadersStartAfreshWithEachStatusLine) {
+  const std::string interims[] = {
+      "HTTP/1.1 100 Continue\r\nX-Stage: interim\r\n\r\n",
+      "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\nX-Stage: hint\r\n\r\n"
+      "HTTP/1.1 102 Processing\r\nX-Waiting: yes\r\n\r\n",
+  };
+  HttpClient client;
+  for (const auto& interim : interims) {
+    RawHttpServer server(interim +
+                         "HTTP/1.1 200 OK\r\nX-Stage: final\r\nContent-Length: 2\r\n"
+                         "Connection: close\r\n\r\nok");
+
+    HttpReply reply = fetch(client, requestTo(server.baseUrl()));
+
+    ASSERT_FALSE(reply.error) << interim << *reply.error;
+    EXPECT_EQ(reply.response->status, 200);
+    EXPECT_EQ(reply.body, "ok");
+    const auto& fields = reply.response->headers.fields();
+    EXPECT_EQ(std::ranges::count(fields, std::string("X-Stage"),
+                                 &std::pair<std::string, std::string>::first),
+              1)
+        << interim;
+    EXPECT_EQ(reply.response->headers.value("x-stage"), "final") << interim;
+    EXPECT_FALSE(reply.response->headers.value("Link")) << interim;
+    EXPECT_FALSE(reply.response->headers.value("X-Waiting")) << interim;
+  }
+}
+
+// A callback that throws is the caller's fault, but the worker goes on: later requests are still
+// answered, and each request still ends in exactly one call.
+TEST(HttpClientTest, ThrowingCallbackLeavesTheWorkerServing) {
+  ScriptedHttpServer server;
+  server.enqueue(ScriptedReply::with(200, "ok"), 3);
+  HttpClient client;
+  std::atomic<int> calls = 0;
+  client.start(requestTo(server.baseUrl()), [&](HttpReply) {
+    ++calls;
+    throw std::runtime_error("broken caller");
+  });
+  client.start(requestTo(server.baseUrl()), [&](HttpReply) {
+    ++calls;
+    throw 42;
+  });
+  client.start(requestTo("http://example.com/"), [&](HttpReply) {  // refused before sending
+    ++calls;
+    throw std::logic_error("broken caller");
+  });
+
+  HttpReply reply = fetch(client, requestTo(server.baseUrl()));
+
+  EXPECT_EQ(reply.body, "ok");
+  client.shutdown();
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(server.requests().size(), 3u);
+}
+
+// Loopback servers are this machine's own: whatever the proxy variables say, nothing reaches the
+// proxy, and the server answers directly.
+TEST(HttpClientTest, LoopbackRequestsNeverGoThroughAProxy) {
+  RawHttpServer proxy("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
+  lumeno::testing::ScopedEnvironment environment;
+  for (const char* name :
+       {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+    environment.set(name, proxy.baseUrl());
+  }
+  environment.set("no_proxy", std::nullopt);
+  environment.set("NO_PROXY", std::nullopt);
+  ScriptedHttpServer server;
+  server.enqueue(ScriptedReply::with(200, "direct"), 2);
+  HttpClient client;
+
+  for (const std::string host : {"127.0.0.1", "localhost"}) {
+    HttpRequest request = requestTo("http://" + host + ":" + std::to_string(server.port()) + "/");
+    request.method = "POST";
+    request.body = "typed text";
+    HttpReply reply = fetch(client, std::move(request));
+    ASSERT_FALSE(reply.error) << host << ": " << *reply.error;
+    EXPECT_EQ(reply.body, "direct") << host;
+  }
+
+  EXPECT_EQ(proxy.heads(), std::vector<std::string>{});
+  EXPECT_EQ(server.requests().size(), 2u);
+}
+
+// A remote host is reached over https only; through a configured proxy that is a CONNECT tunnel,
+// so the proxy learns the host name and never the request or its body.
+TEST(HttpClientTest, RemoteRequestsReachAProxyOnlyAsATunnel) {
+  RawHttpServer proxy("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
+  HttpClient client;
+  for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+    lumeno::testing::ScopedEnvironment environment;
+    for (const char* other : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                              "no_proxy", "NO_PROXY"}) {
+      environment.set(other, std::nullopt);
+    }
+    environment.set(name, proxy.baseUrl());
+    HttpRequest request = requestTo("https://api.example.com/composer/lumproxy.php");
+    request.method = "POST";
+    request.body = "typed text";
+
+    HttpReply reply = fetch(client, std::move(request));
+
+    EXPECT_TRUE(reply.error) << name;
+  }
+  const auto heads = proxy.heads();
+  ASSERT_EQ(heads.size(), 4u);
+  for (const auto& head : heads) {
+    EXPECT_TRUE(head.starts_with("CONNECT api.example.com:443 HTTP/1.1\r\n")) << head;
+    EXPECT_EQ(head.find("lumproxy"), std::string::npos) << head;
+    EXPECT_EQ(head.find("typed text"), std::string::npos) << head;
+  }
 }
 
 }  // namespace
