@@ -1,18 +1,22 @@
 // lumeno ocr [--reply] [--verbose] IMAGE: a screenshot read through the OCR client, against the
 // service named by LUMENO_OCR_ENDPOINT or, when none is named, the embedded read service.
 
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 
 #include "cli/command.h"
 #include "ocr/image_recognition.h"
+#include "platform/file_contents.h"
 #include "platform/image_decoder.h"
 #include "platform/run_loop.h"
 #include "services/ocr_read_service.h"
 
 namespace lumeno::cli {
+
+namespace {
+// As large as an upload that the read service accepts.
+constexpr std::size_t kMaxImageFileBytes = 20 * 1024 * 1024;
+}  // namespace
 
 int runOcrCommand(Arguments& args) {
   const bool isReplyMode = args.takeFlag("--reply");
@@ -20,14 +24,13 @@ int runOcrCommand(Arguments& args) {
   const auto files = args.positional();
   if (files.size() != 1) throw UsageError("give exactly one image file.");
 
-  std::ifstream file(files[0], std::ios::binary);
-  std::string data{std::istreambuf_iterator<char>(file), {}};
-  if (!file) throw CommandError("cannot read \"" + files[0] + "\".");
+  auto data = platform::readFileContents(files[0], kMaxImageFileBytes);
+  if (!data) throw CommandError("cannot read the image: " + data.error().description + ".");
   // A camera photo may be decoded straight at a reduced size: it is shrunk for upload anyway.
   auto image =
-      platform::decodeImage(data, {.minimumLongSide = static_cast<int>(ocr::kLargestImageSide)});
+      platform::decodeImage(*data, {.minimumLongSide = static_cast<int>(ocr::kLargestImageSide)});
   if (!image) throw CommandError("\"" + files[0] + "\": " + image.error().description);
-  data = {};
+  *data = {};
 
   auto configuration = ocr::readServiceConfiguration(ocr::configuredReadEndpoint().value_or(""));
   std::optional<services::OcrReadService> embedded;

@@ -2,15 +2,19 @@
 // transcript that the OCR client would deliver.
 
 #include <climits>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 
 #include "cli/command.h"
 #include "ocr/ocr_result.h"
 #include "ocr/transcript.h"
+#include "platform/file_contents.h"
 
 namespace lumeno::cli {
+
+namespace {
+// A Read result of a long screenshot is a few hundred KiB.
+constexpr std::size_t kMaxResultFileBytes = 16 * 1024 * 1024;
+}  // namespace
 
 int runTranscriptCommand(Arguments& args) {
   const bool isReplyMode = args.takeFlag("--reply");
@@ -19,10 +23,11 @@ int runTranscriptCommand(Arguments& args) {
   if (!width) throw UsageError("--width is required.");
   if (files.size() != 1) throw UsageError("give exactly one OCR result file.");
 
-  std::ifstream file(files[0], std::ios::binary);
-  const std::string document{std::istreambuf_iterator<char>(file), {}};
-  if (!file) throw CommandError("cannot read \"" + files[0] + "\".");
-  const auto result = ocr::decodeOCRResult(document);
+  const auto document = platform::readFileContents(files[0], kMaxResultFileBytes);
+  if (!document) {
+    throw CommandError("cannot read the OCR result: " + document.error().description + ".");
+  }
+  const auto result = ocr::decodeOCRResult(*document);
   if (!result) throw CommandError("\"" + files[0] + "\": " + result.error().description);
 
   for (const auto& line : ocr::buildTranscript(*result, *width, isReplyMode)) {

@@ -1,9 +1,8 @@
 #include "sim/photo_library.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
+#include "platform/file_contents.h"
 #include "platform/image_decoder.h"
 #include "platform/installed_data.h"
 
@@ -18,14 +17,13 @@ bool hasImageExtension(const std::filesystem::path& path) {
   return extension == ".png" || extension == ".jpg" || extension == ".jpeg";
 }
 
+// Photos are as large as an upload may be; an endless device such as /dev/zero is refused.
 platform::Result<std::string> readFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::string bytes;
-  if (file) bytes.assign(std::istreambuf_iterator<char>(file), {});
-  if (!file.is_open() || file.bad()) {
+  auto bytes = platform::readFileContents(path, kMaxPhotoBytes);
+  if (!bytes) {
     return platform::fail(std::string(kPhotoLibraryErrorDomain),
                           static_cast<int>(PhotoLibraryError::unreadable),
-                          "cannot read \"" + path.string() + "\"");
+                          bytes.error().description);
   }
   return bytes;
 }

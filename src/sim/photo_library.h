@@ -17,6 +17,9 @@ namespace lumeno::sim {
 inline constexpr std::string_view kPhotoLibraryErrorDomain = "PhotoLibrary";
 enum class PhotoLibraryError : int { notAnImage = 1, unreadable = 2, noSuchPhoto = 3 };
 
+// The largest photo file; a larger one is refused before it is read whole.
+inline constexpr std::size_t kMaxPhotoBytes = 20 * 1024 * 1024;
+
 class PhotoLibrary {
  public:
   // Lists the images in `directory` (none when it is missing); their bytes are read when needed.
