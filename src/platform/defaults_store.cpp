@@ -76,6 +76,71 @@ std::optional<DefaultsValue> rowValue(const Statement& row, int first) {
   return std::nullopt;
 }
 
+// Marks a database as a settings suite, in its header: "Lmno".
+constexpr std::int64_t kApplicationId = 0x4c6d6e6f;
+
+// Runs `sql` to its end.
+Result<void> run(sqlite3* db, const std::filesystem::path& file, std::string_view sql) {
+  Statement statement(db, sql);
+  int code = statement.isValid() ? SQLITE_ROW : SQLITE_ERROR;
+  while (code == SQLITE_ROW) code = statement.step();
+  if (code != SQLITE_DONE) return std::unexpected(sqliteError(db, file, "open"));
+  return {};
+}
+
+Result<std::int64_t> integerOf(sqlite3* db, const std::filesystem::path& file,
+                               std::string_view sql) {
+  Statement query(db, sql);
+  if (!query.isValid() || query.step() != SQLITE_ROW) {
+    return std::unexpected(sqliteError(db, file, "open"));
+  }
+  return query.columnInteger(0);
+}
+
+Error notASuite(const std::filesystem::path& file) {
+  return Error{"defaults", DefaultsStore::kNotASuite,
+               "The file " + file.string() +
+                   " is another program's database, not a settings suite; it is left as it is."};
+}
+
+// Makes sure the database is a settings suite: one marked with our application id, a new empty
+// database (which becomes one), or a suite written before suites were marked (its only table is
+// ours, in our shape; it is marked now). Anything else is refused without a change.
+Result<void> claimSuite(sqlite3* db, const std::filesystem::path& file) {
+  auto id = integerOf(db, file, "PRAGMA application_id");
+  if (!id) return std::unexpected(id.error());
+  if (*id == kApplicationId) return {};
+  if (*id != 0) return std::unexpected(notASuite(file));
+
+  // Another process may be claiming the same new file: decide under the write lock.
+  if (auto began = run(db, file, "BEGIN IMMEDIATE"); !began) return began;
+  auto decide = [&]() -> Result<void> {
+    auto recheck = integerOf(db, file, "PRAGMA application_id");
+    if (!recheck) return std::unexpected(recheck.error());
+    if (*recheck == kApplicationId) return {};
+    if (*recheck != 0) return std::unexpected(notASuite(file));
+    auto objects =
+        integerOf(db, file, "SELECT count(*) FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'");
+    auto ours = integerOf(db, file,
+                          "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                          "name = 'defaults_values'");
+    if (!objects || !ours) return std::unexpected(objects ? ours.error() : objects.error());
+    if (*objects == 0) {
+      auto created = run(db, file,
+                         "CREATE TABLE defaults_values ("
+                         "key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value)");
+      if (!created) return created;
+    } else if (*objects != 1 || *ours != 1 ||
+               !Statement(db, "SELECT key, type, value FROM defaults_values LIMIT 0").isValid()) {
+      return std::unexpected(notASuite(file));
+    }
+    return run(db, file, "PRAGMA application_id = " + std::to_string(kApplicationId));
+  };
+  auto decided = decide();
+  if (auto ended = run(db, file, decided ? "COMMIT" : "ROLLBACK"); decided && !ended) return ended;
+  return decided;
+}
+
 }  // namespace
 
 void DefaultsStore::Closer::operator()(sqlite3* db) const {
@@ -143,24 +208,10 @@ Result<DefaultsStore> DefaultsStore::openIn(const std::filesystem::path& directo
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, kBusyTimeoutMs);
 
-  // The first statement reads the file header: a file that is not a database fails here, untouched.
-  for (std::string_view sql : {
-           "PRAGMA journal_mode=WAL",
-           "PRAGMA synchronous=NORMAL",
-           "CREATE TABLE IF NOT EXISTS defaults_values ("
-           "key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value)",
-       }) {
-    Statement statement(raw, sql);
-    if (!statement.isValid()) return std::unexpected(sqliteError(raw, file, "open"));
-    int code = SQLITE_OK;
-    while ((code = statement.step()) == SQLITE_ROW) {
-    }
-    if (code != SQLITE_DONE) return std::unexpected(sqliteError(raw, file, "open"));
-  }
-  // A database with a table of that name but another shape is not ours to change.
-  if (Statement probe(raw, "SELECT key, type, value FROM defaults_values LIMIT 0");
-      !probe.isValid()) {
-    return std::unexpected(sqliteError(raw, file, "read"));
+  // Reading the header first: a file that is not a database, or not a suite, fails untouched.
+  if (auto claimed = claimSuite(raw, file); !claimed) return std::unexpected(claimed.error());
+  for (std::string_view sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
+    if (auto ran = run(raw, file, sql); !ran) return std::unexpected(ran.error());
   }
   return store;
 }

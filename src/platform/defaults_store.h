@@ -8,8 +8,9 @@
 //
 // A missing key reads as absent (std::nullopt) and the caller applies its own default; a key that
 // holds another type reads as absent for that type. A file that cannot be opened or is not a
-// settings store gives an Error from open(); it is never deleted or recreated, so nothing that is
-// in it is lost.
+// settings store (not SQLite, or another program's database) gives an Error from open(); it is
+// never changed, deleted or recreated, so nothing that is in it is lost. Suites carry their own
+// application id in the SQLite header.
 
 #include <cstdint>
 #include <filesystem>
@@ -33,7 +34,12 @@ class DefaultsStore {
  public:
   // Codes of the "defaults" error domain; failures of the database itself come in the "SQLite"
   // domain with SQLite's extended result code.
-  enum ErrorCode : std::int64_t { kInvalidSuiteName = 1, kMissingSuite = 2, kNoDirectory = 3 };
+  enum ErrorCode : std::int64_t {
+    kInvalidSuiteName = 1,
+    kMissingSuite = 2,
+    kNoDirectory = 3,
+    kNotASuite = 4,  // the file is another program's SQLite database
+  };
 
   // The suite that stands for the process's standard settings.
   static constexpr std::string_view kStandardSuite = "standard";

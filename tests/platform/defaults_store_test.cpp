@@ -158,30 +158,80 @@ TEST_F(DefaultsStoreTest, CorruptFileIsAnErrorAndStaysUntouched) {
   EXPECT_EQ(readFile(file), garbage);
 }
 
-TEST_F(DefaultsStoreTest, ForeignTableShapeIsAnErrorNotRewritten) {
-  const auto file = dir_ / "foreign.sqlite";
+// Another program's database where a suite should be: refused, and left exactly as it was.
+TEST_F(DefaultsStoreTest, AnotherProgramsDatabaseIsRefusedUntouched) {
+  struct Case {
+    std::string name;
+    std::string sql;
+  };
+  const Case cases[] = {
+      {"photos", "CREATE TABLE photos (name TEXT); INSERT INTO photos VALUES ('keep me')"},
+      {"same table name, other shape",
+       "CREATE TABLE defaults_values (name TEXT); INSERT INTO defaults_values VALUES ('keep me')"},
+      {"our table and another",
+       "CREATE TABLE defaults_values (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value);"
+       "CREATE TABLE notes (name TEXT); INSERT INTO notes VALUES ('keep me')"},
+      {"another application id, empty", "PRAGMA application_id = 1234"},
+      {"a view", "CREATE VIEW answer AS SELECT 'keep me'"},
+  };
+  fs::create_directories(dir_);
+  for (const auto& c : cases) {
+    const auto file = dir_ / "foreign.sqlite";
+    fs::remove(file);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, c.sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << c.name;
+    sqlite3_close(db);
+    const std::string before = readFile(file);
+
+    auto store = DefaultsStore::openIn(dir_, "foreign");
+
+    ASSERT_FALSE(store.has_value()) << c.name;
+    EXPECT_EQ(store.error().code, DefaultsStore::kNotASuite) << c.name << ": " << store.error();
+    EXPECT_NE(store.error().description.find(file.string()), std::string::npos);
+    EXPECT_EQ(readFile(file), before) << c.name;
+    EXPECT_FALSE(fs::exists(dir_ / "foreign.sqlite-wal")) << c.name;
+  }
+}
+
+// Suites written before they carried an application id open as before, values and all.
+TEST_F(DefaultsStoreTest, UnmarkedSuiteOfOursOpensWithItsValues) {
+  const auto file = dir_ / "old.sqlite";
   fs::create_directories(dir_);
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "CREATE TABLE defaults_values (name TEXT); "
-                         "INSERT INTO defaults_values VALUES ('keep me')",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(db,
+                   "PRAGMA journal_mode=WAL;"
+                   "CREATE TABLE IF NOT EXISTS defaults_values ("
+                   "key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value);"
+                   "INSERT INTO defaults_values VALUES ('selectedLanguage', 'text', 'French')",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK);
   sqlite3_close(db);
 
-  auto store = DefaultsStore::openIn(dir_, "foreign");
-  ASSERT_FALSE(store.has_value());
-  EXPECT_EQ(store.error().domain, "SQLite");
+  auto store = DefaultsStore::openIn(dir_, "old");
+  ASSERT_TRUE(store.has_value()) << store.error();
+  EXPECT_EQ(store->text("selectedLanguage"), "French");
+  ASSERT_TRUE(store->setText("selectedLanguage", "German"));
+  auto again = DefaultsStore::openIn(dir_, "old");
+  ASSERT_TRUE(again.has_value()) << again.error();
+  EXPECT_EQ(again->text("selectedLanguage"), "German");
+}
 
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  sqlite3_stmt* stmt = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT name FROM defaults_values", -1, &stmt, nullptr),
-            SQLITE_OK);
-  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "keep me");
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
+// A new suite, and an empty file in its place, become suites that open again.
+TEST_F(DefaultsStoreTest, NewAndEmptyFilesBecomeSuites) {
+  writeFile(dir_ / "empty.sqlite", "");
+  for (const char* suite : {"new", "empty"}) {
+    {
+      auto store = DefaultsStore::openIn(dir_, suite);
+      ASSERT_TRUE(store.has_value()) << suite << ": " << store.error();
+      ASSERT_TRUE(store->setInteger("count", 1));
+    }
+    auto reopened = DefaultsStore::openIn(dir_, suite);
+    ASSERT_TRUE(reopened.has_value()) << suite << ": " << reopened.error();
+    EXPECT_EQ(reopened->integer("count"), 1);
+  }
 }
 
 TEST_F(DefaultsStoreTest, MalformedRowReadsAsAbsentAndLeavesOtherKeys) {
