@@ -10,6 +10,7 @@
 
 #include "cli/arguments.h"
 #include "cli/command_output.h"
+#include "fakes/scoped_environment.h"
 #include "platform/defaults_store.h"
 
 namespace lumeno::cli {
@@ -21,22 +22,13 @@ namespace {
 namespace fs = std::filesystem;
 using Words = std::vector<std::string>;
 
-// Each test gets its own data directory through LUMENO_HOME.
+// Each test gets its own data directory through LUMENO_HOME, inside the program's own.
 class DefaultsCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    home_ = fs::path(LUMENO_BINARY_DIR) / "test-home" / "defaults_command" / info->name();
-    fs::remove_all(home_);
-    if (const char* saved = std::getenv("LUMENO_HOME")) savedHome_ = saved;
-    setenv("LUMENO_HOME", home_.c_str(), 1);
-  }
-  void TearDown() override {
-    if (savedHome_) {
-      setenv("LUMENO_HOME", savedHome_->c_str(), 1);
-    } else {
-      unsetenv("LUMENO_HOME");
-    }
+    home_ = fs::path(std::getenv("LUMENO_HOME")) / "defaults_command" / info->name();
+    environment_.set("LUMENO_HOME", home_.string());
   }
 
   std::string run(Words words) { return commandOutput(runDefaultsCommand, std::move(words)); }
@@ -56,8 +48,8 @@ class DefaultsCommandTest : public ::testing::Test {
     return *std::move(opened);
   }
 
+  lumeno::testing::ScopedEnvironment environment_;
   fs::path home_;
-  std::optional<std::string> savedHome_;
 };
 
 constexpr const char* kSuite = "group.corvel.tavish.lumeno.common";

@@ -1,6 +1,7 @@
 #pragma once
-// A settings suite of its own for the running test: empty at the start, kept afterwards for a look,
-// under <build>/test-home/defaults/<TestSuite>.<Test>/.
+// A settings suite of its own for the running test: empty at the start, in
+// $LUMENO_HOME/test-defaults/<TestSuite>.<Test>/ (the test program's own home,
+// tests/test_main.cpp).
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "platform/defaults_store.h"
+#include "platform/lumeno_home.h"
 
 namespace lumeno::fakes {
 
@@ -17,7 +19,12 @@ inline std::filesystem::path testDefaultsDirectory() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string test =
       info ? std::string(info->test_suite_name()) + "." + info->name() : "none";
-  const auto dir = std::filesystem::path(LUMENO_BINARY_DIR) / "test-home" / "defaults" / test;
+  const auto home = platform::lumenoHome();
+  if (!home) {
+    ADD_FAILURE() << home.error();
+    std::abort();
+  }
+  const auto dir = *home / "test-defaults" / test;
   static std::string lastTest;
   if (lastTest != test) {
     std::filesystem::remove_all(dir);
