@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fakes/fresh_defaults_store.h"
+#include "fakes/scoped_environment.h"
 #include "platform/lumeno_home.h"
 
 namespace lumeno::platform {
@@ -259,17 +260,14 @@ TEST_F(DefaultsStoreTest, UnwritableDirectoryIsAnError) {
 }
 
 TEST(LumenoHomeTest, EnvironmentFirstThenHome) {
-  const char* saved = std::getenv("LUMENO_HOME");
-  const std::string savedValue = saved ? saved : "";
-  setenv("LUMENO_HOME", "/data/lumeno", 1);
+  lumeno::testing::ScopedEnvironment environment;
+  environment.set("HOME", "/home/someone");
+  environment.set("LUMENO_HOME", "/data/lumeno");
   EXPECT_EQ(lumenoHome(), fs::path("/data/lumeno"));
-  setenv("LUMENO_HOME", "", 1);
-  EXPECT_EQ(lumenoHome(), fs::path(std::getenv("HOME")) / ".local/share/lumeno");
-  if (saved) {
-    setenv("LUMENO_HOME", savedValue.c_str(), 1);
-  } else {
-    unsetenv("LUMENO_HOME");
-  }
+  environment.set("LUMENO_HOME", "");
+  EXPECT_EQ(lumenoHome(), fs::path("/home/someone/.local/share/lumeno"));
+  environment.set("HOME", std::nullopt);
+  EXPECT_FALSE(lumenoHome());
 }
 
 // The keyboard and the containing app write one suite at the same time from two processes.
