@@ -15,6 +15,8 @@ constexpr const char* kMatchName = "Emma";
 constexpr const char* kMatchMessage = "Hey! I saw you like hiking too. Where did you go last?";
 // The message field grows with its text up to about five lines, then scrolls.
 constexpr double kFieldMaxHeight = 120;
+// The buttons beside the field stand as high as its first line, and stay by its last one.
+constexpr double kBarItemHeight = 37;
 
 ui::View bubble(std::string text, bool isMine) {
   auto body = ui::Text(std::move(text)) | ui::font(ui::Font::body()) |
@@ -67,13 +69,13 @@ ui::View ChatApp::body(bool isFocused, bool showsInsertionPoint) {
       ui::Button(ui::Symbol("arrow.up.circle.fill") | ui::font(ui::Font::system(28)) |
                      ui::foreground(colors::tint()),
                  [this] { send(); }) |
-          ui::id("chat.send"),
+          ui::frame({.height = kBarItemHeight}) | ui::id("chat.send"),
   };
   if (isFocused) {
     bar.push_back(ui::Button(ui::Text("Done") | ui::font(ui::Font::body().bold()) |
                                  ui::foreground(colors::tint()),
                              [this] { setFocus_(false); }) |
-                  ui::id("chat.done"));
+                  ui::frame({.height = kBarItemHeight}) | ui::id("chat.done"));
   }
 
   return ui::VStack(

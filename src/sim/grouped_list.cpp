@@ -37,7 +37,7 @@ ui::View groupedSection(std::string header, std::vector<ui::View> rows, std::str
   for (auto& item : rows) {
     if (!separated.empty()) {
       separated.push_back(
-          ui::HStack({ui::Fill(colors::separator()) | ui::frame({.height = 0.5})}, {.spacing = 0}) |
+          ui::HStack({ui::Fill(colors::separator()) | ui::frame({.height = 1})}, {.spacing = 0}) |
           ui::padding({.leading = kInset}) | ui::background(colors::cell()));
     }
     separated.push_back(std::move(item));

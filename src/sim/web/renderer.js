@@ -144,7 +144,9 @@ function placeItem(el, flex, axis, fixed = { w: false, h: false }) {
     el.style.flex = along ? `${grow} 1 0` : isFixed ? "0 0 auto" : "0 1 auto";
     el.style.alignSelf = across ? "stretch" : "";
   }
-  el.style.minWidth = el.style.minHeight = "0";
+  // Items may shrink below their content, but never below the least size their own frame sets.
+  el.style.minWidth = el.__minWidth ?? "0";
+  el.style.minHeight = el.__minHeight ?? "0";
 }
 
 export class Renderer {
@@ -446,6 +448,8 @@ export class Renderer {
         wrapper.classList.toggle("is-fixed-height", m.height !== undefined);
         style.minWidth = m.minWidth !== undefined ? px(m.minWidth) : "";
         style.minHeight = m.minHeight !== undefined ? px(m.minHeight) : "";
+        wrapper.__minWidth = m.minWidth !== undefined ? px(m.minWidth) : undefined;
+        wrapper.__minHeight = m.minHeight !== undefined ? px(m.minHeight) : undefined;
         style.maxWidth = m.maxWidth !== undefined ? px(m.maxWidth) : "";
         style.maxHeight = m.maxHeight !== undefined ? px(m.maxHeight) : "";
         break;
