@@ -5,6 +5,7 @@
 
 #include "keyboard/key_layout.h"
 #include "menu/menu_services.h"
+#include "platform/console.h"
 #include "sim/home_screen.h"
 #include "ui/views.h"
 
@@ -345,8 +346,14 @@ platform::Result<void> Device::focusField(std::string_view field) {
 
 platform::Result<void> Device::addPhoto(std::string name, std::string bytes) {
   auto added = photoLibrary_.add(std::move(name), std::move(bytes));
-  if (added) viewHost_.invalidate();
-  return added;
+  if (!added) return std::unexpected(added.error());
+  for (const auto& removed : *added) {
+    platform::consoleLog("[photos] \"" + removed + "\" was removed: the library keeps the " +
+                         std::to_string(kMaxAddedPhotos) + " photos added last, " +
+                         std::to_string(kMaxAddedPhotoBytes / (1024 * 1024)) + " MiB in all.");
+  }
+  viewHost_.invalidate();
+  return {};
 }
 
 void Device::setDarkAppearance(bool isDark) {

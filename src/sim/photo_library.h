@@ -1,8 +1,11 @@
 #pragma once
 // The phone's photo library: the screenshots that ship with the simulator (one directory of PNG
 // and JPEG files) and the photos added while it runs. Only images get in: anything that does not
-// decode as a PNG or JPEG picture is refused, so the picker never offers something else.
+// decode as a PNG or JPEG picture is refused, so the picker never offers something else. An added
+// photo is kept up to the end of its image (whatever follows is dropped), and the added photos are
+// capped in count and bytes: the oldest added go first.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,6 +22,8 @@ enum class PhotoLibraryError : int { notAnImage = 1, unreadable = 2, noSuchPhoto
 
 // The largest photo file; a larger one is refused before it is read whole.
 inline constexpr std::size_t kMaxPhotoBytes = 20 * 1024 * 1024;
+inline constexpr std::size_t kMaxAddedPhotos = 32;
+inline constexpr std::size_t kMaxAddedPhotoBytes = 64 * 1024 * 1024;
 
 class PhotoLibrary {
  public:
@@ -28,8 +33,9 @@ class PhotoLibrary {
   // Photo names in the order shown: the directory's files by name, then the added ones.
   std::vector<std::string> names() const;
 
-  // Adds `bytes` under `name` (a later photo with the same name replaces it).
-  platform::Result<void> add(std::string name, std::string bytes);
+  // Adds `bytes` under `name` (a later photo with the same name replaces it). Returns the names of
+  // the older added photos that went to make room, oldest first.
+  platform::Result<std::vector<std::string>> add(std::string name, std::string bytes);
   // Adds the image file at `path`, named after its file name.
   platform::Result<std::string> addFile(const std::filesystem::path& path);
 

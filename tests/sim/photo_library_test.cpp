@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "platform/image_decoder.h"
+#include "platform/image_encoder.h"
 #include "platform/run_loop.h"
 #include "sim/photo_picker_sheet.h"
 
@@ -35,6 +39,39 @@ TEST(PhotoLibraryTest, AddsImagesAndRefusesEverythingElse) {
   EXPECT_EQ(library.names(), std::vector<std::string>{"mine.png"});
   EXPECT_EQ(library.data("mine.png"), *png);
   EXPECT_FALSE(library.data("notes.png").has_value());
+}
+
+TEST(PhotoLibraryTest, KeepsAnImageWithoutWhatFollowsItsEnd) {
+  const std::string png = PhotoLibrary(defaultPhotoDirectory()).data("bio-card.png").value();
+  const std::string jpeg = platform::encodeJpeg(platform::decodeImage(png).value(), 0.8).value();
+  PhotoLibrary library;
+  // Junk that looks like more image data must not be kept either.
+  for (const char* junk : {"junk after the image", "\xff\xd9\xff\xd8 more markers"}) {
+    for (const auto& [name, image] : {std::pair("a.png", png), std::pair("b.jpg", jpeg)}) {
+      std::string sent = image;
+      sent.append(junk);
+      ASSERT_TRUE(library.add(name, sent)) << name;
+      EXPECT_EQ(library.data(name), image) << name;
+    }
+  }
+}
+
+TEST(PhotoLibraryTest, TheOldestAddedPhotosGoFirstPastTheCaps) {
+  const std::string png = PhotoLibrary(defaultPhotoDirectory()).data("bio-card.png").value();
+  PhotoLibrary library(defaultPhotoDirectory());
+  const std::size_t shipped = library.names().size();
+  std::vector<std::string> removed;
+  for (std::size_t i = 0; i < kMaxAddedPhotos + 2; ++i) {
+    std::string name = "p";
+    name.append(std::to_string(i)).append(".png");
+    auto added = library.add(std::move(name), png);
+    ASSERT_TRUE(added);
+    removed.insert(removed.end(), added->begin(), added->end());
+  }
+  EXPECT_EQ(removed, (std::vector<std::string>{"p0.png", "p1.png"}));
+  EXPECT_EQ(library.names().size(), shipped + kMaxAddedPhotos);  // shipped photos stay
+  EXPECT_FALSE(library.data("p1.png").has_value());
+  EXPECT_TRUE(library.data("p2.png").has_value());
 }
 
 TEST(PhotoPickerSheetTest, ClosesOnceWithTheChosenPhotoOrNone) {
