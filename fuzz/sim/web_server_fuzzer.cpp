@@ -1,0 +1,68 @@
+// Any bytes as one request to the simulator's web server (head and body, no socket), with a small
+// phone behind it on this thread's main loop: nothing may crash, every request that gets an answer
+// gets a whole HTTP answer that is not a 500, and the phone sees only well-formed calls.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/run_loop.h"
+#include "platform/unicode_text.h"
+#include "sim/web_server.h"
+
+namespace {
+
+using namespace lumeno;
+
+class FuzzPhone : public sim::WebPhone {
+ public:
+  nlohmann::json currentFrame() const override { return {{"frame", taps_}, {"root", nullptr}}; }
+  void setFrameObserver(std::function<void(const nlohmann::json&)> observer) override {
+    observer_ = std::move(observer);
+  }
+  nlohmann::json status() const override { return {{"backend", "fuzz"}, {"isOffline", true}}; }
+  platform::Result<void> tap(std::string_view action, std::optional<int> offset) override {
+    if (offset && *offset < 0) __builtin_trap();
+    if (action != "tap") return platform::fail("ui", 1, "Nothing to tap there.");
+    ++taps_;
+    if (observer_) observer_(currentFrame());
+    return {};
+  }
+  platform::Result<void> pressKey(std::string_view key) override {
+    if (key != "Backspace" && key != "Enter" && key != "Shift" && platform::graphemeCount(key) != 1)
+      __builtin_trap();
+    return {};
+  }
+  platform::Result<void> focusField(std::string_view) override { return {}; }
+  platform::Result<void> addPhoto(std::string, std::string bytes) override {
+    if (bytes.size() > sim::kMaxUploadBytes) __builtin_trap();
+    return platform::fail("PhotoLibrary", 1, "not an image");
+  }
+  void setDarkAppearance(bool) override {}
+  std::optional<sim::ImageData> image(std::string_view) const override { return std::nullopt; }
+
+ private:
+  int taps_ = 0;
+  std::function<void(const nlohmann::json&)> observer_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static platform::RunLoop loop;
+  static FuzzPhone phone;
+  static sim::WebServer* server = [] {
+    auto* started = new sim::WebServer(
+        loop, {.port = 0, .webRoot = sim::defaultWebRoot(), .iconFont = sim::defaultIconFont()});
+    if (!started->start(phone)) __builtin_trap();
+    return started;
+  }();
+  server->answerBytes(std::string_view(reinterpret_cast<const char*>(data), size),
+                      [](std::string answer) {
+                        if (!answer.starts_with("HTTP/1.1 ") || answer.starts_with("HTTP/1.1 500"))
+                          __builtin_trap();
+                      });
+  loop.runUntilIdle();
+  return 0;
+}
