@@ -110,7 +110,7 @@ struct HttpServerOptions {
   std::string answerDeadlineMessage = "The server is busy; try again.";
   std::chrono::milliseconds writeDeadline = std::chrono::seconds(30);  // per write to a client
   std::size_t maxConnections = 1024;                                   // more are closed at once
-  std::size_t maxEventStreams = 64;
+  std::size_t maxEventStreams = 256;
   std::size_t maxQueuedEvents = 256;
   std::chrono::milliseconds eventKeepAlive = std::chrono::seconds(15);  // idle streams' comment
   std::string forbiddenMessage = "Only clients of this server may talk to it.";  // the 403's

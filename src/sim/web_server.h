@@ -35,7 +35,7 @@ struct WebServerOptions {
 
 struct WebServerLimits {
   std::chrono::milliseconds mainLoopWait = std::chrono::seconds(10);  // then 503
-  std::size_t maxTabs = 64;           // open event streams; more get 503
+  std::size_t maxTabs = 256;          // open event streams; more get 503
   std::size_t maxQueuedEvents = 256;  // per tab that reads too slowly; the oldest go first
 };
 
