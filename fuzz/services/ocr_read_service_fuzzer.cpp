@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   service->server().answerBytes(
       std::string_view(reinterpret_cast<const char*>(data), size), [](std::string answer) {
-        if (!answer.starts_with("HTTP/1.1 ") || answer.starts_with("HTTP/1.1 500")) __builtin_trap();
+        if (!answer.starts_with("HTTP/1.1 ") || answer.starts_with("HTTP/1.1 500"))
+          __builtin_trap();
       });
   return 0;
 }

@@ -34,6 +34,12 @@ class FuzzPhone : public sim::WebPhone {
       __builtin_trap();
     return {};
   }
+  platform::Result<void> holdKey(std::string_view key) override { return pressKey(key); }
+  platform::Result<void> releaseKey(std::string_view key) override { return pressKey(key); }
+  platform::Result<void> insertText(std::string_view text) override {
+    if (text.size() > 16 * 1024) __builtin_trap();
+    return {};
+  }
   platform::Result<void> focusField(std::string_view) override { return {}; }
   platform::Result<void> addPhoto(std::string, std::string bytes) override {
     if (bytes.size() > sim::kMaxUploadBytes) __builtin_trap();

@@ -295,9 +295,13 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
   std::optional<net::steady_timer> acceptRetry;
   std::vector<std::thread> threads;
 
+  // Never throws: an exception here would end an I/O thread, and with it the server.
   HttpServerResponse error(int status, const std::string& message) const {
-    HttpServerResponse response = options.errorResponse ? options.errorResponse(status, message)
-                                                        : plainError(status, message);
+    HttpServerResponse response = plainError(status, message);
+    try {
+      if (options.errorResponse) response = options.errorResponse(status, message);
+    } catch (const std::exception&) {
+    }
     response.status = status;
     return response;
   }

@@ -24,7 +24,9 @@ HttpServerResponse errorResponse(int status, const std::string& message,
                                  const std::string& type = "invalid_request_error") {
   const json body = {
       {"error", {{"message", message}, {"type", type}, {"param", nullptr}, {"code", nullptr}}}};
-  return HttpServerResponse::with(status, body.dump(), kJson);
+  // The message may quote the request (its path): invalid UTF-8 there must not throw.
+  return HttpServerResponse::with(status, body.dump(-1, ' ', false, json::error_handler_t::replace),
+                                  kJson);
 }
 
 // "application/json", with or without parameters such as "; charset=utf-8".

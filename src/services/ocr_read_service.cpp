@@ -29,8 +29,10 @@ using platform::HttpServerResponse;
 constexpr const char* kJsonType = "application/json; charset=utf-8";
 
 HttpServerResponse errorResponse(int status, const std::string& code, const std::string& message) {
+  // The message may quote the request (its path): invalid UTF-8 there must not throw.
+  const nlohmann::json body = {{"error", {{"code", code}, {"message", message}}}};
   return HttpServerResponse::with(
-      status, nlohmann::json{{"error", {{"code", code}, {"message", message}}}}.dump(), kJsonType);
+      status, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), kJsonType);
 }
 
 // "2026-12-12T16:07:54Z"

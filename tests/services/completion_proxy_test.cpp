@@ -266,6 +266,7 @@ TEST(CompletionProxyTest, RefusesBadRequestsWithOpenAIStyleErrors) {
       {"not an object", "POST", kPath, "[1,2]", 400},
       {"no user message", "POST", kPath, R"({"model":"gpt-4o","messages":[]})", 400},
       {"unknown path", "POST", "/v1/chat/completions", "{}", 404},
+      {"unknown path of invalid UTF-8", "POST", "/%AF%AF", "{}", 404},
       {"GET on the proxy path", "GET", kPath, "", 405},
       {"DELETE on the proxy path", "DELETE", kPath, "", 405},
       {"deeply nested JSON", "POST", kPath, std::string(10'000, '[') + std::string(10'000, ']'),
