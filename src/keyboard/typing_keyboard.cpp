@@ -100,7 +100,12 @@ ui::View TypingKeyboard::body() {
                                                    : characterKeyColor()) |
                   ui::clip(ui::Shape::roundedRectangle(kKeyCornerRadius)) |
                   ui::shadow({.color = ui::Color::black().opacity(0.3), .radius = 0, .y = 1});
-      keys.push_back(ui::Button(std::move(face), [this, key] { press(key); }) | ui::id(key.id));
+      auto button = ui::Button(std::move(face), [this, key] { press(key); }) | ui::id(key.id);
+      // Delete repeats under a finger that stays on it.
+      if (key.role == KeyRole::deleteBackward) {
+        button = std::move(button) | ui::onHold([this, key] { hold(key); }, [this] { release(); });
+      }
+      keys.push_back(std::move(button));
       if (key.role == KeyRole::shift) keys.push_back(ui::Spacer(0));
     }
     rows.push_back(ui::HStack(std::move(keys), {.spacing = kKeySpacing}));

@@ -316,6 +316,14 @@ platform::Result<void> Device::releaseKey(std::string_view key) {
   return {};
 }
 
+platform::Result<void> Device::holdAction(std::string_view action) {
+  return viewHost_.setHeld(action, true);
+}
+
+platform::Result<void> Device::releaseAction(std::string_view action) {
+  return viewHost_.setHeld(action, false);
+}
+
 void Device::releaseHeldKeys() {
   if (auto* keys = typingKeyboard()) keys->release();
 }

@@ -115,6 +115,8 @@ class Device final : public WebPhone {
   platform::Result<void> pressKey(std::string_view key) override;
   platform::Result<void> holdKey(std::string_view key) override;
   platform::Result<void> releaseKey(std::string_view key) override;
+  platform::Result<void> holdAction(std::string_view action) override;
+  platform::Result<void> releaseAction(std::string_view action) override;
   void releaseHeldKeys() override;
   platform::Result<void> insertText(std::string_view text) override;
   platform::Result<void> focusField(std::string_view field) override;

@@ -41,6 +41,11 @@ class WebPhone {
   // again within a second (keyboard::kHoldConfirmTimeout) to confirm that it is still down.
   virtual platform::Result<void> holdKey(std::string_view key) = 0;
   virtual platform::Result<void> releaseKey(std::string_view key) = 0;
+  // A holdable view of the committed frame ("holdable" in the frame, as the delete key) held down
+  // by a pointer and let go, held again to confirm as holdKey is. Letting go of a view that is
+  // gone is no error.
+  virtual platform::Result<void> holdAction(std::string_view action) = 0;
+  virtual platform::Result<void> releaseAction(std::string_view action) = 0;
   // Lets go of whatever is held down: whoever held it is gone (a tab closed or lost its stream).
   virtual void releaseHeldKeys() = 0;
   // Text typed or pasted on the computer that is not one key of the phone's keyboard (accented

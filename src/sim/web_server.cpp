@@ -178,10 +178,19 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
           .maxBodyBytes = kMaxEventBytes,
           .tooLargeMessage = "Taps, keys and settings are limited to 4 KiB of JSON."};
     };
-    // A key of the computer's keyboard, handed to the phone operation `call`.
-    auto keyRoute = [this, &post](std::string path,
-                                  platform::Result<void> (WebPhone::*call)(std::string_view)) {
-      return post(std::move(path), [this, call](const json& body, const HttpResponder& responder) {
+    using PhoneCall = platform::Result<void> (WebPhone::*)(std::string_view);
+    // A key of the computer's keyboard, handed to the phone operation `call`; with `actionCall`,
+    // a view of the frame named by "action" instead of a key goes to that one.
+    auto keyRoute = [this, &post](std::string path, PhoneCall call,
+                                  PhoneCall actionCall = nullptr) {
+      return post(std::move(path), [this, call, actionCall](const json& body,
+                                                            const HttpResponder& responder) {
+        if (actionCall && body.contains("action")) {
+          auto action = stringMember(body, "action", responder);
+          if (!action) return;
+          return operate(responder,
+                         [this, actionCall, a = *action] { return (phone->*actionCall)(a); });
+        }
         auto key = stringMember(body, "key", responder);
         if (!key) return;
         if (!isOneKey(*key)) {
@@ -261,8 +270,8 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
                operate(responder, [this, a = *action, offset] { return phone->tap(a, offset); });
              }),
         keyRoute("/api/key", &WebPhone::pressKey),
-        keyRoute("/api/key/down", &WebPhone::holdKey),
-        keyRoute("/api/key/up", &WebPhone::releaseKey),
+        keyRoute("/api/key/down", &WebPhone::holdKey, &WebPhone::holdAction),
+        keyRoute("/api/key/up", &WebPhone::releaseKey, &WebPhone::releaseAction),
         withLimit(post("/api/text",
                        [this](const json& body, const HttpResponder& responder) {
                          auto text = stringMember(body, "text", responder);

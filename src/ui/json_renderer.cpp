@@ -129,7 +129,10 @@ class Renderer {
       case ViewKind::progressView:
         break;
     }
-    if (RenderTree::isTappable(rendered)) out["action"] = out["id"];
+    if (RenderTree::isTappable(rendered)) {
+      out["action"] = out["id"];
+      if (n.hold.down) out["holdable"] = true;
+    }
     if (style.isDisabled) out["disabled"] = true;
 
     json modifiers = json::array();

@@ -155,4 +155,8 @@ Modifier onTap(Action action) {
   return OnTap{std::move(action)};
 }
 
+Modifier onHold(Action down, Action up) {
+  return OnHold{std::move(down), std::move(up)};
+}
+
 }  // namespace lumeno::ui

@@ -7,8 +7,8 @@
 //   as after it;
 // - style values (font, foreground, lineLimit, minimumScale, multilineTextAlignment, disabled,
 //   buttonStyle) pass down to every view inside; the one nearest a view wins;
-// - identity and behaviour (id, resizable, onAppear, onDisappear, onReceive, onTap) belong to the
-//   view itself.
+// - identity and behaviour (id, resizable, onAppear, onDisappear, onReceive, onTap, onHold) belong
+//   to the view itself.
 // Nonsense numbers (NaN, negative sizes, opacities outside [0, 1]) are clamped to the nearest
 // meaningful value instead of reaching a renderer.
 
@@ -123,11 +123,15 @@ struct OnReceive {
 struct OnTap {
   Action action;
 };
+struct OnHold {
+  Action down;
+  Action up;
+};
 
 using Modifier = std::variant<Padding, Frame, Background, Clip, Scale, Shadow, Opacity, Offset,
                               Animated, SetFont, SetForeground, SetLineLimit, SetMinimumScale,
                               SetTextAlignment, SetDisabled, SetButtonStyle, Identify, Resizable,
-                              OnAppear, OnDisappear, OnReceive, OnTap>;
+                              OnAppear, OnDisappear, OnReceive, OnTap, OnHold>;
 
 // Whether `modifier` is a style value that passes down to the views inside.
 bool isStyleValue(const Modifier& modifier);
@@ -169,6 +173,10 @@ Modifier onDisappear(Action action);
 Modifier onReceive(std::string name, Action action);
 // Makes the view react to a single tap, like a button without a press style.
 Modifier onTap(Action action);
+// Makes a tappable view holdable, as a key that repeats while a finger stays on it: `down` runs
+// when the finger goes down (and again while it stays, as the holder confirms it), `up` when it
+// lifts. A holdable view's tap is still its own action; the frame marks it "holdable".
+Modifier onHold(Action down, Action up);
 
 View operator|(View view, Modifier modifier);
 

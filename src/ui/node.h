@@ -75,6 +75,7 @@ struct Node {
   std::vector<Action> disappearActions;
   std::vector<OnReceive> receivers;
   Action tapAction;
+  OnHold hold;  // none unless held down ("down" unset)
 };
 
 }  // namespace lumeno::ui

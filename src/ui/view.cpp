@@ -41,6 +41,8 @@ View operator|(View view, Modifier modifier) {
           node.receivers.push_back(std::move(value));
         } else if constexpr (std::is_same_v<T, OnTap>) {
           node.tapAction = std::move(value.action);
+        } else if constexpr (std::is_same_v<T, OnHold>) {
+          node.hold = std::move(value);
         } else {
           node.modifiers.push_back(std::move(modifier));
         }

@@ -173,6 +173,23 @@ platform::Result<void> ViewHost::tap(std::string_view action) {
   return {};
 }
 
+platform::Result<void> ViewHost::setHeld(std::string_view action, bool isHeld) {
+  if (!renderPending()) return notOnScreen("holdable view with action id", action);
+  const RenderNode* node = tree_.find(action);
+  const bool isHoldable = node != nullptr && RenderTree::isTappable(*node) && node->node->hold.down;
+  if (!isHoldable) {
+    if (!isHeld) return {};
+    return notOnScreen("holdable view with action id", action);
+  }
+  if (isHeld && node->style.isDisabled) {
+    return fail(ViewHostError::disabled,
+                concat({"The view with action id \"", action, "\" is disabled."}));
+  }
+  const Action copy = isHeld ? node->node->hold.down : node->node->hold.up;
+  run(copy);
+  return {};
+}
+
 platform::Result<const RenderNode*> ViewHost::field(std::string_view identity) {
   if (!renderPending()) return notOnScreen("text field with id", identity);
   const RenderNode* node = tree_.find(identity);

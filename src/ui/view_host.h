@@ -81,6 +81,9 @@ class ViewHost {
   std::string outline() const;
 
   platform::Result<void> tap(std::string_view action);
+  // A finger down on a holdable view (onHold) or lifted from it. Lifting from a view that is gone
+  // is no error: whatever it held went with it.
+  platform::Result<void> setHeld(std::string_view action, bool isHeld);
   platform::Result<void> editText(std::string_view field, std::string text);
   platform::Result<void> setFocus(std::string_view field, bool isFocused);
 

@@ -40,3 +40,25 @@ test("pasted text goes in whole, a long paste in pieces", async () => {
   await phone.waitForHostText((text) => text.includes("2999"));
   assert.ok((await frameText(phone.page)).includes(`¡Hola, señor! Café ☕ ${long}`));
 });
+
+test("holding the delete key on screen deletes for as long as it is held, and no further", async () => {
+  phone = await Phone.open();
+  const typed = "one two three four five six seven";
+  await phone.page.keyboard.type(typed);
+  await phone.waitForHostText((text) => text === typed);
+
+  const key = await phone.page.locator('#screen [data-action$="key.delete"]').last().boundingBox();
+  await phone.page.mouse.move(key.x + key.width / 2, key.y + key.height / 2);
+  await phone.page.mouse.down();
+  // Thirteen characters take more than a second of holding: the page keeps confirming the hold.
+  await phone.waitForHostText((text) => text.length <= typed.length - 13);
+  await phone.page.mouse.up();
+
+  // What is typed after the release stays, and so does what was left before it.
+  await phone.page.keyboard.type("x");
+  const left = await phone.waitForHostText((text) => text.endsWith("x"));
+  assert.ok(typed.startsWith(left.slice(0, -1)) && left.length > 1, left);
+  await phone.page.keyboard.type("yz");
+  assert.equal(await phone.waitForHostText((text) => text.endsWith("z")), `${left}yz`);
+  await phone.screenshot("delete-key-held");
+});

@@ -372,6 +372,27 @@ TEST_F(TypingKeyboardFieldTest, DeleteStopsRepeatingAtTheStartAndATapNeverRepeat
   EXPECT_FALSE(keyboard_.isRepeating());
 }
 
+// A finger on the delete key drawn on screen holds it as the computer's Backspace does.
+TEST_F(TypingKeyboardFieldTest, TheDeleteKeyOnScreenRepeatsUnderAFinger) {
+  field_.setText("one two three");
+  host_.renderNow();
+  const auto action = host_.tree().findAction("key.delete");
+  ASSERT_TRUE(action.has_value());
+  const auto frame = host_.json().dump();
+  ASSERT_NE(frame.find("\"holdable\":true"), std::string::npos);
+  EXPECT_EQ(frame.find("\"holdable\":true"), frame.rfind("\"holdable\":true"))
+      << "only delete can be held";
+
+  ASSERT_TRUE(host_.setHeld(*action, true).has_value());
+  EXPECT_EQ(field_.text(), "one two thre");
+  loop_.advanceBy(kDeleteRepeatDelay + 2 * kDeleteRepeatInterval);
+  EXPECT_EQ(field_.text(), "one two t");
+  ASSERT_TRUE(host_.setHeld(*action, false).has_value());
+  loop_.advanceBy(10s);
+  EXPECT_EQ(field_.text(), "one two t");
+  EXPECT_FALSE(keyboard_.isHeld());
+}
+
 // Whoever holds delete confirms it by holding it again; a hold that is not confirmed ends by
 // itself, so a sender that froze or went away cannot delete everything before the cursor.
 TEST_F(TypingKeyboardFieldTest, AHeldDeleteNeedsConfirmingOrLetsGo) {

@@ -60,6 +60,14 @@ class CountingPhone : public WebPhone {
     keys.push_back("up:" + std::string(key));
     return {};
   }
+  platform::Result<void> holdAction(std::string_view action) override {
+    keys.push_back("down:#" + std::string(action));
+    return {};
+  }
+  platform::Result<void> releaseAction(std::string_view action) override {
+    keys.push_back("up:#" + std::string(action));
+    return {};
+  }
   void releaseHeldKeys() override {
     if (++releases == 1) firstRelease.set_value();
   }
@@ -302,6 +310,8 @@ TEST_F(WebServerTest, MalformedPostsAreRefusedWithAReason) {
       {"/api/tap", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]",
        400},
       {"/api/key/down", R"({"key":["Backspace"]})", 400},
+      {"/api/key/down", R"({"action":7})", 400},
+      {"/api/key", R"({"action":"key.delete"})", 400},
       {"/api/text", R"({"text":5})", 400},
       {"/api/text", R"({"key":"é"})", 400},
       {"/api/focus", R"({"field":null})", 400},
@@ -327,6 +337,8 @@ TEST_F(WebServerTest, KeysFocusAndAppearanceReachThePhone) {
            {"/api/key", R"({"key":"👩‍👩‍👧"})"},
            {"/api/key/down", R"({"key":"Backspace"})"},
            {"/api/key/up", R"({"key":"Backspace"})"},
+           {"/api/key/down", R"({"action":"key.delete"})"},
+           {"/api/key/up", R"({"action":"key.delete"})"},
            {"/api/text", R"({"text":"é🙂"})"},
        }) {
     auto res = c.Post(path, body, "application/json");
@@ -337,7 +349,7 @@ TEST_F(WebServerTest, KeysFocusAndAppearanceReachThePhone) {
   ASSERT_TRUE(c.Post("/api/appearance", R"({"dark":true})", "application/json"));
   EXPECT_EQ(onPhone([](CountingPhone& phone) { return phone.keys; }),
             (std::vector<std::string>{"h", "Backspace", "é", "👩‍👩‍👧", "down:Backspace",
-                                      "up:Backspace"}));
+                                      "up:Backspace", "down:#key.delete", "up:#key.delete"}));
   EXPECT_EQ(onPhone([](CountingPhone& phone) { return phone.texts; }),
             std::vector<std::string>{"é🙂"});
   EXPECT_EQ(onPhone([](CountingPhone& phone) { return phone.focused; }), "menu.input");

@@ -276,6 +276,46 @@ TEST_F(ViewHostTest, TapRefusesWhatIsNotAnEnabledButtonOnScreen) {
   EXPECT_FALSE(host.needsRender());
 }
 
+// A holdable button goes down and up by its identity; the frame says it can be held, and a
+// release of a view that is gone is no error, since whatever it held went with it.
+TEST_F(ViewHostTest, AHoldableButtonIsHeldAndLetGo) {
+  bool isShown = true;
+  ViewHost host(
+      [&](const Environment&) {
+        std::vector<View> row = {Button("tap", [&] { events_.push_back("tap"); }) | id("plain")};
+        if (isShown) {
+          row.push_back(
+              Button("hold", [&] { events_.push_back("tap"); }) | id("held") |
+              onHold([&] { events_.push_back("down"); }, [&] { events_.push_back("up"); }));
+        }
+        return HStack(std::move(row));
+      },
+      options());
+  host.renderNow();
+  EXPECT_EQ(host.json()["root"]["children"][1]["holdable"], true);
+  EXPECT_FALSE(host.json()["root"]["children"][0].contains("holdable"));
+  EXPECT_NE(host.outline().find("Button #held .onHold"), std::string::npos) << host.outline();
+
+  const std::string held = host.tree().findAction("held").value_or("");
+  const std::string plain = host.tree().findAction("plain").value_or("");
+  ASSERT_TRUE(host.setHeld(held, true).has_value());
+  ASSERT_TRUE(host.setHeld(held, true).has_value());
+  ASSERT_TRUE(host.setHeld(held, false).has_value());
+  EXPECT_EQ(events_, (std::vector<std::string>{"down", "down", "up"}));
+  EXPECT_TRUE(host.needsRender());
+
+  for (const std::string& action : {plain, std::string("nowhere")}) {
+    const auto result = host.setHeld(action, true);
+    ASSERT_FALSE(result) << action;
+    EXPECT_EQ(result.error().code, static_cast<int>(ViewHostError::notOnScreen));
+  }
+  isShown = false;
+  host.invalidate();
+  EXPECT_TRUE(host.setHeld(held, false).has_value());
+  EXPECT_FALSE(host.setHeld(held, true).has_value());
+  EXPECT_EQ(events_.size(), 3u);
+}
+
 TEST_F(ViewHostTest, TextFieldEditsAndFocusGoThroughTheBindings) {
   std::string text;
   bool isFocused = false;

@@ -52,9 +52,25 @@ async function post(path, body, contentType = "application/json") {
   return response;
 }
 
+// A key or a holdable view held down on the page: the phone hears "down" at once and again every
+// kHoldConfirmMs while it stays down, then "up". The phone lets go by itself of a hold it stops
+// hearing about, so a tab that freezes or loses its connection cannot delete a whole message.
+// Gives back the release.
+const kHoldConfirmMs = 250;
+function holdKey(body) {
+  const hold = () => send("/api/key/down", body).catch(() => {});
+  hold();
+  const confirming = setInterval(hold, kHoldConfirmMs);
+  return () => {
+    clearInterval(confirming);
+    send("/api/key/up", body).catch(() => {});
+  };
+}
+
 const renderer = new Renderer(screen, {
   tap: (action, textOffset) => send("/api/tap", textOffset === undefined ? { action } : { action, textOffset }),
   focusField: (field) => send("/api/focus", { field }),
+  hold: (action) => holdKey({ action }),
 });
 
 const events = new EventSource("/events");
@@ -290,20 +306,6 @@ catcher.addEventListener("compositionend", sendCaught);
 const catchTyping = () => catcher.focus({ preventScroll: true });
 screen.addEventListener("click", catchTyping);
 catchTyping();
-
-// A key held down on the page: the phone hears "down" at once and again every kHoldConfirmMs while
-// the key stays down, then "up". The phone lets go by itself of a hold it stops hearing about, so
-// a tab that freezes or loses its connection cannot delete a whole message. Gives back the release.
-const kHoldConfirmMs = 250;
-function holdKey(body) {
-  const hold = () => send("/api/key/down", body).catch(() => {});
-  hold();
-  const confirming = setInterval(hold, kHoldConfirmMs);
-  return () => {
-    clearInterval(confirming);
-    send("/api/key/up", body).catch(() => {});
-  };
-}
 
 let releaseDeleteHold = null;
 function releaseDelete() {

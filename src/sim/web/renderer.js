@@ -150,11 +150,15 @@ function placeItem(el, flex, axis, fixed = { w: false, h: false }) {
 }
 
 export class Renderer {
-  // `events`: { tap(action, textOffset), focusField(field) }.
+  // `events`: { tap(action, textOffset), focusField(field), hold(action) → release }.
   constructor(container, events) {
     this.container = container;
     this.events = events;
     this.root = null;
+    // The release of the holdable view a pointer holds down. A pointer lifted anywhere lets go,
+    // even when the view was redrawn or went away under it.
+    this.releaseHold = null;
+    for (const type of ["pointerup", "pointercancel", "blur"]) window.addEventListener(type, () => this.letGo());
     // A click does not leave the focus on what it touched: keys typed afterwards go to the phone's
     // keyboard, not to the clicked view. Tab still moves the focus through the views.
     container.addEventListener("mousedown", (event) => {
@@ -431,6 +435,27 @@ export class Renderer {
     };
     el.onpointerdown = () => press(true);
     el.onpointerup = el.onpointerleave = el.onpointercancel = () => press(false);
+    el.style.touchAction = "";
+    if (!node.holdable || node.disabled) return;
+    // A holdable view (the delete key) is held while the pointer stays down on it: the phone hears
+    // it go down and up, which taps it once however short the press; the click is no second tap.
+    el.style.touchAction = "none";
+    el.onclick = (event) => event.stopPropagation();
+    el.onpointerdown = (event) => {
+      press(true);
+      if (event.button !== 0) return;
+      this.letGo();
+      this.releaseHold = this.events.hold(node.action);
+    };
+    el.onpointerleave = () => {
+      press(false);
+      this.letGo();
+    };
+  }
+
+  letGo() {
+    this.releaseHold?.();
+    this.releaseHold = null;
   }
 
   decorate(wrapper, inner, m, node) {
