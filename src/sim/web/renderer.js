@@ -440,7 +440,9 @@ export class Renderer {
     // A holdable view (the delete key) is held while the pointer stays down on it: the phone hears
     // it go down and up, which taps it once however short the press; the click is no second tap.
     el.style.touchAction = "none";
-    el.onclick = (event) => event.stopPropagation();
+    // A click without a pointer press (a screen reader, a script) is one tap; after a press the
+    // phone has already heard it.
+    el.onclick = (event) => (event.detail === 0 ? tap(event) : event.stopPropagation());
     el.onpointerdown = (event) => {
       press(true);
       if (event.button !== 0) return;
