@@ -97,13 +97,13 @@ test("the keyboard's text is drawn with the served Inter face", async () => {
     await document.fonts.ready;
     const key = document.querySelector("#screen [data-action$='#key.q'] .view-text");
     const style = getComputedStyle(key);
-    const spec = `${style.fontWeight} ${style.fontSize} Inter`;
+    const fontShorthand = `${style.fontWeight} ${style.fontSize} Inter`;
     const face = [...document.fonts].find((f) => f.family === "Inter" && f.weight === style.fontWeight);
-    return { family: style.fontFamily, spec, checked: document.fonts.check(spec), status: face?.status };
+    return { family: style.fontFamily, fontShorthand, checked: document.fonts.check(fontShorthand), status: face?.status };
   });
   assert.match(font.family, /^"?Inter"?,/);
-  assert.equal(font.status, "loaded", `the face for ${font.spec} was served and loaded`);
-  assert.ok(font.checked, `document.fonts.check("${font.spec}")`);
+  assert.equal(font.status, "loaded", `the face for ${font.fontShorthand} was served and loaded`);
+  assert.ok(font.checked, `document.fonts.check("${font.fontShorthand}")`);
 });
 
 // Serious and critical findings of an axe scan of the page, leaving out the contrast of the
