@@ -121,8 +121,12 @@ bool RunLoop::runOneReadyTask() {
       auto node = state_->delayed.extract(state_->delayed.begin());
       auto& entry = node.mapped();
       if (*entry.done) continue;
-      *entry.done = true;
-      state_->ready.push_back(std::move(entry.task));
+      // A task ahead of it in the ready queue may still cancel it, so the flag is read on running.
+      state_->ready.push_back([done = std::move(entry.done), task = std::move(entry.task)]() mutable {
+        if (*done) return;
+        *done = true;
+        task();
+      });
     }
     if (state_->ready.empty()) return false;
     task = std::move(state_->ready.front());

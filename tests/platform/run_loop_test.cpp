@@ -62,6 +62,18 @@ TEST(RunLoopTest, DestroyedHandleCancelsTask) {
   EXPECT_FALSE(ran);
 }
 
+// Both come due in one step; the one that runs first cancels the other.
+TEST(RunLoopTest, TaskCancelledByATaskDueInTheSameStepDoesNotRun) {
+  RunLoop loop(RunLoop::Time::virtualTime);
+  bool laterRan = false;
+  TaskHandle later;
+  auto first = loop.postDelayed(10ms, [&] { later.cancel(); });
+  later = loop.postDelayed(10ms, [&] { laterRan = true; });
+  loop.advanceBy(10ms);
+  EXPECT_FALSE(laterRan);
+  EXPECT_FALSE(first.isPending());
+}
+
 TEST(RunLoopTest, HandleIsNotPendingAfterItsTaskRan) {
   RunLoop loop(RunLoop::Time::virtualTime);
   auto handle = loop.postDelayed(10ms, [] {});
