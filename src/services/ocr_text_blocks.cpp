@@ -28,6 +28,10 @@ constexpr int kMinGlyphPixels = 3;
 constexpr int kMinLetterHeight = 4;
 // No glyph is more than this many times as tall or wide as the median glyph height.
 constexpr int kMaxGlyphSize = 6;
+// A glyph whose runs of pixels, across and down, span on average at least this share (percent) of
+// its width and height, and that holds a square this share of its narrow side, is a filled shape:
+// a wedge spans half and holds a square of half its height; a bold o holds one of a third.
+constexpr int kFilledPercent = 40;
 // Neighbouring glyphs whose ink differs this much (largest channel difference) are different text.
 constexpr int kNewColour = 60;
 // Between glyphs, a gap of at least this many tenths of the line's glyph height is a space: the
@@ -436,13 +440,74 @@ class BlockFinder {
     lines.push_back(std::move(pieces.front()));
   }
 
-  // Icons are drawn, not written: a ring around a symbol (an info or a plus button), or several
-  // solid blobs (signal bars, a battery's charge). Letters never enclose another glyph, and their
-  // solid strokes (I, l, a hyphen) are thin for their size. Marks alone (dots, specks) are not
-  // text either.
+  // The side of the largest square that lies wholly inside a glyph: a stroke's width for a
+  // letter, far more for a filled shape.
+  int thickness(int id) const {
+    const Glyph& glyph = glyphs_[id];
+    const int w = glyph.box.width();
+    std::vector<int> above(std::size_t(w) + 1, 0), row(std::size_t(w) + 1, 0);
+    int largest = 0;
+    for (int y = glyph.box.top; y < glyph.box.bottom; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const bool isOwn = glyphOf_[y * width_ + glyph.box.left + x] == id;
+        row[x + 1] = isOwn ? 1 + std::min({above[x], above[x + 1], row[x]}) : 0;
+        largest = std::max(largest, row[x + 1]);
+      }
+      std::swap(above, row);
+    }
+    return largest;
+  }
+
+  // Whether a glyph is a filled shape (a bar, a wedge, a dot) rather than strokes: it is thick for
+  // its narrow side, and across it and down it its runs of pixels span on average at least
+  // kFilledPercent of its extent. Even a bold letter's strokes are thinner than that.
+  bool isFilled(int id) const {
+    const Glyph& glyph = glyphs_[id];
+    const int narrowSide = std::min(glyph.box.width(), glyph.box.height());
+    if (thickness(id) * 100 < narrowSide * kFilledPercent) return false;
+    int rowRuns = 0, columnRuns = 0;
+    for (int y = glyph.box.top; y < glyph.box.bottom; ++y) {
+      for (int x = glyph.box.left; x < glyph.box.right; ++x) {
+        const int i = y * width_ + x;
+        if (glyphOf_[i] != id) continue;
+        rowRuns += x == glyph.box.left || glyphOf_[i - 1] != id;
+        columnRuns += y == glyph.box.top || glyphOf_[i - width_] != id;
+      }
+    }
+    return glyph.pixels * 100 >= rowRuns * glyph.box.width() * kFilledPercent &&
+           glyph.pixels * 100 >= columnRuns * glyph.box.height() * kFilledPercent;
+  }
+
+  // A filled shape at least as thick as a bold stroke.
+  bool isBlob(int id) const {
+    const PixelBox& box = glyphs_[id].box;
+    return std::min(box.width(), box.height()) * 20 >= typicalHeight_ * 7 &&
+           (glyphs_[id].isSolid() || isFilled(id));
+  }
+
+  // Signal bars: three or more blobs side by side on one baseline, each taller than the last.
+  bool hasStaircase(std::vector<int> ids) const {
+    std::erase_if(ids, [&](int id) { return !isBlob(id); });
+    std::sort(ids.begin(), ids.end(),
+              [&](int a, int b) { return glyphs_[a].box.left < glyphs_[b].box.left; });
+    const int baseline = std::max(1, typicalHeight_ / 8);
+    int steps = 1;
+    for (std::size_t k = 1; k < ids.size() && steps < 3; ++k) {
+      const PixelBox &low = glyphs_[ids[k - 1]].box, &high = glyphs_[ids[k]].box;
+      const bool rises =
+          high.height() * 10 >= low.height() * 11 && std::abs(high.bottom - low.bottom) <= baseline;
+      steps = rises ? steps + 1 : 1;
+    }
+    return steps >= 3;
+  }
+
+  // Icons are drawn, not written: a ring around a symbol (an info or a plus button), squat solid
+  // blocks (a battery's charge), signal bars, or nothing but filled shapes (the wedges of a status
+  // bar). Letters never enclose another glyph, and their solid strokes (I, l, a hyphen) are thin
+  // for their size or, written bold on a small screen, far taller than wide; a bold letter may be
+  // nearly filled, but not every letter of a line. Marks alone (dots, specks) are not text either.
   bool looksLikeIcon(const std::vector<int>& ids) const {
-    int blobs = 0;
-    bool hasLetter = false;
+    int letters = 0, blobs = 0, squatBlocks = 0;
     for (int id : ids) {
       const PixelBox& outer = glyphs_[id].box;
       for (int other : ids) {
@@ -451,13 +516,14 @@ class BlockFinder {
             inner.top > outer.top && inner.bottom < outer.bottom)
           return true;
       }
-      const bool isLetter = isLetterSized(id);
-      if (isLetter && glyphs_[id].isSolid() &&
-          std::min(outer.width(), outer.height()) * 20 >= typicalHeight_ * 7)
-        ++blobs;
-      hasLetter = hasLetter || isLetter;
+      if (!isLetterSized(id)) continue;
+      ++letters;
+      if (!isBlob(id)) continue;
+      ++blobs;
+      squatBlocks += glyphs_[id].isSolid() && outer.height() * 2 <= outer.width() * 5;
     }
-    return !hasLetter || (blobs >= 2 && blobs * 3 >= int(ids.size()));
+    const bool hasBlocks = squatBlocks >= 2 && squatBlocks * 3 >= int(ids.size());
+    return letters == 0 || hasBlocks || (letters >= 2 && blobs == letters) || hasStaircase(ids);
   }
 
   // The share of a glyph's pixels, in percent, that have a colour of their own: neither the

@@ -49,6 +49,19 @@ class Canvas {
         if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius)
           fill({x, y, x + 1, y + 1}, colour);
   }
+  // A filled triangle in `box`: pointing down (a wifi wedge), or rising to its top-right corner (a
+  // signal wedge).
+  void wedge(PixelBox box, bool pointsDown, Colour colour) {
+    const int w = box.width(), h = box.height();
+    for (int y = 0; y < h; ++y) {
+      if (pointsDown) {
+        const int inset = y * w / (2 * h);
+        fill({box.left + inset, box.top + y, box.right - inset, box.top + y + 1}, colour);
+      } else {
+        fill({box.right - (y + 1) * w / h, box.top + y, box.right, box.top + y + 1}, colour);
+      }
+    }
+  }
   RgbImage image() const { return {width_, height_, pixels_}; }
 
  private:
@@ -186,6 +199,45 @@ TEST(OcrTextBlocksTest, IconsAndEmptyImagesGiveNoBlocks) {
     Canvas canvas(600, 100, kWhite);
     c.draw(canvas);
     EXPECT_TRUE(findTextBlocks(canvas.image()).empty()) << c.name;
+  }
+}
+
+TEST(OcrTextBlocksTest, StatusBarIconsBesideTextAreLeftOutButBoldStemsAreLetters) {
+  struct Case {
+    const char* name;
+    void (*draw)(Canvas&, int x, int y);  // on the row from (x, y), 20 pixels tall
+    std::size_t blocks;
+  };
+  const Case cases[] = {
+      {"the wedges of a status bar",
+       [](Canvas& c, int x, int y) {
+         c.wedge({x, y + 2, x + 21, y + 17}, true, kBlack);
+         c.wedge({x + 26, y, x + 44, y + 18}, false, kBlack);
+       },
+       1},
+      {"signal bars, the tall ones thin, beside a wifi ring",
+       [](Canvas& c, int x, int y) {
+         for (int i = 0; i < 4; ++i)
+           c.fill({x + 10 * i, y + 16 - 5 * i, x + 10 * i + 7, y + 26}, kBlack);
+         c.letters(x + 46, y + 6, 1, kBlack);
+       },
+       1},
+      {"a bold word whose stems are solid bars (o l l o l)",
+       [](Canvas& c, int x, int y) {
+         c.letters(x, y, 1, kBlack);
+         c.fill({x + 13, y, x + 20, y + 20}, kBlack);
+         c.fill({x + 23, y, x + 30, y + 20}, kBlack);
+         c.letters(x + 33, y, 1, kBlack);
+         c.fill({x + 46, y, x + 53, y + 20}, kBlack);
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    Canvas canvas(600, 100, kWhite);
+    canvas.letters(40, 60, 8, kBlack);  // a line of text, which sets the size of a letter
+    c.draw(canvas, 400, 10);
+
+    EXPECT_EQ(findTextBlocks(canvas.image()).size(), c.blocks) << c.name;
   }
 }
 
