@@ -3,6 +3,7 @@
 namespace lumeno::cli {
 
 // Defined in the <name>_command.cpp files.
+int runBackendCommand(Arguments& args);
 int runCompleteCommand(Arguments& args);
 int runDemoCommand(Arguments& args);
 int runDefaultsCommand(Arguments& args);
@@ -17,6 +18,10 @@ int runTranscriptCommand(Arguments& args);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> all = {
+      {"backend", "backend show | set URL [--model M] [--key-stdin] | test | reset",
+       "shows or sets the AI back end (an OpenAI-compatible server, or the offline samples); "
+       "the key is read from standard input",
+       runBackendCommand},
       {"complete", "complete --kind KIND [--verbose] PROMPT",
        "sends PROMPT through the completion client and prints the answer", runCompleteCommand},
       {"defaults",

@@ -57,11 +57,13 @@ void clampPenalties(json& request) {
 }  // namespace
 
 std::string CompletionBackEnd::description() const {
+  if (!problem.empty()) return "no usable back end: " + problem;
   if (isOffline) return "offline responder, model \"" + model + "\"";
   return "upstream " + platform::redactedUrl(url) + ", model \"" + model + "\"";
 }
 
 struct CompletionProxy::Handlers {
+  const CompletionProxy& proxy;
   const Options& options;
   std::mutex randomMutex;  // the injected source need not be thread-safe
 
@@ -75,7 +77,11 @@ struct CompletionProxy::Handlers {
     if (!body) return responder.send(errorResponse(400, "The request body is not valid JSON."));
     if (!body->is_object())
       return responder.send(errorResponse(400, "The request body must be a JSON object."));
-    if (options.upstream) return forward(std::move(*body), responder);
+    auto upstream = proxy.currentUpstream();
+    if (!upstream) {
+      return responder.send(errorResponse(502, upstream.error().description, "upstream_error"));
+    }
+    if (*upstream) return forward(std::move(*body), **upstream, responder);
 
     platform::Result<json> answer;
     {
@@ -87,8 +93,7 @@ struct CompletionProxy::Handlers {
   }
 
   // Answers when the upstream has, on the HTTP client's thread; the server's thread goes on.
-  void forward(json body, const HttpResponder& responder) {
-    const Upstream& upstream = *options.upstream;
+  void forward(json body, const Upstream& upstream, const HttpResponder& responder) {
     clampPenalties(body);
     body["model"] = upstream.model;
     platform::HttpRequest forwarded;
@@ -119,7 +124,7 @@ struct CompletionProxy::Handlers {
 };
 
 CompletionProxy::CompletionProxy(Options options)
-    : options_(std::move(options)), handlers_(std::make_unique<Handlers>(options_)) {
+    : options_(std::move(options)), handlers_(std::make_unique<Handlers>(*this, options_)) {
   Handlers& handlers = *handlers_;
   platform::HttpServerOptions server;
   server.address = options_.host;
@@ -175,9 +180,18 @@ std::string CompletionProxy::baseUrl() const {
          std::to_string(port());
 }
 
+platform::Result<std::optional<Upstream>> CompletionProxy::currentUpstream() const {
+  if (options_.upstreamSource) return options_.upstreamSource();
+  return options_.upstream;
+}
+
 CompletionBackEnd CompletionProxy::backEnd() const {
-  if (!options_.upstream) return {true, "", std::string(kOfflineModel)};
-  return {false, options_.upstream->baseUrl + "/chat/completions", options_.upstream->model};
+  auto upstream = currentUpstream();
+  if (!upstream) return {.isOffline = false, .problem = upstream.error().description};
+  if (!*upstream) return {.isOffline = true, .model = std::string(kOfflineModel)};
+  return {.isOffline = false,
+          .url = (*upstream)->baseUrl + "/chat/completions",
+          .model = (*upstream)->model};
 }
 
 }  // namespace lumeno::services

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,17 +33,22 @@ inline constexpr std::size_t kMaxCompletionRequestBytes = 1024 * 1024;
 // Who answers the proxy's requests, for a badge in the simulator and `lumeno services`.
 struct CompletionBackEnd {
   bool isOffline = true;
-  std::string url;    // the upstream's chat-completions URL; empty when offline
-  std::string model;  // "lumeno-offline", or the model requested upstream
+  std::string url{};      // the upstream's chat-completions URL; empty when offline
+  std::string model{};    // "lumeno-offline", or the model requested upstream
+  std::string problem{};  // why there is no usable back end (a saved setting that is refused)
   std::string description() const;
 };
 
 class CompletionProxy {
  public:
   struct Options {
-    std::string host = "127.0.0.1";          // a private address when behind a load balancer
-    int port = 0;                            // 0: an ephemeral port
-    std::optional<Upstream> upstream;        // none: the offline responder answers
+    std::string host = "127.0.0.1";    // a private address when behind a load balancer
+    int port = 0;                      // 0: an ephemeral port
+    std::optional<Upstream> upstream;  // none: the offline responder answers
+    // When set, asked before every request instead of `upstream`, so that a saved change of the
+    // back end applies to the next request without a restart. Called on the server's thread and
+    // by backEnd(); a failure is answered with 502 and its description.
+    std::function<platform::Result<std::optional<Upstream>>()> upstreamSource{};
     platform::HttpClient* client = nullptr;  // for the upstream; the shared client when null
     std::chrono::milliseconds upstreamTimeout = std::chrono::seconds(60);
     platform::Random* random = nullptr;  // the offline responder's draws; the process's when null
@@ -61,6 +67,7 @@ class CompletionProxy {
   int port() const;
   // "http://<host>:<port>", the base to give the completion client.
   std::string baseUrl() const;
+  // Who answers the next request.
   CompletionBackEnd backEnd() const;
   // The server, for answering raw requests without a socket (fuzzing).
   platform::HttpServer& server() { return *server_; }
@@ -68,6 +75,7 @@ class CompletionProxy {
  private:
   explicit CompletionProxy(Options options);
   struct Handlers;
+  platform::Result<std::optional<Upstream>> currentUpstream() const;
 
   Options options_;
   std::unique_ptr<Handlers> handlers_;

@@ -1,6 +1,7 @@
 #include "services/completion_setup.h"
 
 #include "platform/http_client.h"
+#include "services/upstream_settings.h"
 
 namespace lumeno::services {
 
@@ -16,12 +17,16 @@ platform::Result<CompletionSetup> setUpCompletion(completion::NetworkManager& ma
     setup.backEndDescription = "proxy " + *base + std::string(completion::kProxyPath);
     return setup;
   }
-  auto upstream = upstreamFromEnvironment(lookup);
-  if (!upstream) {
-    return platform::fail("upstream", 0, "the upstream URL: " + upstream.error().description);
+  auto environment = upstreamEnvironment(lookup);
+  if (!environment) {
+    return platform::fail("upstream", 0, "the upstream URL: " + environment.error().description);
+  }
+  auto settings = UpstreamSettings::open();
+  if (!settings) {
+    return platform::fail("upstream", 0, "the saved back end: " + settings.error().description);
   }
   CompletionProxy::Options options;
-  options.upstream = *upstream;
+  options.upstreamSource = savedUpstreamSource(*std::move(settings), *std::move(environment));
   auto proxy = CompletionProxy::start(std::move(options));
   if (!proxy) return std::unexpected(proxy.error());
   manager.setProxyBase((*proxy)->baseUrl());

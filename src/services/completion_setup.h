@@ -1,6 +1,8 @@
 #pragma once
 // Points a completion client at its proxy: the server named by LUMENO_PROXY_URL, or else a
-// freshly started embedded proxy (offline, or forwarding to the configured upstream). Whoever
+// freshly started embedded proxy (offline, or forwarding to the configured upstream). The
+// embedded proxy reads the saved back end again for every request, so a change saved meanwhile
+// (the containing app's page, `lumeno backend set`) needs no restart. Whoever
 // starts the process calls this once and keeps the result alive while completions may run.
 
 #include <memory>
@@ -15,11 +17,12 @@ namespace lumeno::services {
 
 struct CompletionSetup {
   std::unique_ptr<CompletionProxy> embeddedProxy;  // null when LUMENO_PROXY_URL names the server
-  std::string backEndDescription;                  // e.g. for a badge: who answers the prompts
+  std::string backEndDescription;  // at the start, e.g. for a badge: who answers the prompts
 };
 
-// Fails with a sentence naming the problem: an invalid LUMENO_PROXY_URL or upstream URL, or an
-// embedded proxy that cannot listen.
+// Fails with a sentence naming the problem: an invalid LUMENO_PROXY_URL or upstream URL in the
+// environment, a settings suite that cannot be opened, or an embedded proxy that cannot listen. A
+// saved URL that is refused is no failure here: the proxy answers 502 with the reason.
 platform::Result<CompletionSetup> setUpCompletion(
     completion::NetworkManager& manager, const EnvironmentLookup& lookup = environmentVariable);
 

@@ -12,22 +12,66 @@ std::optional<std::string> environmentVariable(std::string_view name) {
   return std::string(value);
 }
 
-platform::Result<std::optional<Upstream>> upstreamFromEnvironment(const EnvironmentLookup& lookup) {
-  auto first = [&](std::string_view preferred, std::string_view fallback) {
-    auto value = lookup(preferred);
-    return value ? value : lookup(fallback);
-  };
-  auto url = first("LUMENO_UPSTREAM_URL", "OPENAI_BASE_URL");
-  if (!url) return std::nullopt;
-  while (url->ends_with('/')) url->pop_back();
-  if (auto allowed = platform::checkUrlAllowed(*url + "/chat/completions"); !allowed) {
+platform::Result<std::string> upstreamBaseUrl(std::string_view text) {
+  std::string url(text);
+  while (url.ends_with('/')) url.pop_back();
+  if (url.empty()) return platform::fail("upstream", 1, "no URL was given");
+  if (auto allowed = platform::checkUrlAllowed(url); !allowed) {
     return std::unexpected(allowed.error());
   }
+  return url;
+}
+
+platform::Result<UpstreamEnvironment> upstreamEnvironment(const EnvironmentLookup& lookup) {
+  auto first = [&](std::string_view preferred,
+                   std::string_view fallback) -> std::optional<EnvironmentSetting> {
+    for (auto name : {preferred, fallback}) {
+      if (name.empty()) continue;
+      if (auto value = lookup(name))
+        return EnvironmentSetting{*std::move(value), std::string(name)};
+    }
+    return std::nullopt;
+  };
+  UpstreamEnvironment environment{.url = first("LUMENO_UPSTREAM_URL", "OPENAI_BASE_URL"),
+                                  .key = first("LUMENO_UPSTREAM_KEY", "OPENAI_API_KEY"),
+                                  .model = first("LUMENO_UPSTREAM_MODEL", "")};
+  if (environment.url) {
+    auto url = upstreamBaseUrl(environment.url->value);
+    if (!url) return std::unexpected(url.error());
+    environment.url->value = *std::move(url);
+  }
+  return environment;
+}
+
+platform::Result<std::optional<Upstream>> chooseUpstream(const UpstreamEnvironment& environment,
+                                                         const StoredUpstream& stored) {
   Upstream upstream;
-  upstream.baseUrl = *url;
-  upstream.apiKey = first("LUMENO_UPSTREAM_KEY", "OPENAI_API_KEY").value_or("");
-  if (auto model = lookup("LUMENO_UPSTREAM_MODEL")) upstream.model = *model;
+  if (environment.url) {
+    upstream.baseUrl = environment.url->value;
+  } else if (stored.url) {
+    auto url = upstreamBaseUrl(*stored.url);
+    if (!url) {
+      return platform::fail(url.error().domain, url.error().code,
+                            "the saved back end URL: " + url.error().description);
+    }
+    upstream.baseUrl = *std::move(url);
+    upstream.apiKey = stored.key.value_or("");
+  } else {
+    return std::nullopt;
+  }
+  if (environment.key) upstream.apiKey = environment.key->value;
+  if (environment.model) {
+    upstream.model = environment.model->value;
+  } else if (stored.model) {
+    upstream.model = *stored.model;
+  }
   return upstream;
+}
+
+platform::Result<std::optional<Upstream>> upstreamFromEnvironment(const EnvironmentLookup& lookup) {
+  auto environment = upstreamEnvironment(lookup);
+  if (!environment) return std::unexpected(environment.error());
+  return chooseUpstream(*environment, {});
 }
 
 }  // namespace lumeno::services

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,10 @@ inline void appendQuoted(std::string& command, const std::string& word) {
 
 // `environment` holds "NAME=value" words. With `memoryLimitMiB` the process gets at most that much
 // address space, so a command that reads without bound fails instead of filling the machine.
+// `input`, when given, is the process's standard input.
 inline LumenoRun runLumeno(const std::vector<std::string>& words,
-                           const std::vector<std::string>& environment = {},
-                           int memoryLimitMiB = 0) {
+                           const std::vector<std::string>& environment = {}, int memoryLimitMiB = 0,
+                           const std::optional<std::string>& input = std::nullopt) {
   std::string errFile = (std::filesystem::temp_directory_path() / "lumeno-stderr-XXXXXX").string();
   const int errFd = mkstemp(errFile.data());
   if (errFd < 0) {
@@ -56,6 +58,18 @@ inline LumenoRun runLumeno(const std::vector<std::string>& words,
   for (const auto& word : words) appendQuoted(command, word);
   command += " 2>";
   appendQuoted(command, errFile);
+  std::string inFile;
+  if (input) {
+    inFile = (std::filesystem::temp_directory_path() / "lumeno-stdin-XXXXXX").string();
+    const int inFd = mkstemp(inFile.data());
+    if (inFd < 0 ||
+        ::write(inFd, input->data(), input->size()) != static_cast<ssize_t>(input->size())) {
+      ADD_FAILURE() << "cannot write " << inFile;
+    }
+    if (inFd >= 0) ::close(inFd);
+    command += " <";
+    appendQuoted(command, inFile);
+  }
 
   LumenoRun result;
   FILE* pipe = popen(command.c_str(), "r");
@@ -71,6 +85,7 @@ inline LumenoRun runLumeno(const std::vector<std::string>& words,
   std::ifstream err(errFile);
   result.err.assign(std::istreambuf_iterator<char>(err), {});
   std::filesystem::remove(errFile);
+  if (input) std::filesystem::remove(inFile);
   return result;
 }
 

@@ -8,10 +8,12 @@
 
 #include "completion/chat_gpt_response.h"
 #include "completion/network_manager.h"
+#include "fakes/fresh_defaults_store.h"
 #include "fakes/raw_http_connection.h"
 #include "fakes/scripted_http_server.h"
 #include "platform/console.h"
 #include "platform/run_loop.h"
+#include "services/upstream_settings.h"
 
 namespace lumeno::services {
 namespace {
@@ -346,6 +348,63 @@ TEST(UpstreamTest, FromEnvironment) {
     EXPECT_EQ((*upstream)->apiKey, c.expected->apiKey) << c.name;
     EXPECT_EQ((*upstream)->model, c.expected->model) << c.name;
   }
+}
+
+TEST(CompletionProxyTest, TakesASavedChangeOfTheBackEndWithoutARestart) {
+  UpstreamSettings settings(fakes::freshDefaultsStore(platform::DefaultsStore::kSharedSuite),
+                            UpstreamKeyFile(fakes::testDefaultsDirectory() / "upstream-key"));
+  ScriptedHttpServer upstream;
+  upstream.enqueue(ScriptedReply::with(200, R"({"from":"upstream"})"));
+  platform::HttpClient upstreamClient;
+  CompletionProxy::Options options;
+  options.client = &upstreamClient;
+  options.upstreamTimeout = 5s;
+  // A handle of its own on the same suite and key file, as another process would have.
+  options.upstreamSource = savedUpstreamSource(
+      UpstreamSettings(fakes::freshDefaultsStore(platform::DefaultsStore::kSharedSuite),
+                       UpstreamKeyFile(fakes::testDefaultsDirectory() / "upstream-key")),
+      {});
+  auto proxy = startProxy(std::move(options));
+  ASSERT_TRUE(proxy);
+  httplib::Client client("127.0.0.1", proxy->port());
+  const std::string body = requestBody("Below are examples:\n\"Hi\"\n\nOne more.\n").dump();
+
+  EXPECT_TRUE(proxy->backEnd().isOffline);
+  auto offline = client.Post(kPath, body, "application/json");
+  ASSERT_TRUE(offline);
+  EXPECT_EQ(json::parse(offline->body)["model"], "lumeno-offline");
+
+  ASSERT_TRUE(settings.save(upstream.baseUrl() + "/v1", "local-model", "sk-saved-9876"));
+  EXPECT_EQ(proxy->backEnd().description(),
+            "upstream " + upstream.baseUrl() + "/v1/chat/completions, model \"local-model\"");
+  auto forwarded = client.Post(kPath, body, "application/json");
+  ASSERT_TRUE(forwarded);
+  EXPECT_EQ(forwarded->body, R"({"from":"upstream"})");
+  const auto requests = upstream.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].header("Authorization"), "Bearer sk-saved-9876");
+  EXPECT_EQ(json::parse(requests[0].body)["model"], "local-model");
+
+  ASSERT_TRUE(settings.reset());
+  EXPECT_TRUE(proxy->backEnd().isOffline);
+  auto offlineAgain = client.Post(kPath, body, "application/json");
+  ASSERT_TRUE(offlineAgain);
+  EXPECT_EQ(json::parse(offlineAgain->body)["model"], "lumeno-offline");
+  EXPECT_EQ(upstream.requests().size(), 1u);
+}
+
+TEST(CompletionProxyTest, ARefusedSavedBackEndIsAnsweredWith502AndItsReason) {
+  CompletionProxy::Options options;
+  options.upstreamSource = [] { return chooseUpstream({}, {.url = "http://llm.example.com/v1"}); };
+  auto proxy = startProxy(std::move(options));
+  ASSERT_TRUE(proxy);
+  EXPECT_TRUE(
+      proxy->backEnd().description().starts_with("no usable back end: the saved back end URL"));
+  httplib::Client client("127.0.0.1", proxy->port());
+  auto answer = client.Post(kPath, requestBody("hi").dump(), "application/json");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 502);
+  EXPECT_NE(answer->body.find("the saved back end URL"), std::string::npos);
 }
 
 }  // namespace
