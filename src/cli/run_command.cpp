@@ -285,9 +285,8 @@ int runRunCommand(Arguments& args) {
   }
 
   platform::RunLoop loop;
-  auto device = sim::Device::create(loop, {.hostText = options.hostText,
-                                           .readService = readService,
-                                           .backEndDescription = completion->backEndDescription});
+  auto device = sim::Device::create(
+      loop, {.hostText = options.hostText, .readService = readService, .completion = &*completion});
   if (!device)
     throw CommandError("the simulated phone cannot start: " + device.error().description);
 

@@ -92,12 +92,9 @@ int runServeCommand(Arguments& args) {
   std::unique_ptr<services::OcrReadService> embeddedOcr;
   auto readService = setUpReadService(embeddedOcr);
 
-  const bool isOffline =
-      completion->embeddedProxy && completion->embeddedProxy->backEnd().isOffline;
-  auto device = sim::Device::create(loop, {.hasFullAccess = hasFullAccess,
-                                           .readService = readService,
-                                           .backEndDescription = completion->backEndDescription,
-                                           .isOfflineBackEnd = isOffline});
+  auto device = sim::Device::create(
+      loop,
+      {.hasFullAccess = hasFullAccess, .readService = readService, .completion = &*completion});
   if (!device) {
     throw CommandError("the simulated phone cannot start: " + device.error().description);
   }

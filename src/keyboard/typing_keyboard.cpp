@@ -205,6 +205,12 @@ void TypingKeyboard::typed() {
   followContext();
 }
 
+void TypingKeyboard::setCapitalizesSentences(bool isOn) {
+  capitalizesSentences_ = isOn;
+  seenProxy_ = nullptr;  // judges the text before the insertion point again
+  followContext();
+}
+
 void TypingKeyboard::followContext() {
   const auto& current = proxy();
   auto before = current.documentContextBeforeInput().value_or("");
@@ -212,7 +218,8 @@ void TypingKeyboard::followContext() {
   seenProxy_ = &current;
   seenContext_ = std::move(before);
   if (shift_ == ShiftState::locked || layer_ != KeyLayer::letters) return;
-  shift_ = startsSentence(seenContext_) ? ShiftState::once : ShiftState::off;
+  shift_ =
+      capitalizesSentences_ && startsSentence(seenContext_) ? ShiftState::once : ShiftState::off;
 }
 
 void TypingKeyboard::repeatDelete() {

@@ -68,6 +68,9 @@ class TypingKeyboard {
   KeyLayer layer() const { return layer_; }
   ShiftState shift() const { return shift_; }
 
+  // Off: shift stays off where a sentence starts, as for fields of addresses, names and keys.
+  void setCapitalizesSentences(bool isOn);
+
  private:
   host::TextDocumentProxy& proxy() const { return context_->textDocumentProxy(); }
   void pressShift();
@@ -85,6 +88,7 @@ class TypingKeyboard {
   std::optional<platform::TimePoint> lastShiftTap_;
   // Whether a character was typed since the numbers or symbols came up (then space goes back).
   bool hasTypedOnLayer_ = false;
+  bool capitalizesSentences_ = true;
 
   // The text before the insertion point as last seen, and whose it was.
   const host::TextDocumentProxy* seenProxy_ = nullptr;

@@ -26,6 +26,7 @@ platform::Result<CompletionSetup> setUpCompletion(completion::NetworkManager& ma
     return platform::fail("upstream", 0, "the saved back end: " + settings.error().description);
   }
   CompletionProxy::Options options;
+  setup.environment = *environment;
   options.upstreamSource = savedUpstreamSource(*std::move(settings), *std::move(environment));
   auto proxy = CompletionProxy::start(std::move(options));
   if (!proxy) return std::unexpected(proxy.error());

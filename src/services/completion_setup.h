@@ -18,6 +18,8 @@ namespace lumeno::services {
 struct CompletionSetup {
   std::unique_ptr<CompletionProxy> embeddedProxy;  // null when LUMENO_PROXY_URL names the server
   std::string backEndDescription;  // at the start, e.g. for a badge: who answers the prompts
+  // What the environment fixes of the embedded proxy's upstream (nothing with LUMENO_PROXY_URL).
+  UpstreamEnvironment environment;
 };
 
 // Fails with a sentence naming the problem: an invalid LUMENO_PROXY_URL or upstream URL in the

@@ -32,13 +32,15 @@ platform::Result<void> UpstreamSettings::save(std::string_view url, std::string_
     if (auto removed = keyFile_.remove(); !removed) return removed;
   }
   if (auto saved = store_.setText(kUpstreamURLKey, *base); !saved) return saved;
-  if (model.empty()) {
-    if (auto removed = store_.remove(kUpstreamModelKey); !removed) {
-      return std::unexpected(removed.error());
-    }
-    return {};
+  return saveModel(model);
+}
+
+platform::Result<void> UpstreamSettings::saveModel(std::string_view model) {
+  if (!model.empty()) return store_.setText(kUpstreamModelKey, model);
+  if (auto removed = store_.remove(kUpstreamModelKey); !removed) {
+    return std::unexpected(removed.error());
   }
-  return store_.setText(kUpstreamModelKey, model);
+  return {};
 }
 
 platform::Result<void> UpstreamSettings::reset() {

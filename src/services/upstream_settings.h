@@ -34,6 +34,8 @@ class UpstreamSettings {
   // saved for. Nothing is changed when anything given is refused.
   platform::Result<void> save(std::string_view url, std::string_view model,
                               std::optional<std::string_view> key);
+  // Saves only the model (empty: removes it), for when the environment fixes the URL.
+  platform::Result<void> saveModel(std::string_view model);
   // Back to the offline samples: URL, model and key removed.
   platform::Result<void> reset();
 

@@ -7,12 +7,13 @@
 
 namespace lumeno::sim {
 
-ui::View appPage(std::string title, ui::View content, ui::Action back) {
+ui::View appPage(std::string title, ui::View content, ui::Action back, std::string backTitle) {
   return ui::VStack(
              {
                  ui::HStack({ui::Button(ui::HStack({ui::Symbol("chevron.left") |
                                                         ui::font(ui::Font::body().bold()),
-                                                    ui::Text("Chat") | ui::font(ui::Font::body())},
+                                                    ui::Text(std::move(backTitle)) |
+                                                        ui::font(ui::Font::body())},
                                                    {.spacing = 4}) |
                                             ui::foreground(colors::tint()),
                                         std::move(back)) |

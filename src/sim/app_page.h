@@ -1,6 +1,6 @@
 #pragma once
-// The frame of every screen outside the chat: a "< Chat" button that goes back, a large title and
-// the page's content, on the grouped background.
+// The frame of every screen outside the chat: a "< Chat" button that goes back (or back to the
+// page named by `backTitle`), a large title and the page's content, on the grouped background.
 
 #include <string>
 
@@ -9,6 +9,7 @@
 
 namespace lumeno::sim {
 
-ui::View appPage(std::string title, ui::View content, ui::Action back);
+ui::View appPage(std::string title, ui::View content, ui::Action back,
+                 std::string backTitle = "Chat");
 
 }  // namespace lumeno::sim

@@ -15,9 +15,13 @@
 namespace lumeno::sim {
 
 ContainingApp::ContainingApp(platform::DefaultsStore sharedSuite,
+                             std::unique_ptr<BackEndPage> backEnd,
                              std::function<void(std::string_view)> openURL,
-                             std::function<void()> close)
-    : settings_(std::move(sharedSuite)), openURL_(std::move(openURL)), close_(std::move(close)) {}
+                             std::function<void(Screen)> show)
+    : settings_(std::move(sharedSuite)),
+      backEnd_(std::move(backEnd)),
+      openURL_(std::move(openURL)),
+      show_(std::move(show)) {}
 
 std::optional<std::string> ContainingApp::storedLanguage() const {
   return settings_.store().text(keyboard::kSelectedLanguageKey);
@@ -72,6 +76,16 @@ ui::View ContainingApp::settingsPage() {
              ui::ScrollView(
                  ui::VStack({groupedSection("SUGGESTIONS", std::move(suggestionRows),
                                             "With 3, the keyboard offers three to pick from."),
+                             groupedSection("",
+                                            {linkRow(
+                                                "AI back end",
+                                                [this] {
+                                                  backEnd_->reload();
+                                                  show_(Screen::containingBackEnd);
+                                                },
+                                                "settings.backEnd", backEnd_->choiceSummary())},
+                                            "Who writes the suggestions: sample texts, or a "
+                                            "model on a server you choose."),
                              groupedSection("OUTPUT LANGUAGE", std::move(rows),
                                             "Lumeno writes its suggestions in this language."),
                              groupedSection("", {linkRow(
@@ -80,8 +94,12 @@ ui::View ContainingApp::settingsPage() {
                                                     "settings.help")})},
                             {.spacing = 24}) |
                  ui::padding({.bottom = 24})),
-             close_) |
+             [this] { show_(Screen::chat); }) |
          ui::id("containingSettings");
+}
+
+ui::View ContainingApp::backEndPage() {
+  return backEnd_->body([this] { show_(Screen::containingSettings); });
 }
 
 ui::View ContainingApp::helpPage() {
@@ -100,7 +118,7 @@ ui::View ContainingApp::helpPage() {
                                  ui::id("help.openSettings")},
                             {.alignment = ui::Alignment::leading, .spacing = 12}) |
                      ui::padding(),
-                 close_) |
+                 [this] { show_(Screen::chat); }) |
          ui::id("containingHelp");
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The containing app that ships the keyboard: its settings page, where the user chooses the output
-// language (stored as "selectedLanguage" in the shared app-group suite, which the keyboard reads),
-// and its keyboard help page, which explains how to turn the keyboard and Full Access on.
+// language (stored as "selectedLanguage" in the shared app-group suite, which the keyboard reads)
+// and how many suggestions to get, its "AI back end" page (BackEndPage), and its keyboard help
+// page, which explains how to turn the keyboard and Full Access on.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,16 +13,18 @@
 #include "keyboard/shared_settings.h"
 #include "platform/defaults_store.h"
 #include "platform/error.h"
+#include "sim/back_end_page.h"
+#include "sim/screen.h"
 #include "ui/view.h"
 
 namespace lumeno::sim {
 
 class ContainingApp {
  public:
-  // `sharedSuite` is the app group's suite; `openURL` opens links (the phone's settings);
-  // `close` goes back to the app the user came from.
-  ContainingApp(platform::DefaultsStore sharedSuite, std::function<void(std::string_view)> openURL,
-                std::function<void()> close);
+  // `sharedSuite` is the app group's suite; `openURL` opens links (the phone's settings); `show`
+  // shows one of the app's pages, or the chat when the user leaves the app.
+  ContainingApp(platform::DefaultsStore sharedSuite, std::unique_ptr<BackEndPage> backEnd,
+                std::function<void(std::string_view)> openURL, std::function<void(Screen)> show);
 
   // The language the keyboard will write in: the stored one, "English" when none is stored.
   std::string selectedLanguage() const;
@@ -34,13 +38,19 @@ class ContainingApp {
   int suggestionCount() const;
   platform::Result<void> setSuggestionCount(int count);
 
+  // The state of the "AI back end" page.
+  BackEndPage& backEnd() { return *backEnd_; }
+  const BackEndPage& backEnd() const { return *backEnd_; }
+
   ui::View settingsPage();
+  ui::View backEndPage();
   ui::View helpPage();
 
  private:
   keyboard::SharedSettings settings_;  // the app group's suite
+  std::unique_ptr<BackEndPage> backEnd_;
   std::function<void(std::string_view)> openURL_;
-  std::function<void()> close_;
+  std::function<void(Screen)> show_;
 };
 
 }  // namespace lumeno::sim

@@ -49,9 +49,11 @@ platform::Result<std::unique_ptr<Device>> Device::create(platform::RunLoop& loop
   if (!standardSuite) return std::unexpected(standardSuite.error());
   auto sharedSuite = platform::DefaultsStore::open(platform::DefaultsStore::kSharedSuite);
   if (!sharedSuite) return std::unexpected(sharedSuite.error());
+  auto upstreamSettings = services::UpstreamSettings::open();
+  if (!upstreamSettings) return std::unexpected(upstreamSettings.error());
 
-  std::unique_ptr<Device> device(
-      new Device(loop, std::move(options), *std::move(standardSuite), *std::move(sharedSuite)));
+  std::unique_ptr<Device> device(new Device(loop, std::move(options), *std::move(standardSuite),
+                                            *std::move(sharedSuite), *std::move(upstreamSettings)));
   const bool isEnabled =
       device->options_.enableKeyboard || device->settingsApp_.isKeyboardEnabled();
   if (auto enabled = device->settingsApp_.setKeyboardEnabled(isEnabled); !enabled) {
@@ -68,15 +70,28 @@ platform::Result<std::unique_ptr<Device>> Device::create(platform::RunLoop& loop
 }
 
 Device::Device(platform::RunLoop& loop, DeviceOptions options,
-               platform::DefaultsStore standardSuite, platform::DefaultsStore sharedSuite)
+               platform::DefaultsStore standardSuite, platform::DefaultsStore sharedSuite,
+               services::UpstreamSettings upstreamSettings)
     : loop_(&loop),
       options_(std::move(options)),
       state_(std::move(standardSuite)),
       application_(std::make_shared<PhoneApplication>(*this)),
       chat_(loop, options_.hostText, [this](bool isFocused) { setFieldFocused(isFocused); }),
       containingApp_(
-          std::move(sharedSuite), [this](std::string_view url) { openURL(url); },
-          [this] { show(Screen::chat); }),
+          std::move(sharedSuite),
+          std::make_unique<BackEndPage>(
+              loop, std::move(upstreamSettings),
+              BackEndPageOptions{
+                  .environment = options_.completion ? options_.completion->environment
+                                                     : services::UpstreamEnvironment{},
+                  .externalProxy = options_.completion && !options_.completion->embeddedProxy
+                                       ? networkManager().proxyBase()
+                                       : std::string(),
+                  .proxyBase = [this] { return networkManager().proxyBase(); }},
+              [this] { refreshStatus(); }, [this] { viewHost_.invalidate(); }),
+          [this](std::string_view url) { openURL(url); }, [this](Screen screen) { show(screen); }),
+      appKeyboardContext_(containingApp_.backEnd().textInput()),
+      appKeyboard_(appKeyboardContext_, {.invalidate = [this] { viewHost_.invalidate(); }}),
       settingsApp_(state_, [this] { show(Screen::chat); }),
       photoLibrary_(options_.photoDirectory),
       photoPicker_(photoLibrary_, loop),
@@ -91,7 +106,10 @@ Device::Device(platform::RunLoop& loop, DeviceOptions options,
           std::string(host::kCurrentInputModeDidChangeNotification), [this] {
             keyboardSwitch_ =
                 loop_->postDelayed(platform::Duration::zero(), [this] { switchKeyboards(); });
-          })) {}
+          })) {
+  // The containing app's fields hold addresses, model names and keys, not sentences.
+  appKeyboard_.setCapitalizesSentences(false);
+}
 
 Device::~Device() {
   if (newestDevice() == this) newestDevice() = nullptr;
@@ -109,6 +127,10 @@ menu::MenuServices Device::menuServices() {
   };
 }
 
+completion::NetworkManager& Device::networkManager() {
+  return options_.networkManager ? *options_.networkManager : completion::NetworkManager::shared();
+}
+
 bool Device::openURL(std::string_view url) {
   const auto screen = screenForURL(url);
   if (!screen) return false;
@@ -123,6 +145,13 @@ void Device::show(Screen screen) {
   screen_ = screen;
   if (screen_ == Screen::chat && isFieldFocused_) showKeyboard();
   viewHost_.invalidate();
+  // Another process (`lumeno backend set`) may have changed the back end meanwhile.
+  refreshStatus();
+}
+
+bool Device::isAppKeyboardUp() const {
+  return screen_ == Screen::containingBackEnd &&
+         containingApp_.backEnd().focusedField().has_value();
 }
 
 void Device::setFieldFocused(bool isFocused) {
@@ -186,6 +215,7 @@ home::SmartKeyboardView* Device::keyboardView() {
 }
 
 keyboard::TypingKeyboard* Device::typingKeyboard() {
+  if (isAppKeyboardUp()) return &appKeyboard_;
   if (auto* view = keyboardView()) return &view->typingKeyboard();
   return phoneKeyboard_ ? &*phoneKeyboard_ : nullptr;
 }
@@ -201,6 +231,8 @@ ui::View Device::screenBody() {
       return containingApp_.settingsPage();
     case Screen::containingHelp:
       return containingApp_.helpPage();
+    case Screen::containingBackEnd:
+      return containingApp_.backEndPage();
     case Screen::systemSettings:
       return settingsApp_.body();
   }
@@ -210,7 +242,9 @@ ui::View Device::screenBody() {
 ui::View Device::body(const ui::Environment& environment) {
   std::vector<ui::View> parts{screenBody() |
                               ui::frame({.maxWidth = ui::kInfinity, .maxHeight = ui::kInfinity})};
-  if (auto* keyboard = keyboardView()) {
+  if (isAppKeyboardUp()) {
+    parts.push_back(appKeyboard_.body());
+  } else if (auto* keyboard = keyboardView()) {
     parts.push_back(keyboard->body(environment));
   } else if (phoneKeyboard_) {
     parts.push_back(phoneKeyboard_->body());
@@ -273,7 +307,26 @@ void Device::setFrameObserver(std::function<void(const nlohmann::json& frame)> o
 }
 
 nlohmann::json Device::status() const {
-  return {{"backend", options_.backEndDescription}, {"isOffline", options_.isOfflineBackEnd}};
+  const services::CompletionSetup* completion = options_.completion;
+  if (completion == nullptr) return {{"backend", ""}, {"isOffline", false}};
+  if (!completion->embeddedProxy) {
+    return {{"backend", completion->backEndDescription}, {"isOffline", false}};
+  }
+  const auto backEnd = completion->embeddedProxy->backEnd();
+  return {{"backend", backEnd.description()}, {"isOffline", backEnd.isOffline}};
+}
+
+void Device::setStatusObserver(std::function<void(const nlohmann::json& status)> observer) {
+  statusObserver_ = std::move(observer);
+  lastStatus_ = status();
+}
+
+void Device::refreshStatus() {
+  if (!statusObserver_) return;
+  nlohmann::json now = status();
+  if (now == lastStatus_) return;
+  lastStatus_ = now;
+  statusObserver_(lastStatus_);
 }
 
 platform::Result<void> Device::tap(std::string_view action, std::optional<int> textOffset) {

@@ -6,8 +6,10 @@
 //   - the keyboard: a keyboard::KeyboardViewController created when the field gains focus, shown
 //     while the chat is on screen with the field focused, released when the field loses focus,
 //   - the phone's own keyboard, shown instead while it is the one in use (the globe key switches),
-//   - the containing app (settings and help pages) and the phone's settings, which the keyboard's
-//     links open through the application object at the end of the controller's responder chain,
+//   - the containing app (settings, "AI back end" and help pages) and the phone's settings, which
+//     the keyboard's links open through the application object at the end of the controller's
+//     responder chain; the phone's own keyboard comes up under a containing-app field that has
+//     focus,
 //   - the photo library behind the photo picker sheet that the menu presents.
 // One ui::ViewHost shows the whole screen: the current app, the keyboard under it when it is up,
 // and the picker over both. It also serves the browser display (WebPhone). Main thread only.
@@ -31,6 +33,8 @@
 #include "platform/notification_center.h"
 #include "platform/random.h"
 #include "platform/run_loop.h"
+#include "services/completion_setup.h"
+#include "services/upstream_settings.h"
 #include "sim/chat_app.h"
 #include "sim/containing_app.h"
 #include "sim/photo_library.h"
@@ -57,9 +61,10 @@ struct DeviceOptions {
   completion::NetworkManager* networkManager = nullptr;
   std::optional<ocr::ReadServiceConfiguration> readService = std::nullopt;
   platform::Random* random = nullptr;
-  // Who answers completions, for the display's badge.
-  std::string backEndDescription{};
-  bool isOfflineBackEnd = false;
+  // How the process set up its completions: who answers them (the display's badge follows a
+  // change of the saved back end) and what the environment fixes of the containing app's "AI back
+  // end" page. None: no badge, and nothing fixed. Must outlive the device.
+  const services::CompletionSetup* completion = nullptr;
 };
 
 class Device final : public WebPhone {
@@ -111,6 +116,7 @@ class Device final : public WebPhone {
   nlohmann::json currentFrame() const override;
   void setFrameObserver(std::function<void(const nlohmann::json& frame)> observer) override;
   nlohmann::json status() const override;
+  void setStatusObserver(std::function<void(const nlohmann::json& status)> observer) override;
   platform::Result<void> tap(std::string_view action, std::optional<int> textOffset) override;
   platform::Result<void> pressKey(std::string_view key) override;
   platform::Result<void> holdKey(std::string_view key) override;
@@ -126,7 +132,7 @@ class Device final : public WebPhone {
 
  private:
   Device(platform::RunLoop& loop, DeviceOptions options, platform::DefaultsStore standardSuite,
-         platform::DefaultsStore sharedSuite);
+         platform::DefaultsStore sharedSuite, services::UpstreamSettings upstreamSettings);
 
   ui::View body(const ui::Environment& environment);
   ui::View screenBody();
@@ -137,6 +143,11 @@ class Device final : public WebPhone {
   void switchKeyboards();
   // What this phone's keyboard menus talk to.
   menu::MenuServices menuServices();
+  completion::NetworkManager& networkManager();
+  // Whether the phone's keyboard is up under a field of the containing app.
+  bool isAppKeyboardUp() const;
+  // Tells the status observer when who answers completions has changed.
+  void refreshStatus();
   // Makes sure the committed frame is the current state's before looking things up in it.
   void renderIfNeeded();
 
@@ -146,6 +157,8 @@ class Device final : public WebPhone {
   std::shared_ptr<keyboard::Application> application_;
   ChatApp chat_;
   ContainingApp containingApp_;
+  host::KeyboardContext appKeyboardContext_;
+  keyboard::TypingKeyboard appKeyboard_;
   SettingsApp settingsApp_;
   PhotoLibrary photoLibrary_;
   PhotoPickerSheet photoPicker_;
@@ -156,6 +169,9 @@ class Device final : public WebPhone {
   std::shared_ptr<keyboard::KeyboardViewController> keyboard_;
   host::KeyboardContext phoneKeyboardContext_;
   std::optional<keyboard::TypingKeyboard> phoneKeyboard_;
+
+  std::function<void(const nlohmann::json& status)> statusObserver_;
+  nlohmann::json lastStatus_;
 
   ui::ViewHost viewHost_;
   platform::NotificationCenter::Subscription hostTextChanges_;

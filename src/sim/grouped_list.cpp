@@ -1,6 +1,7 @@
 #include "sim/grouped_list.h"
 
 #include <utility>
+#include <vector>
 
 #include "sim/phone_colors.h"
 #include "ui/views.h"
@@ -11,14 +12,28 @@ namespace {
 
 constexpr double kRowHeight = 44;
 constexpr double kInset = 16;
+// The titles beside fields and fixed values line up in one column.
+constexpr double kTitleWidth = 84;
+
+ui::View cellContent(std::vector<ui::View> items) {
+  return ui::HStack(std::move(items)) | ui::padding({.leading = kInset, .trailing = kInset}) |
+         ui::frame({.maxWidth = ui::kInfinity, .minHeight = kRowHeight});
+}
+
+ui::View cellLayout(std::vector<ui::View> items) {
+  return cellContent(std::move(items)) | ui::background(colors::cell());
+}
+
+ui::View columnTitle(std::string title) {
+  return ui::Text(std::move(title)) | ui::font(ui::Font::body()) |
+         ui::foreground(ui::Color::primary()) | ui::lineLimit(1) |
+         ui::frame({.width = kTitleWidth, .alignment = ui::Alignment::leading});
+}
 
 ui::View row(std::string title, ui::View accessory, ui::Action action, std::string id) {
-  return ui::Button(ui::HStack({ui::Text(std::move(title)) | ui::font(ui::Font::body()) |
+  return ui::Button(cellLayout({ui::Text(std::move(title)) | ui::font(ui::Font::body()) |
                                     ui::foreground(ui::Color::primary()),
-                                ui::Spacer(), std::move(accessory)}) |
-                        ui::padding({.leading = kInset, .trailing = kInset}) |
-                        ui::frame({.maxWidth = ui::kInfinity, .minHeight = kRowHeight}) |
-                        ui::background(colors::cell()),
+                                ui::Spacer(), std::move(accessory)}),
                     std::move(action)) |
          ui::id(std::move(id));
 }
@@ -72,11 +87,44 @@ ui::View checkRow(std::string title, bool isChecked, ui::Action action, std::str
   return row(std::move(title), std::move(mark), std::move(action), std::move(id));
 }
 
-ui::View linkRow(std::string title, ui::Action action, std::string id) {
-  return row(std::move(title),
-             ui::Symbol("chevron.right") | ui::font(ui::Font::footnote().bold()) |
-                 ui::foreground(colors::secondaryText()),
-             std::move(action), std::move(id));
+ui::View linkRow(std::string title, ui::Action action, std::string id, std::string detail) {
+  auto chevron = ui::Symbol("chevron.right") | ui::font(ui::Font::footnote().bold()) |
+                 ui::foreground(colors::secondaryText());
+  if (!detail.empty()) {
+    chevron = ui::HStack({ui::Text(std::move(detail)) | ui::font(ui::Font::body()) |
+                              ui::foreground(colors::secondaryText()) | ui::lineLimit(1),
+                          std::move(chevron)},
+                         {.spacing = 6});
+  }
+  return row(std::move(title), std::move(chevron), std::move(action), std::move(id));
+}
+
+ui::View fieldRow(std::string title, ui::View field) {
+  return cellLayout({columnTitle(std::move(title)),
+                     std::move(field) | ui::font(ui::Font::body()) |
+                         ui::foreground(ui::Color::primary()) |
+                         ui::frame({.maxWidth = ui::kInfinity, .minHeight = kRowHeight})});
+}
+
+ui::View fixedRow(std::string title, std::string value, std::string id) {
+  std::vector<ui::View> items;
+  if (!title.empty()) items.push_back(columnTitle(std::move(title)));
+  items.push_back(ui::Text(std::move(value)) | ui::font(ui::Font::body()) |
+                  ui::foreground(colors::secondaryText()) | ui::lineLimit(1) |
+                  ui::frame({.maxWidth = ui::kInfinity, .alignment = ui::Alignment::leading}));
+  items.push_back(ui::Symbol("lock.fill") | ui::font(ui::Font::footnote()) |
+                  ui::foreground(colors::secondaryText()));
+  return cellLayout(std::move(items)) | ui::id(std::move(id));
+}
+
+ui::View buttonRow(std::string title, ui::Action action, std::string id, bool isEnabled) {
+  // The cell stays behind the button, so that a disabled button pales and its cell does not.
+  auto button = ui::Button(cellContent({ui::Text(std::move(title)) | ui::font(ui::Font::body()) |
+                                            ui::foreground(colors::tint()),
+                                        ui::Spacer()}),
+                           std::move(action)) |
+                ui::disabled(!isEnabled) | ui::id(std::move(id));
+  return ui::VStack({std::move(button)}, {.spacing = 0}) | ui::background(colors::cell());
 }
 
 }  // namespace lumeno::sim

@@ -16,7 +16,14 @@ ui::View groupedSection(std::string header, std::vector<ui::View> rows, std::str
 ui::View switchRow(std::string title, bool isOn, ui::Action action, std::string id);
 // A row with a title and a checkmark when chosen.
 ui::View checkRow(std::string title, bool isChecked, ui::Action action, std::string id);
-// A row that leads to another page.
-ui::View linkRow(std::string title, ui::Action action, std::string id);
+// A row that leads to another page; `detail`, when given, says what is chosen there.
+ui::View linkRow(std::string title, ui::Action action, std::string id, std::string detail = {});
+// A row with a title and a text field that takes the rest of the row.
+ui::View fieldRow(std::string title, ui::View field);
+// A row with a title (none: the value alone) and a value that cannot be changed here; a lock
+// says so.
+ui::View fixedRow(std::string title, std::string value, std::string id);
+// A row that is a button: its title in the tint colour, or greyed and inert when not enabled.
+ui::View buttonRow(std::string title, ui::Action action, std::string id, bool isEnabled = true);
 
 }  // namespace lumeno::sim

@@ -33,6 +33,10 @@ inline ui::Color tint() {
 inline ui::Color ownBubble() {
   return ui::Color::rgb(0, 102, 214);
 }
+// Texts that say something went wrong.
+inline ui::Color failureText() {
+  return ui::Color::dynamic({204, 0, 0}, {255, 105, 97});
+}
 // A switch that is on, and one that is off.
 inline ui::Color switchOn() {
   return ui::Color::dynamic({52, 199, 89}, {48, 209, 88});

@@ -21,6 +21,8 @@ const char* name(Screen screen) {
       return "containingSettings";
     case Screen::containingHelp:
       return "containingHelp";
+    case Screen::containingBackEnd:
+      return "containingBackEnd";
     case Screen::systemSettings:
       return "systemSettings";
   }

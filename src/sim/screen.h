@@ -11,6 +11,7 @@ enum class Screen {
   chat,                // the host app: a chat with one message field
   containingSettings,  // the containing app's settings page ("lumeno://settings")
   containingHelp,      // the containing app's keyboard help page ("lumeno://keyboardfaq")
+  containingBackEnd,   // the containing app's "AI back end" page, reached from its settings
   systemSettings,      // the phone's settings for the app ("app-settings:")
 };
 

@@ -29,6 +29,8 @@ class WebPhone {
   virtual void setFrameObserver(std::function<void(const nlohmann::json& frame)> observer) = 0;
   // {"backend": what answers completions, "isOffline": whether that is the offline responder}.
   virtual nlohmann::json status() const = 0;
+  // Called with the new status whenever it changes (the user chose another back end).
+  virtual void setStatusObserver(std::function<void(const nlohmann::json& status)> observer) = 0;
 
   // A tap on an action of the committed frame; `textOffset` is where in its text it landed, in
   // grapheme clusters, when it landed on text. kHomeAction is the phone's home indicator, which

@@ -131,13 +131,14 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
     });
   }
 
-  void broadcast(const std::string& message, bool isFrame) {
+  // `latest`, when given, keeps the message for tabs that open later.
+  void broadcast(const std::string& message, std::string State::*latest = nullptr) {
     std::lock_guard lock(mutex);
     std::erase_if(tabs, [](const auto& tab) { return !tab->isOpen(); });
     // A stalled tab has its oldest events dropped rather than grow without bound. Frames are whole
     // pictures, so the next one repairs any that were dropped.
     for (auto& tab : tabs) tab->send(message);
-    if (isFrame) lastFrame = message;
+    if (latest) this->*latest = message;
   }
 
   // A JSON object of at most a few KiB; answers 400 itself otherwise.
@@ -381,7 +382,12 @@ platform::Result<void> WebServer::start(WebPhone& phone) {
   s.phone = &phone;
   std::weak_ptr<State> weak = state_;
   s.phone->setFrameObserver([weak](const json& frame) {
-    if (auto state = weak.lock()) state->broadcast(sseMessage("frame", frame), true);
+    if (auto state = weak.lock()) state->broadcast(sseMessage("frame", frame), &State::lastFrame);
+  });
+  s.phone->setStatusObserver([weak](const json& status) {
+    if (auto state = weak.lock()) {
+      state->broadcast(sseMessage("status", status), &State::lastStatus);
+    }
   });
   {
     std::lock_guard lock(s.mutex);
@@ -392,7 +398,7 @@ platform::Result<void> WebServer::start(WebPhone& phone) {
   auto previous = std::make_shared<platform::Console::Sink>();
   *previous = platform::Console::shared().setSink([weak, previous](const std::string& line) {
     if (*previous) (*previous)(line);
-    if (auto state = weak.lock()) state->broadcast(sseMessage("console", {{"line", line}}), false);
+    if (auto state = weak.lock()) state->broadcast(sseMessage("console", {{"line", line}}));
   });
   s.previousConsoleSink = *previous;
   if (auto started = s.server->start(); !started) return started;
@@ -406,6 +412,7 @@ void WebServer::stop() {
   s.isServing = false;
   s.server->stop();
   s.phone->setFrameObserver({});
+  s.phone->setStatusObserver({});
   platform::Console::shared().setSink(std::move(*s.previousConsoleSink));
   s.previousConsoleSink.reset();
 }

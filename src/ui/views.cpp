@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/unicode_text.h"
 #include "ui/node.h"
 
 namespace lumeno::ui {
@@ -115,6 +116,15 @@ View TextField(std::string placeholder, Binding<std::string> text, Binding<bool>
   if (focus.get) node.isFocused = focus.get();
   node.textBinding = std::move(text);
   node.focusBinding = std::move(focus);
+  return view;
+}
+
+View SecureField(std::string placeholder, Binding<std::string> text, Binding<bool> focus) {
+  View view = TextField(std::move(placeholder), std::move(text), std::move(focus));
+  Node& node = view.edit();
+  std::string bullets;
+  for (std::size_t i = platform::graphemeCount(node.fieldText); i > 0; --i) bullets += "\u2022";
+  node.fieldText = std::move(bullets);
   return view;
 }
 

@@ -50,5 +50,8 @@ View ScrollView(View content, ScrollOptions options = {});
 View ProgressView();
 // Edits `text`; `focus`, when bound, says whether the field takes the key presses.
 View TextField(std::string placeholder, Binding<std::string> text, Binding<bool> focus = {});
+// A text field for a secret: edits `text` like TextField, but shows one bullet per character, so
+// the secret is never part of a frame.
+View SecureField(std::string placeholder, Binding<std::string> text, Binding<bool> focus = {});
 
 }  // namespace lumeno::ui

@@ -46,7 +46,8 @@ inline std::string choice(const std::string& content, int index = 0) {
 }
 
 inline std::string answerSaying(const std::string& content) {
-  return answerWithChoices("[" + choice(content) + "]");
+  // Appended rather than added: GCC 12 warns wrongly about `"[" + text` once inlined (-Wrestrict).
+  return answerWithChoices(std::string("[").append(choice(content)).append("]"));
 }
 
 }  // namespace lumeno::completion::testing

@@ -303,6 +303,16 @@ TEST_F(TypingKeyboardFieldTest, ShiftTurnsOnWhereASentenceStarts) {
   }
 }
 
+TEST_F(TypingKeyboardFieldTest, WithoutSentenceCapitalsShiftStaysOffWhereOneStarts) {
+  keyboard_.setCapitalizesSentences(false);
+  for (const char* before : {"", "Hi. ", "x\n"}) {
+    field_.setText(before);
+    EXPECT_EQ(renderedShift(), ShiftState::off) << before;
+  }
+  pressAll({"key.h", "key.t"});
+  EXPECT_EQ(field_.text(), "x\nht");
+}
+
 TEST_F(TypingKeyboardFieldTest, TypedSentencesStartWithCapitals) {
   pressAll({"key.h", "key.i", "key.123", "key..", "key.space", "key.o", "key.k", "key.123", "key.?",
             "key.space", "key.s", "key.o"});

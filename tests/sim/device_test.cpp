@@ -14,6 +14,8 @@
 #include "platform/defaults_store.h"
 #include "platform/random.h"
 #include "platform/run_loop.h"
+#include "services/completion_setup.h"
+#include "services/upstream_settings.h"
 #include "sim/driver.h"
 
 namespace lumeno::sim {
@@ -248,7 +250,7 @@ TEST_F(DeviceTest, TapsOnTheMessageFieldPlaceTheInsertionPoint) {
 }
 
 TEST_F(DeviceTest, TheBrowsersKeysAndImagesReachThePhone) {
-  start({.hostText = "", .backEndDescription = "offline responder", .isOfflineBackEnd = true});
+  start({.hostText = ""});
   tap("chat.field");
   for (const auto* key : {"H", "i", "!", "Backspace", "Enter", "é"}) {
     ASSERT_TRUE(device_->pressKey(key).has_value()) << key;
@@ -277,8 +279,68 @@ TEST_F(DeviceTest, TheBrowsersKeysAndImagesReachThePhone) {
   EXPECT_EQ(image->bytes, device_->photoLibrary().data("bio-card.png").value());
   EXPECT_FALSE(device_->image("bio-card.png").has_value());
   EXPECT_FALSE(device_->image("photo:missing.png").has_value());
+}
+
+TEST_F(DeviceTest, TheBackEndPageTakesThePhonesKeyboardAndTheBadgeFollowsWhatIsSaved) {
+  constexpr std::string_view kKey = "sk-device-secret-2468";
+  completion::NetworkManager manager(platform::HttpClient::shared());
+  auto setup = services::setUpCompletion(manager, [](std::string_view) { return std::nullopt; });
+  ASSERT_TRUE(setup) << setup.error();
+  start({.hostText = "Hi", .networkManager = &manager, .completion = &*setup});
+  std::vector<nlohmann::json> statuses;
+  device_->setStatusObserver([&](const nlohmann::json& status) { statuses.push_back(status); });
+  std::string frames;
+  device_->setFrameObserver([&](const nlohmann::json& frame) { frames += frame.dump(); });
   EXPECT_EQ(device_->status(),
-            (nlohmann::json{{"backend", "offline responder"}, {"isOffline", true}}));
+            (nlohmann::json{{"backend", "offline responder, model \"lumeno-offline\""},
+                            {"isOffline", true}}));
+
+  tap("chat.field");
+  tap("home.settings");
+  tap("settings.backEnd");
+  EXPECT_EQ(device_->currentScreen(), Screen::containingBackEnd);
+  tap("backEnd.server");
+  EXPECT_FALSE(driver_->isOnScreen("key.q")) << "no field has focus yet";
+
+  const auto fieldIdentity = [&](std::string_view id) {
+    const std::string suffix = std::string("#").append(id);
+    for (const auto& node : device_->viewHost().tree().nodes()) {
+      if (node.identity.ends_with(suffix)) return node.identity;
+    }
+    return std::string();
+  };
+  ASSERT_TRUE(device_->focusField(fieldIdentity("backEnd.url")).has_value());
+  driver_->settle();
+  EXPECT_TRUE(driver_->isOnScreen("key.q"));
+  EXPECT_FALSE(driver_->isOnScreen("home.settings")) << "the phone's keyboard, not Lumeno's";
+  ASSERT_TRUE(driver_->type("http://127.0.0.1:8000/v1\nLocal-Model\n").has_value());
+  ASSERT_TRUE(driver_->type(kKey).has_value());
+  ASSERT_TRUE(device_->pressKey("Enter").has_value());
+  driver_->settle();
+  EXPECT_FALSE(driver_->isOnScreen("key.q")) << "Return in the last field puts the keyboard away";
+  EXPECT_EQ(device_->hostField().text(), "Hi") << "nothing typed reached the chat";
+  EXPECT_TRUE(statuses.empty()) << "nothing is saved before Save";
+
+  tap("backEnd.save");
+  const auto stored = services::UpstreamSettings::open()->load();
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->url, "http://127.0.0.1:8000/v1");
+  EXPECT_EQ(stored->model, "Local-Model");
+  EXPECT_EQ(stored->key, std::string(kKey));
+  ASSERT_EQ(statuses.size(), 1u);
+  EXPECT_EQ(statuses[0], (nlohmann::json{{"backend",
+                                          "upstream http://127.0.0.1:8000/v1/chat/completions, "
+                                          "model \"Local-Model\""},
+                                         {"isOffline", false}}));
+
+  tap("backEnd.offline");
+  ASSERT_EQ(statuses.size(), 2u);
+  EXPECT_EQ(statuses[1]["isOffline"], true);
+  EXPECT_FALSE(frames.empty());
+  EXPECT_EQ(frames.find(kKey), std::string::npos);
+  tap("app.back");
+  EXPECT_EQ(device_->currentScreen(), Screen::containingSettings);
+  EXPECT_TRUE(driver_->isOnScreen("Offline samples"));
 }
 
 }  // namespace

@@ -38,7 +38,16 @@ class CountingPhone : public WebPhone {
   void setFrameObserver(std::function<void(const json&)> observer) override {
     observer_ = std::move(observer);
   }
-  json status() const override { return {{"backend", "offline responder"}, {"isOffline", true}}; }
+  json status() const override { return {{"backend", backEnd_}, {"isOffline", isOffline_}}; }
+  void setStatusObserver(std::function<void(const json&)> observer) override {
+    statusObserver_ = std::move(observer);
+  }
+  // The user chose another back end.
+  void changeBackEnd(std::string backEnd) {
+    backEnd_ = std::move(backEnd);
+    isOffline_ = false;
+    if (statusObserver_) statusObserver_(status());
+  }
 
   platform::Result<void> tap(std::string_view action, std::optional<int> textOffset) override {
     if (action != "counter") return platform::fail("ui", 1, "Nothing to tap there.");
@@ -104,6 +113,9 @@ class CountingPhone : public WebPhone {
   int taps_ = 0;
   bool isDark_ = false;
   std::function<void(const json&)> observer_;
+  std::string backEnd_ = "offline responder";
+  bool isOffline_ = true;
+  std::function<void(const json&)> statusObserver_;
 };
 
 // One tab's event stream, read on a thread of its own until `until` has arrived.
@@ -288,6 +300,24 @@ TEST_F(WebServerTest, TapsReachThePhoneAndTheirFramesReachEveryTab) {
     EXPECT_NE(events.find("event: console\ndata: {\"line\":\"tapped 1\"}"), std::string::npos);
   }
   EXPECT_EQ(onPhone([](CountingPhone& phone) { return phone.lastOffset; }), 3);
+}
+
+TEST_F(WebServerTest, AChangeOfBackEndReachesOpenTabsAndLaterOnes) {
+  EventStream open(port_, "upstream on loopback");
+  open.waitUntilConnected();
+  onPhone([](CountingPhone& phone) {
+    phone.changeBackEnd("upstream on loopback");
+    return 0;
+  });
+  EXPECT_NE(open.received().find(
+                "event: status\ndata: {\"backend\":\"upstream on loopback\",\"isOffline\":false}"),
+            std::string::npos);
+
+  // A tab opened afterwards starts from the new status, not the one at the start.
+  EventStream later(port_, "event: frame");
+  const std::string events = later.received();
+  EXPECT_NE(events.find("upstream on loopback"), std::string::npos);
+  EXPECT_EQ(events.find("offline responder"), std::string::npos);
 }
 
 TEST_F(WebServerTest, MalformedPostsAreRefusedWithAReason) {

@@ -28,6 +28,7 @@ export const symbolIcons = {
   "xmark.circle.fill": "cancel",
   "checkmark": "check",
   "checkmark.circle.fill": "check_circle",
+  "lock.fill": "lock",
   "photo": "photo",
   "photo.on.rectangle": "photo_library",
   "plus": "add",
@@ -81,6 +82,7 @@ const symbolMeanings = {
   "plus": "Add",
   "ellipsis": "More",
   "info.circle": "Information",
+  "lock.fill": "Fixed",
   "message.fill": "Messages",
 };
 

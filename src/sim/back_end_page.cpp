@@ -1,0 +1,405 @@
+#include "sim/back_end_page.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "services/back_end_check.h"
+#include "services/upstream_key_file.h"
+#include "sim/app_page.h"
+#include "sim/grouped_list.h"
+#include "sim/phone_colors.h"
+#include "ui/views.h"
+
+namespace lumeno::sim {
+
+namespace {
+
+constexpr std::string_view kOffline = "Offline samples";
+constexpr std::string_view kServer = "OpenAI-compatible server";
+
+std::string fieldId(BackEndField field) {
+  switch (field) {
+    case BackEndField::url:
+      return "backEnd.url";
+    case BackEndField::model:
+      return "backEnd.model";
+    case BackEndField::key:
+      return "backEnd.key";
+  }
+  return "backEnd.url";
+}
+
+// These fields hold one line: line ends and other control characters are dropped.
+std::string oneLine(std::string_view text) {
+  std::string line;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) line += c;
+  }
+  return line;
+}
+
+ui::View note(std::string text, ui::Color color, std::string id) {
+  return ui::Text(std::move(text)) | ui::font(ui::Font::footnote()) | ui::foreground(color) |
+         ui::lineLimit(0) |
+         ui::frame({.maxWidth = ui::kInfinity, .alignment = ui::Alignment::leading}) |
+         ui::padding({.leading = 32, .trailing = 32}) | ui::id(std::move(id));
+}
+
+}  // namespace
+
+// Typing on the phone's keyboard, into the field that has focus.
+class BackEndPage::Typing final : public host::TextDocumentProxy {
+ public:
+  explicit Typing(BackEndPage& page) : page_(&page) {}
+
+  std::optional<std::string> documentContextBeforeInput() const override {
+    auto* field = focusedProxy();
+    return field ? field->documentContextBeforeInput() : std::nullopt;
+  }
+  std::optional<std::string> documentContextAfterInput() const override {
+    auto* field = focusedProxy();
+    return field ? field->documentContextAfterInput() : std::nullopt;
+  }
+  void insertText(std::string_view text) override {
+    const auto lineEnd = text.find_first_of("\r\n");
+    if (auto* field = focusedProxy()) field->insertText(oneLine(text.substr(0, lineEnd)));
+    if (lineEnd != std::string_view::npos) page_->focusNext();
+  }
+  void deleteBackward() override {
+    if (auto* field = focusedProxy()) field->deleteBackward();
+  }
+  void adjustTextPositionByCharacterOffset(std::int64_t offset) override {
+    if (auto* field = focusedProxy()) field->adjustTextPositionByCharacterOffset(offset);
+  }
+
+ private:
+  menu::InputFieldProxy* focusedProxy() const {
+    return page_->focused_ ? &page_->fieldProxy(*page_->focused_) : nullptr;
+  }
+  BackEndPage* page_;
+};
+
+BackEndPage::BackEndPage(platform::RunLoop& loop, services::UpstreamSettings settings,
+                         BackEndPageOptions options, std::function<void()> changed,
+                         std::function<void()> invalidate)
+    : loop_(&loop),
+      settings_(std::move(settings)),
+      options_(std::move(options)),
+      changed_(std::move(changed)),
+      invalidate_(std::move(invalidate)),
+      inputs_{menu::InputFieldProxy(binding(BackEndField::url)),
+              menu::InputFieldProxy(binding(BackEndField::model)),
+              menu::InputFieldProxy(binding(BackEndField::key))},
+      typing_(std::make_unique<Typing>(*this)) {
+  reload();
+}
+
+BackEndPage::~BackEndPage() = default;
+
+ui::Binding<std::string> BackEndPage::binding(BackEndField field) {
+  return {[this, field] { return draft(field); },
+          [this, field](std::string text) {
+            draft(field) = oneLine(text);
+            notice_.reset();
+          }};
+}
+
+std::string& BackEndPage::draft(BackEndField field) {
+  switch (field) {
+    case BackEndField::url:
+      return url_;
+    case BackEndField::model:
+      return model_;
+    case BackEndField::key:
+      return key_;
+  }
+  return url_;
+}
+
+menu::InputFieldProxy& BackEndPage::fieldProxy(BackEndField field) {
+  return inputs_[static_cast<std::size_t>(field)];
+}
+
+void BackEndPage::reload() {
+  auto stored = settings_.load();
+  notice_.reset();
+  if (!stored) setNotice("The saved back end cannot be read: " + stored.error().description, true);
+  const services::StoredUpstream upstream = stored.value_or(services::StoredUpstream{});
+  saved_ = services::summarizeUpstream(options_.environment, upstream);
+  savedModel_ = upstream.model.value_or("");
+  isServerChosen_ = saved_.isServer;
+  url_ = isFixed(saved_.url) ? "" : saved_.url.shown;
+  model_ = savedModel_;
+  key_.clear();
+  focused_.reset();
+  answer_.reset();
+  // A test still under way answers a page that has started over: its answer is dropped.
+  answeredCheck_ = ++checkNumber_;
+}
+
+bool BackEndPage::hasUnsavedChanges() const {
+  if (!isServerChosen_ || (isFixed(saved_.url) && isFixed(saved_.model))) return false;
+  if (!saved_.isServer) return true;
+  const bool urlChanged = !isFixed(saved_.url) && url_ != saved_.url.shown;
+  const bool modelChanged = !isFixed(saved_.model) && model_ != savedModel_;
+  return urlChanged || modelChanged || !key_.empty();
+}
+
+std::string BackEndPage::choiceSummary() const {
+  return std::string(saved_.isServer ? "Server" : kOffline);
+}
+
+void BackEndPage::setNotice(std::string text, bool isFailure) {
+  notice_ = Outcome{.isFailure = isFailure, .text = std::move(text)};
+}
+
+void BackEndPage::chooseOffline() {
+  if (isFixed(saved_.url)) return;
+  focus(std::nullopt);
+  isServerChosen_ = false;
+  key_.clear();
+  notice_.reset();
+  if (!saved_.isServer) return;
+  if (auto reset = settings_.reset(); !reset) {
+    setNotice("Not changed: " + reset.error().description, true);
+    isServerChosen_ = true;
+    return;
+  }
+  // The typed URL and model stay on the page, in case the server is chosen again.
+  const std::string url = url_;
+  const std::string model = model_;
+  reload();
+  url_ = url;
+  model_ = model;
+  setNotice("Saved: the keyboard writes offline samples.", false);
+  if (changed_) changed_();
+}
+
+void BackEndPage::chooseServer() {
+  isServerChosen_ = true;
+  notice_.reset();
+}
+
+platform::Result<void> BackEndPage::save() {
+  focus(std::nullopt);
+  if (!hasUnsavedChanges()) return {};
+  platform::Result<void> saved;
+  const std::string model = isFixed(saved_.model) ? savedModel_ : model_;
+  if (isFixed(saved_.url)) {
+    saved = settings_.saveModel(model);
+  } else {
+    const std::optional<std::string_view> key =
+        key_.empty() || isFixed(saved_.key) ? std::nullopt : std::optional<std::string_view>(key_);
+    saved = settings_.save(url_, model, key);
+  }
+  if (!saved) {
+    std::string reason = saved.error().description;
+    if (!reason.ends_with('.')) reason += '.';
+    setNotice("Not saved: " + reason, true);
+    return saved;
+  }
+  reload();
+  setNotice("Saved.", false);
+  if (changed_) changed_();
+  return {};
+}
+
+void BackEndPage::test() {
+  focus(std::nullopt);
+  if (hasUnsavedChanges() && !save()) return;
+  std::string keyToHide;
+  if (auto stored = settings_.load()) {
+    if (auto upstream = services::chooseUpstream(options_.environment, *stored);
+        upstream && *upstream) {
+      keyToHide = (*upstream)->apiKey;
+    }
+  }
+  const std::uint64_t number = ++checkNumber_;
+  answer_.reset();
+  auto* client = options_.client ? options_.client : &platform::HttpClient::shared();
+  const std::string base = options_.proxyBase ? options_.proxyBase() : std::string();
+  services::checkBackEnd(*client, base, std::move(keyToHide),
+                         [this, number, alive = std::weak_ptr<int>(aliveToken_),
+                          poster = loop_->poster()](platform::Result<std::string> result) {
+                           poster.post([this, number, alive, result = std::move(result)] {
+                             if (alive.expired() || number != checkNumber_) return;
+                             answeredCheck_ = number;
+                             answer_ = result ? Outcome{.isFailure = false, .text = *result}
+                                              : Outcome{.isFailure = true,
+                                                        .text = result.error().description};
+                             if (invalidate_) invalidate_();
+                           });
+                         });
+}
+
+std::vector<BackEndField> BackEndPage::editableFields() const {
+  std::vector<BackEndField> fields;
+  if (!isServerChosen_) return fields;
+  if (!isFixed(saved_.url)) fields.push_back(BackEndField::url);
+  if (!isFixed(saved_.model)) fields.push_back(BackEndField::model);
+  if (!isFixed(saved_.key)) fields.push_back(BackEndField::key);
+  return fields;
+}
+
+void BackEndPage::focus(std::optional<BackEndField> field) {
+  const auto fields = editableFields();
+  if (field && std::ranges::find(fields, *field) == fields.end()) return;
+  focused_ = field;
+}
+
+void BackEndPage::focusNext() {
+  const auto fields = editableFields();
+  auto at = std::ranges::find(fields, focused_.value_or(BackEndField::key));
+  focused_ = at == fields.end() || at + 1 == fields.end() ? std::nullopt : std::optional(*(at + 1));
+}
+
+host::TextDocumentProxy& BackEndPage::textInput() {
+  return *typing_;
+}
+
+std::string BackEndPage::fixedNote() const {
+  std::vector<std::string> variables;
+  for (const auto* field : {&saved_.url, &saved_.model, &saved_.key}) {
+    if (isFixed(*field) && std::ranges::find(variables, field->variable) == variables.end()) {
+      variables.push_back(field->variable);
+    }
+  }
+  if (variables.empty()) return "";
+  std::string names;
+  for (std::size_t i = 0; i < variables.size(); ++i) {
+    if (i > 0) names += i + 1 == variables.size() ? " and " : ", ";
+    names += variables[i];
+  }
+  const bool isOne = variables.size() == 1;
+  return names + (isOne ? " is set in the environment and wins over this page while it is set."
+                        : " are set in the environment and win over this page while they are "
+                          "set.");
+}
+
+ui::View BackEndPage::field(BackEndField which, std::string placeholder) {
+  ui::Binding<bool> isFocused{[this, which] { return focused_ == which; },
+                              [this, which](bool focus) {
+                                if (focus) {
+                                  this->focus(which);
+                                } else if (focused_ == which) {
+                                  this->focus(std::nullopt);
+                                }
+                              }};
+  auto text = binding(which);
+  auto view = which == BackEndField::key
+                  ? ui::SecureField(std::move(placeholder), std::move(text), std::move(isFocused))
+                  : ui::TextField(std::move(placeholder), std::move(text), std::move(isFocused));
+  return view | ui::id(fieldId(which));
+}
+
+ui::View BackEndPage::choiceSection() {
+  const bool isFixedChoice = isFixed(saved_.url);
+  std::vector<ui::View> rows;
+  if (isFixedChoice) {
+    rows.push_back(fixedRow("", std::string(kServer), "backEnd.server"));
+  } else {
+    rows.push_back(checkRow(
+        std::string(kOffline), !isServerChosen_, [this] { chooseOffline(); }, "backEnd.offline"));
+    rows.push_back(checkRow(
+        std::string(kServer), isServerChosen_, [this] { chooseServer(); }, "backEnd.server"));
+  }
+  std::string footer = isServerChosen_
+                           ? "Ollama, llama.cpp's server, vLLM and hosted services speak it."
+                           : "Answers are sample texts, and nothing leaves the phone.";
+  if (isFixedChoice) footer.append(" ").append(fixedNote());
+  return groupedSection("BACK END", std::move(rows), std::move(footer));
+}
+
+ui::View BackEndPage::serverSection() {
+  std::vector<ui::View> rows;
+  if (isFixed(saved_.url)) {
+    rows.push_back(fixedRow("URL", saved_.url.shown, "backEnd.url"));
+  } else {
+    rows.push_back(fieldRow("URL", field(BackEndField::url, "https://api.example.com/v1")));
+  }
+  if (isFixed(saved_.model)) {
+    rows.push_back(fixedRow("Model", saved_.model.shown, "backEnd.model"));
+  } else {
+    rows.push_back(fieldRow(
+        "Model", field(BackEndField::model, std::string(services::kDefaultUpstreamModel))));
+  }
+  if (isFixed(saved_.key)) {
+    rows.push_back(
+        fixedRow("API key", saved_.key.shown.empty() ? "none" : saved_.key.shown, "backEnd.key"));
+  } else {
+    // The saved key goes only to the URL it was saved for.
+    const bool keepsKey = saved_.isServer && url_ == saved_.url.shown;
+    const std::string placeholder =
+        keepsKey && !saved_.key.shown.empty() ? saved_.key.shown : "optional";
+    rows.push_back(fieldRow("API key", field(BackEndField::key, placeholder)));
+  }
+  // Only once there is something to save: a disabled row would be all but invisible.
+  if (hasUnsavedChanges()) {
+    rows.push_back(buttonRow(
+        "Save", [this] { (void)save(); }, "backEnd.save"));
+  }
+  std::string footer =
+      "The key is kept in a file that only you can read, and shown only by its last four "
+      "characters.";
+  // With the URL fixed, the choice above says so already.
+  if (std::string fixed = fixedNote(); !fixed.empty() && !isFixed(saved_.url)) {
+    footer = fixed.append(" ").append(footer);
+  }
+  return groupedSection("SERVER", std::move(rows), std::move(footer));
+}
+
+ui::View BackEndPage::testSection() {
+  std::vector<ui::View> rows{buttonRow(
+      "Test", [this] { test(); }, "backEnd.test", !isTesting())};
+  if (isTesting()) {
+    rows.push_back(ui::HStack({ui::ProgressView(),
+                               ui::Text("Asking the back end…") | ui::font(ui::Font::body()) |
+                                   ui::foreground(colors::secondaryText()),
+                               ui::Spacer()}) |
+                   ui::padding({.top = 10, .leading = 16, .bottom = 10, .trailing = 16}) |
+                   ui::frame({.maxWidth = ui::kInfinity, .minHeight = 44}) |
+                   ui::background(colors::cell()) | ui::id("backEnd.testing"));
+  } else if (answer_) {
+    rows.push_back(
+        ui::Text(answer_->text) | ui::font(ui::Font::body()) |
+        ui::foreground(answer_->isFailure ? colors::failureText() : ui::Color::primary()) |
+        ui::lineLimit(0) |
+        ui::frame({.maxWidth = ui::kInfinity, .alignment = ui::Alignment::leading}) |
+        ui::padding({.top = 11, .leading = 16, .bottom = 11, .trailing = 16}) |
+        ui::background(colors::cell()) | ui::id("backEnd.answer"));
+  }
+  return groupedSection("TEST", std::move(rows),
+                        "Test saves what you changed, then sends one short line through the "
+                        "keyboard's proxy and shows the answer.");
+}
+
+ui::View BackEndPage::body(ui::Action back) {
+  std::vector<ui::View> parts;
+  if (!options_.externalProxy.empty()) {
+    parts.push_back(note("Completions go to the proxy that LUMENO_PROXY_URL names (" +
+                             options_.externalProxy +
+                             "); these settings apply only to the keyboard's own proxy.",
+                         colors::secondaryText(), "backEnd.externalProxy"));
+  }
+  parts.push_back(choiceSection());
+  if (isServerChosen_) parts.push_back(serverSection());
+  if (notice_) {
+    parts.push_back(note(notice_->text,
+                         notice_->isFailure ? colors::failureText() : colors::secondaryText(),
+                         "backEnd.notice"));
+  }
+  parts.push_back(testSection());
+  return appPage(
+             "AI back end",
+             ui::ScrollView(ui::VStack(std::move(parts), {.spacing = 24}) |
+                            ui::padding({.bottom = 24})),
+             [this, back = std::move(back)] {
+               focus(std::nullopt);
+               back();
+             },
+             "Lumeno") |
+         ui::id("containingBackEnd");
+}
+
+}  // namespace lumeno::sim
