@@ -29,8 +29,8 @@ export function serverEnvironment(home, env = {}) {
   return { ...Object.fromEntries(inherited), LUMENO_HOME: home, ...env };
 }
 
-// Starts `lumeno serve --port 0 ...args` and resolves with the server and its URL once it prints
-// where it runs.
+// Starts `lumeno serve --port 0 ...args` and resolves with the server, its URL and a function that
+// gives back all it has printed so far (stdout and stderr), once it prints where it runs.
 function startServer(args, home, env) {
   const child = spawn(lumeno, ["serve", "--port", "0", ...args], {
     env: serverEnvironment(home, env),
@@ -47,7 +47,7 @@ function startServer(args, home, env) {
       const match = output.match(/Lumeno is running at (http:\/\/127\.0\.0\.1:\d+)/);
       if (match) {
         clearTimeout(timer);
-        resolve({ child, url: match[1] });
+        resolve({ child, url: match[1], output: () => output });
       }
     };
     child.stdout.on("data", onData);
@@ -68,6 +68,7 @@ export class Phone {
     const server = await startServer(args, phone.home, env);
     phone.server = server.child;
     phone.url = server.url;
+    phone.serverOutput = server.output;
     phone.browser = await chromium.launchPersistentContext(phone.profile, {
       executablePath: "/usr/bin/chromium",
       args: launchArgs,
@@ -150,6 +151,22 @@ export class Phone {
     return line.textContent();
   }
 
+
+  // Starts keeping every event the server sends to a tab (frames, status, console lines), as the
+  // page receives them; recordedEvents() gives them back joined.
+  async recordEvents() {
+    await this.page.evaluate(() => {
+      window.recordedEvents = [];
+      const stream = new EventSource("/events");
+      for (const type of ["frame", "status", "console"]) {
+        stream.addEventListener(type, (event) => window.recordedEvents.push(event.data));
+      }
+    });
+  }
+
+  async recordedEvents() {
+    return this.page.evaluate(() => window.recordedEvents.join("\n"));
+  }
 
   async screenshot(name) {
     mkdirSync(artifacts, { recursive: true });

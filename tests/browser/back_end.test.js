@@ -1,0 +1,79 @@
+// The containing app's "AI back end" page, in Chromium: a server's URL, model and key typed on the
+// phone's keyboard, "Test" answered through the keyboard's proxy, and then the keyboard's own
+// requests going to that server with the key. A recording server on loopback stands in for the
+// model. The key never comes back out: not in a frame or any other event the page receives, not on
+// the page, not in what `lumeno serve --verbose` prints.
+
+import assert from "node:assert/strict";
+import { afterEach, test } from "node:test";
+import { Phone } from "./phone.js";
+import { RecordingUpstream } from "./recording_upstream.js";
+
+const kKey = "sk-journey-secret-4242";
+
+let phone;
+let upstream;
+afterEach(async () => {
+  await phone?.close();
+  await upstream?.close();
+  phone = undefined;
+  upstream = undefined;
+});
+
+async function typeInto(fieldId, text) {
+  await phone.page.locator(`#screen [data-id$='#${fieldId}']`).click();
+  await phone.page.locator("#screen [data-action$='#key.q']").waitFor();
+  await phone.page.keyboard.type(text);
+}
+
+test("a server chosen on the AI back end page answers Test and then the keyboard", async () => {
+  upstream = await RecordingUpstream.start(["Hello from the recorded model", "Roses for Emma"]);
+  phone = await Phone.open({ args: ["--verbose"] });
+  await phone.recordEvents();
+  const badge = phone.page.locator("#backend");
+  await phone.page.waitForFunction(() => /offline/.test(document.getElementById("backend").textContent));
+
+  await phone.tapAction("#home.settings");
+  await phone.tap("AI back end");
+  await phone.waitForText("BACK END");
+  await phone.tap("OpenAI-compatible server");
+  await typeInto("backEnd.url", upstream.url);
+  await phone.page.keyboard.press("Enter");
+  await phone.page.keyboard.type("recorded-model");
+  await phone.page.keyboard.press("Enter");
+  await phone.page.keyboard.type(kKey);
+  await phone.waitForFieldText("•".repeat(kKey.length));
+  await phone.page.keyboard.press("Enter");
+  await phone.page.locator("#screen [data-action$='#key.q']").waitFor({ state: "detached" });
+
+  await phone.tap("Test");
+  await phone.waitForText("Hello from the recorded model");
+  await phone.waitForText("••••4242");
+  assert.equal(upstream.requests.length, 1);
+  assert.equal(upstream.requests[0].headers.authorization, `Bearer ${kKey}`);
+  assert.equal(upstream.bodies()[0].model, "recorded-model");
+  // The badge beside the phone follows the saved back end, without a reload.
+  await phone.page.waitForFunction(
+    (url) => document.getElementById("backend").textContent.includes(url), upstream.url);
+  assert.equal(await badge.evaluate((element) => element.classList.contains("is-offline")), false);
+  await phone.screenshot("back-end");
+
+  await phone.tapAction("#app.back");
+  await phone.waitForText("OUTPUT LANGUAGE");
+  await phone.tapAction("#app.back");
+  for (const title of ["Openers", "Craft a poem", "Use her name in a poem"]) await phone.tap(title);
+  await phone.tap("Enter details manually");
+  await phone.page.keyboard.type("Emma");
+  await phone.waitForFieldText("Emma");
+  await phone.tapAction("#send");
+  await phone.waitForHostText((text) => text === "Roses for Emma");
+  assert.equal(upstream.requests.length, 2);
+  assert.equal(upstream.requests[1].headers.authorization, `Bearer ${kKey}`);
+  assert.equal(upstream.bodies()[1].model, "recorded-model");
+
+  const events = await phone.recordedEvents();
+  assert.match(events, /Hello from the recorded model/, "the recording saw the page's frames");
+  assert.equal(events.includes(kKey), false, "no event the page receives holds the key");
+  assert.equal((await phone.page.content()).includes(kKey), false, "the page never shows the key");
+  assert.equal(phone.serverOutput().includes(kKey), false, "lumeno serve never prints the key");
+});
