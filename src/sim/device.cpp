@@ -319,6 +319,15 @@ nlohmann::json Device::status() const {
 void Device::setStatusObserver(std::function<void(const nlohmann::json& status)> observer) {
   statusObserver_ = std::move(observer);
   lastStatus_ = status();
+  statusRefresh_.cancel();
+  if (statusObserver_) scheduleStatusRefresh();
+}
+
+void Device::scheduleStatusRefresh() {
+  statusRefresh_ = loop_->postDelayed(kStatusRefreshInterval, [this] {
+    refreshStatus();
+    scheduleStatusRefresh();
+  });
 }
 
 void Device::refreshStatus() {

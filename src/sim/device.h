@@ -14,6 +14,7 @@
 // One ui::ViewHost shows the whole screen: the current app, the keyboard under it when it is up,
 // and the picker over both. It also serves the browser display (WebPhone). Main thread only.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -48,6 +49,9 @@ namespace lumeno::sim {
 
 // The error domain of things the phone cannot do right now (a key press with no keyboard up).
 inline constexpr std::string_view kDeviceErrorDomain = "Device";
+// How often a watched status is read again: another process (`lumeno backend set`) may change the
+// saved back end at any moment.
+inline constexpr std::chrono::seconds kStatusRefreshInterval{2};
 
 struct DeviceOptions {
   // The message field's starting text; the insertion point is at its end.
@@ -148,6 +152,8 @@ class Device final : public WebPhone {
   bool isAppKeyboardUp() const;
   // Tells the status observer when who answers completions has changed.
   void refreshStatus();
+  // Reads the status again every kStatusRefreshInterval while it is watched.
+  void scheduleStatusRefresh();
   // Makes sure the committed frame is the current state's before looking things up in it.
   void renderIfNeeded();
 
@@ -172,6 +178,7 @@ class Device final : public WebPhone {
 
   std::function<void(const nlohmann::json& status)> statusObserver_;
   nlohmann::json lastStatus_;
+  platform::TaskHandle statusRefresh_;
 
   ui::ViewHost viewHost_;
   platform::NotificationCenter::Subscription hostTextChanges_;

@@ -341,6 +341,14 @@ TEST_F(DeviceTest, TheBackEndPageTakesThePhonesKeyboardAndTheBadgeFollowsWhatIsS
   tap("app.back");
   EXPECT_EQ(device_->currentScreen(), Screen::containingSettings);
   EXPECT_TRUE(driver_->isOnScreen("Offline samples"));
+
+  // Saved by another process (`lumeno backend set`): the badge follows within a refresh.
+  ASSERT_TRUE(services::UpstreamSettings::open()->save("http://127.0.0.1:9000/v1", "", {}));
+  loop_.advanceBy(kStatusRefreshInterval);
+  ASSERT_EQ(statuses.size(), 3u);
+  EXPECT_EQ(statuses[2]["isOffline"], false);
+  loop_.advanceBy(kStatusRefreshInterval * 3);
+  EXPECT_EQ(statuses.size(), 3u) << "only changes are told";
 }
 
 }  // namespace
