@@ -20,6 +20,10 @@ constexpr int kFlatNoise = 4;
 // Touching surfaces whose colours differ by at most this are one plane: the bands of a gradient,
 // a pale bubble on white. Text may run across them.
 constexpr int kPlaneStep = 24;
+// A glyph with at least this share (percent) of its pixels beside a seam lies along an edge.
+constexpr int kEdgePercent = 50;
+// Two surfaces linked by this many smooth paths through small regions are bands of one gradient.
+constexpr std::size_t kMinBridges = 3;
 // A pixel at least this far (largest channel difference) from its surface's colour is ink.
 constexpr int kInkContrast = 48;
 // Specks smaller than this many pixels are compression noise, not glyphs.
@@ -73,8 +77,10 @@ struct Glyph {
   int plane = -1;
   int strongestInk = 0;
   std::array<std::uint8_t, 3> colour{};  // of its strongest pixel
-  // Touches a seam or another surface: a compression ripple beside a bubble's edge, not a letter.
-  bool isAtEdge = false;
+  int edgePixels = 0;                    // pixels that touch a seam or a surface of another plane
+  // Lies along a seam or another surface: a compression ripple beside a bubble's edge, not a
+  // letter, which may touch one only where a stroke ends.
+  bool isAtEdge() const { return edgePixels * 100 >= pixels * kEdgePercent; }
   bool isSolid() const { return pixels * 100 >= box.width() * box.height() * 75; }
   // A single upright stroke (l, I, 1 at small sizes): anti-aliasing keeps it paler than its text.
   bool isHairline() const { return box.width() * 4 <= box.height(); }
@@ -174,6 +180,44 @@ class BlockFinder {
     return region.area <= 4 * (region.box.width() + region.box.height());
   }
 
+  // Pairs of surfaces too near in colour for either to be ink on the other, joined down or across
+  // by at least kMinBridges paths through small regions along which no step between neighbouring
+  // pixels is as large as between two planes.
+  std::vector<std::pair<int, int>> smoothBridges() const {
+    const int longest = 8 * std::max(1, width_ / 100);
+    std::vector<std::pair<int, int>> paths;
+    auto walk = [&](int from, int step, int steps) {
+      const int surface = labels_[from];
+      for (int i = from, k = 0; k < steps; ++k, i += step) {
+        if (channelDistance(pixel(i), pixel(i + step)) > kPlaneStep) return;
+        const int next = labels_[i + step];
+        if (!regions_[next].isSurface) continue;
+        if (next != surface && channelDistance(regions_[surface].colour.data(),
+                                               regions_[next].colour.data()) < kInkContrast)
+          paths.emplace_back(std::min(surface, next), std::max(surface, next));
+        return;
+      }
+    };
+    for (int y = 0; y + 1 < height_; ++y) {
+      for (int x = 0; x + 1 < width_; ++x) {
+        const int i = y * width_ + x;
+        if (!regions_[labels_[i]].isSurface) continue;
+        if (!regions_[labels_[i + width_]].isSurface)
+          walk(i, width_, std::min(longest, height_ - 1 - y));
+        if (!regions_[labels_[i + 1]].isSurface) walk(i, 1, std::min(longest, width_ - 1 - x));
+      }
+    }
+    std::sort(paths.begin(), paths.end());
+    std::vector<std::pair<int, int>> bridges;
+    for (std::size_t k = 0; k < paths.size();) {
+      std::size_t end = k;
+      while (end < paths.size() && paths[end] == paths[k]) ++end;
+      if (end - k >= kMinBridges) bridges.push_back(paths[k]);
+      k = end;
+    }
+    return bridges;
+  }
+
   // Every small region lies on the surface it touches most; one that touches two surfaces is a
   // seam between them. Regions that touch no surface (the inside of a glyph, the middle of a wide
   // seam) take over the verdict of their neighbours.
@@ -231,6 +275,13 @@ class BlockFinder {
         const int pa = findPlane(first.surface), pb = findPlane(second.surface);
         planeParent[std::max(pa, pb)] = std::min(pa, pb);
       }
+    }
+    // A steep gradient under a line of text: the text cuts the band between two surfaces into
+    // pieces too small to be surfaces, yet between the letters the colour still runs from one
+    // surface to the other in small steps, where an edge would jump.
+    for (auto [a, b] : smoothBridges()) {
+      const int pa = findPlane(a), pb = findPlane(b);
+      planeParent[std::max(pa, pb)] = std::min(pa, pb);
     }
     planeBoxes_.assign(regions_.size(), kEmptyBox);
     for (int r = 0; r < int(regions_.size()); ++r) {
@@ -313,20 +364,22 @@ class BlockFinder {
           glyph.strongestInk = ink_[i];
           std::copy_n(pixel(i), 3, glyph.colour.begin());
         }
+        bool isByEdge = false;
         for (int dy = -1; dy <= 1; ++dy) {
           for (int dx = -1; dx <= 1; ++dx) {
             const int nx = x + dx, ny = y + dy;
             if (nx < 0 || ny < 0 || nx >= width_ || ny >= height_) continue;
             const int n = ny * width_ + nx;
             const Region& region = regions_[labels_[n]];
-            if (region.isSeam || (region.isSurface && region.plane != glyph.plane))
-              glyph.isAtEdge = true;
+            isByEdge =
+                isByEdge || region.isSeam || (region.isSurface && region.plane != glyph.plane);
             if (ink_[n] >= kInkContrast && glyphOf_[n] < 0 && planeOf(n) == glyph.plane) {
               glyphOf_[n] = id;
               stack.push_back(n);
             }
           }
         }
+        glyph.edgePixels += isByEdge;
       }
       glyphs_.push_back(glyph);
     }
@@ -578,12 +631,13 @@ class BlockFinder {
     return core * 100 / std::max(1, glyph.pixels);
   }
 
-  // Pictures among the glyphs: an emoji, an avatar's disc, a small photo, a filled icon. Letters
-  // are small, or drawn with thin strokes, in one colour.
+  // Pictures among the glyphs: an emoji, an avatar's disc, a small photo, a filled icon, all of
+  // them compact. Letters are small, or drawn with thin strokes, in one colour.
   bool isPicture(int id) const {
     const Glyph& glyph = glyphs_[id];
     const int narrowSide = std::min(glyph.box.width(), glyph.box.height());
-    if (narrowSide * 10 < typicalHeight_ * 8) return false;
+    const int wideSide = std::max(glyph.box.width(), glyph.box.height());
+    if (narrowSide * 10 < typicalHeight_ * 8 || wideSide > 2 * narrowSide) return false;
     return corePercent(id, std::max(1, typicalHeight_ * 3 / 10)) >= 5 ||
            otherColourPercent(id) >= 20;
   }
@@ -608,10 +662,10 @@ class BlockFinder {
     });
   }
 
-  // One glyph no wider than a letter can only be read as one character, which is never a message;
-  // alone it is mostly a drawing (a back chevron, a key of a keyboard).
+  // One glyph no wider than two letters can only be read as one or two characters, which alone
+  // are mostly a drawing (a back chevron, a key of a keyboard, the double tick of a receipt).
   static bool isLoneMark(const std::vector<int>& ids, const PixelBox& box) {
-    return ids.size() == 1 && box.width() * 10 <= box.height() * 13;
+    return ids.size() == 1 && box.width() <= 2 * box.height();
   }
 
   std::vector<WordGap> wordGaps(std::vector<int> ids, const PixelBox& box, int height) const {
@@ -630,7 +684,8 @@ class BlockFinder {
   std::vector<TextBlock> buildBlocks() {
     std::vector<int> candidates;
     for (int id = 0; id < int(glyphs_.size()); ++id) {
-      if (glyphs_[id].pixels >= kMinGlyphPixels && !glyphs_[id].isAtEdge) candidates.push_back(id);
+      if (glyphs_[id].pixels >= kMinGlyphPixels && !glyphs_[id].isAtEdge())
+        candidates.push_back(id);
     }
     if (candidates.empty()) return {};
     typicalHeight_ = medianHeight(candidates);

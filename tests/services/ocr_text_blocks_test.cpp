@@ -69,6 +69,13 @@ class Canvas {
   std::vector<std::uint8_t> pixels_;
 };
 
+// The canvas holds one line of text, whose ink lies exactly in `box`.
+void expectOneBlock(const Canvas& canvas, PixelBox box) {
+  const auto blocks = findTextBlocks(canvas.image());
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].box, box);
+}
+
 std::uint8_t inkAt(const TextBlock& block, int x, int y) {
   return block.ink[std::size_t(y - block.box.top) * block.box.width() + (x - block.box.left)];
 }
@@ -116,10 +123,48 @@ TEST(OcrTextBlocksTest, TextOnABubbleWhoseGradientRunsDownItIsRead) {
   }
   canvas.strokes(130, 40, 6, kWhite);
 
-  const auto blocks = findTextBlocks(canvas.image());
+  expectOneBlock(canvas, PixelBox{130, 40, 178, 60});
+}
 
-  ASSERT_EQ(blocks.size(), 1u);
-  EXPECT_EQ(blocks[0].box, (PixelBox{130, 40, 178, 60}));
+TEST(OcrTextBlocksTest, TextOnASteepGradientThatCutsEveryBandUnderItIsRead) {
+  Canvas canvas(300, 100, kBlack);
+  // A tight bubble whose colour runs down it in large steps: the letters and the narrow margins
+  // beside them cut the bands they cross into pieces too small to be surfaces.
+  for (int y = 20; y < 80; ++y)
+    canvas.fill({94, y, 172, y + 1}, {40, std::uint8_t(200 - 3 * (y - 20)), 200});
+  for (int i = 0; i < 5; ++i) {  // hollow letters 10 wide and 12 tall, 3 apart
+    canvas.fill({104 + 13 * i, 44, 114 + 13 * i, 56}, kWhite);
+    for (int y = 46; y < 54; ++y)  // the counter shows the gradient through it
+      canvas.fill({106 + 13 * i, y, 112 + 13 * i, y + 1},
+                  {40, std::uint8_t(200 - 3 * (y - 20)), 200});
+  }
+
+  expectOneBlock(canvas, PixelBox{104, 44, 166, 56});
+}
+
+TEST(OcrTextBlocksTest, ALetterBesideABubblesRimStays) {
+  constexpr Colour kDark{20, 20, 24};
+  Canvas canvas(600, 100, kDark);
+  canvas.fill({99, 20, 147, 80}, {130, 40, 70});  // the blended rim of a bubble
+  canvas.fill({100, 21, 146, 79}, {240, 60, 110});
+  // A compression ripple between the rim and the first letter, too faint to be ink, which
+  // touches the letter along one side only.
+  canvas.fill({100, 40, 102, 60}, {240, 84, 110});
+  canvas.strokes(102, 40, 5, kWhite);
+
+  expectOneBlock(canvas, PixelBox{102, 40, 141, 60});
+}
+
+TEST(OcrTextBlocksTest, AWideManyColouredShapeAroundTextIsNoPicture) {
+  Canvas canvas(600, 100, kWhite);
+  const Colour colours[] = {kRed, kBlue, kYellow, kPurple};
+  for (int x = 40; x < 250; x += 4)  // a thin bracket striped in many colours, far wider than tall
+    canvas.fill({x, 72, x + 4, 74}, colours[x / 4 % 4]);
+  canvas.fill({40, 30, 42, 74}, kRed);
+  canvas.fill({248, 30, 250, 74}, kBlue);
+  canvas.strokes(60, 40, 8, kBlack);
+
+  expectOneBlock(canvas, PixelBox{60, 40, 126, 60});
 }
 
 TEST(OcrTextBlocksTest, WideGapsAndRowsSplitBlocksInReadingOrder) {
@@ -280,6 +325,12 @@ TEST(OcrTextBlocksTest, AvatarsAndLoneMarksAreLeftOut) {
   canvas.fill({42, 138, 54, 141}, kWhite);
   for (int i = 0; i < 14; ++i)  // a back chevron: one diagonal glyph
     canvas.fill({520 - i / 2, 110 + i, 524 - i / 2, 111 + i}, kBlack);
+  for (int tick : {0, 7}) {  // a read receipt: two ticks that touch, one glyph 17 by 11
+    for (int i = 0; i < 4; ++i)
+      canvas.fill({400 + tick + i, 165 + i, 402 + tick + i, 167 + i}, kBlue);
+    for (int i = 0; i < 9; ++i)
+      canvas.fill({404 + tick + i, 167 - i, 406 + tick + i, 169 - i}, kBlue);
+  }
 
   const auto blocks = findTextBlocks(canvas.image());
 
