@@ -538,6 +538,15 @@ class BlockFinder {
            (glyphs_[id].isSolid() || isFilled(id));
   }
 
+  // A solid block no more than two and a half times as tall as wide (a battery's charge): it holds
+  // a square nearly as wide as itself. A bold letter whose counter has closed up at a small size
+  // is as solid, but its strokes are far thinner than the letter is wide.
+  bool isSquatBlock(int id) const {
+    const PixelBox& box = glyphs_[id].box;
+    return glyphs_[id].isSolid() && box.height() * 2 <= box.width() * 5 &&
+           thickness(id) * 10 >= std::min(box.width(), box.height()) * 8;
+  }
+
   // Signal bars: three or more blobs side by side on one baseline, each taller than the last.
   bool hasStaircase(std::vector<int> ids) const {
     std::erase_if(ids, [&](int id) { return !isBlob(id); });
@@ -573,7 +582,7 @@ class BlockFinder {
       ++letters;
       if (!isBlob(id)) continue;
       ++blobs;
-      squatBlocks += glyphs_[id].isSolid() && outer.height() * 2 <= outer.width() * 5;
+      squatBlocks += isSquatBlock(id);
     }
     const bool hasBlocks = squatBlocks >= 2 && squatBlocks * 3 >= int(ids.size());
     return letters == 0 || hasBlocks || (letters >= 2 && blobs == letters) || hasStaircase(ids);

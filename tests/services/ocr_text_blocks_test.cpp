@@ -276,6 +276,23 @@ TEST(OcrTextBlocksTest, StatusBarIconsBesideTextAreLeftOutButBoldStemsAreLetters
          c.fill({x + 46, y, x + 53, y + 20}, kBlack);
        },
        2},
+      {"a bold word whose small letters have closed up (l a l a l a)",
+       [](Canvas& c, int x, int y) {
+         for (int i = 0; i < 3; ++i) {
+           c.fill({x + 20 * i, y, x + 20 * i + 4, y + 20}, kBlack);
+           c.fill({x + 20 * i + 6, y + 8, x + 20 * i + 18, y + 20}, kBlack);
+           for (int d = 0; d < 12; ++d)  // what is left of the counter: a diagonal nick
+             c.fill({x + 20 * i + 6 + d, y + 8 + d, x + 20 * i + 7 + d, y + 9 + d}, kWhite);
+         }
+       },
+       2},
+      {"a battery's charge in two solid blocks beside its level",
+       [](Canvas& c, int x, int y) {
+         c.fill({x, y + 4, x + 14, y + 16}, kBlack);
+         c.fill({x + 17, y + 4, x + 31, y + 16}, kBlack);
+         c.letters(x + 36, y, 2, kBlack);
+       },
+       1},
   };
   for (const Case& c : cases) {
     Canvas canvas(600, 100, kWhite);
