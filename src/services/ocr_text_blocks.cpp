@@ -41,6 +41,13 @@ constexpr int kNewColour = 60;
 // Between glyphs, a gap of at least this many tenths of the line's glyph height is a space: the
 // gaps between letters of a word are narrower, word spaces wider.
 constexpr int kWordGapTenths = 4;
+// A line no taller than this (a time under a bubble on a small screen) is small text: its thin
+// strokes and the dots of its colon never reach the ink's full strength, and are painted this
+// many times darker than the stretch to its strongest ink, so that they survive when read.
+constexpr int kSmallLineHeight = 10;
+constexpr int kSmallLineDarkening = 2;
+// A painted pixel at least half as dark as a block's strongest ink is part of a mark.
+constexpr std::uint8_t kMarkLevel = 127;
 // A glyph pixel this far (largest channel difference) from every blend of its surface's colour
 // and the glyph's ink colour has a third colour: letters have one ink, emoji and photos many.
 constexpr int kOtherColour = 64;
@@ -690,6 +697,30 @@ class BlockFinder {
     return gaps;
   }
 
+  // A gap between glyphs may hold marks too small to be glyphs (the dots of a small colon): no
+  // space lies there, only in the blank runs beside them that are still wide enough.
+  static std::vector<WordGap> withoutMarks(const TextBlock& block) {
+    const int width = block.box.width(), height = block.box.height();
+    auto isBlank = [&](int x) {
+      for (int y = 0; y < height; ++y) {
+        if (block.ink[std::size_t(y) * width + x] <= kMarkLevel) return false;
+      }
+      return true;
+    };
+    std::vector<WordGap> gaps;
+    for (const WordGap& gap : block.wordGaps) {
+      for (int x = gap.x, run = 0; x <= gap.x + gap.width; ++x) {
+        if (x < gap.x + gap.width && isBlank(x)) {
+          ++run;
+          continue;
+        }
+        if (run * 10 >= block.glyphHeight * kWordGapTenths) gaps.push_back({x - run, run});
+        run = 0;
+      }
+    }
+    return gaps;
+  }
+
   std::vector<TextBlock> buildBlocks() {
     std::vector<int> candidates;
     for (int id = 0; id < int(glyphs_.size()); ++id) {
@@ -727,7 +758,10 @@ class BlockFinder {
       blocks.push_back({box, {}, height, wordGaps(ids, box, height)});
       blockPlanes_.push_back(glyphs_[ids.front()].plane);
     }
-    for (int b = 0; b < int(blocks.size()); ++b) paint(blocks[b], b, blockOf);
+    for (int b = 0; b < int(blocks.size()); ++b) {
+      paint(blocks[b], b, blockOf);
+      blocks[b].wordGaps = withoutMarks(blocks[b]);
+    }
 
     std::vector<int> order(blocks.size());
     std::iota(order.begin(), order.end(), 0);
@@ -740,8 +774,9 @@ class BlockFinder {
     return sorted;
   }
 
-  // Dark ink on white paper, stretched so the block's strongest ink is black. The faint edge pixels
-  // around the glyphs are kept (they carry the anti-aliasing); other blocks' glyphs are blanked.
+  // Dark ink on white paper, stretched so the block's strongest ink is black, and small text more
+  // than that. The faint edge pixels around the glyphs are kept (they carry the anti-aliasing);
+  // other blocks' glyphs are blanked.
   void paint(TextBlock& block, int index, const std::vector<int>& blockOf) const {
     const PixelBox& box = block.box;
     const int plane = blockPlanes_[index];
@@ -754,6 +789,7 @@ class BlockFinder {
       }
     }
     block.ink.assign(std::size_t(box.width()) * box.height(), 255);
+    const int darkening = box.height() <= kSmallLineHeight ? kSmallLineDarkening : 1;
     const bool isNearPicture =
         std::any_of(pictures_.begin(), pictures_.end(), [&](const PixelBox& picture) {
           return picture.left < box.right && box.left < picture.right && picture.top < box.bottom &&
@@ -768,7 +804,7 @@ class BlockFinder {
         if (isOtherGlyph || planeOf(i) != plane || ink_[i] == 0 ||
             (isNearPicture && isInPicture({x, y, x + 1, y + 1})))
           continue;
-        const int level = std::min(255, ink_[i] * 255 / strongest);
+        const int level = std::min(255, ink_[i] * 255 * darkening / strongest);
         block.ink[std::size_t(y - box.top) * box.width() + (x - box.left)] =
             std::uint8_t(255 - level);
       }

@@ -381,6 +381,40 @@ TEST(OcrTextBlocksTest, SpacesBetweenWordsAreFoundAndGapsBetweenLettersAreNot) {
   EXPECT_EQ(blocks[0].wordGaps, (std::vector<WordGap>{{30, 12}, {63, 17}}));
 }
 
+TEST(OcrTextBlocksTest, TheDotsOfASmallColonHoldNoSpace) {
+  Canvas canvas(400, 100, kWhite);
+  canvas.strokes(40, 40, 2, kBlack);      // "12", ending at 52
+  canvas.fill({57, 45, 59, 46}, kBlack);  // a colon of two dots, two pixels each, in a gap of 12
+  canvas.fill({57, 53, 59, 54}, kBlack);
+  canvas.strokes(64, 40, 2, kBlack);  // "41", ending at 76
+  canvas.strokes(88, 40, 2, kBlack);  // "PM" after a space of 12
+
+  const auto blocks = findTextBlocks(canvas.image());
+
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].wordGaps, (std::vector<WordGap>{{36, 12}}));
+}
+
+TEST(OcrTextBlocksTest, SmallTextIsPaintedDarkerThanLargeText) {
+  struct Case {
+    int height;  // of the strokes
+    std::uint8_t paleInk;
+  };
+  const Case cases[] = {{8, 1}, {20, 128}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height);
+    Canvas canvas(400, 100, kWhite);
+    for (int i = 0; i < 6; ++i) canvas.fill({40 + 9 * i, 40, 42 + 9 * i, 40 + c.height}, kBlack);
+    canvas.fill({41, 40, 42, 41}, {128, 128, 128});  // a pixel of half the text's ink
+
+    const auto blocks = findTextBlocks(canvas.image());
+
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(inkAt(blocks[0], 40, 45), 0);
+    EXPECT_EQ(inkAt(blocks[0], 41, 40), c.paleInk);
+  }
+}
+
 TEST(OcrTextBlocksTest, SpecksBetweenLettersAreKeptInTheInk) {
   Canvas canvas(400, 100, kWhite);
   canvas.strokes(40, 40, 4, kBlack);
