@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cstdlib>
+#include <map>
 #include <numeric>
 #include <utility>
 
@@ -192,7 +193,8 @@ class BlockFinder {
   // pixels is as large as between two planes.
   std::vector<std::pair<int, int>> smoothBridges() const {
     const int longest = 8 * std::max(1, width_ / 100);
-    std::vector<std::pair<int, int>> paths;
+    // Counted by pair of surfaces: few surfaces meet, however many pixels their edges have.
+    std::map<std::pair<int, int>, std::size_t> paths;
     auto walk = [&](int from, int step, int steps) {
       const int surface = labels_[from];
       for (int i = from, k = 0; k < steps; ++k, i += step) {
@@ -201,7 +203,7 @@ class BlockFinder {
         if (!regions_[next].isSurface) continue;
         if (next != surface && channelDistance(regions_[surface].colour.data(),
                                                regions_[next].colour.data()) < kInkContrast)
-          paths.emplace_back(std::min(surface, next), std::max(surface, next));
+          ++paths[{std::min(surface, next), std::max(surface, next)}];
         return;
       }
     };
@@ -214,13 +216,9 @@ class BlockFinder {
         if (!regions_[labels_[i + 1]].isSurface) walk(i, 1, std::min(longest, width_ - 1 - x));
       }
     }
-    std::sort(paths.begin(), paths.end());
     std::vector<std::pair<int, int>> bridges;
-    for (std::size_t k = 0; k < paths.size();) {
-      std::size_t end = k;
-      while (end < paths.size() && paths[end] == paths[k]) ++end;
-      if (end - k >= kMinBridges) bridges.push_back(paths[k]);
-      k = end;
+    for (const auto& [pair, count] : paths) {
+      if (count >= kMinBridges) bridges.push_back(pair);
     }
     return bridges;
   }
