@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -286,7 +287,7 @@ TEST_F(OcrReadServiceTest, AChunkedUploadCountsAgainstTheLimit) {
 }
 
 TEST(OcrReadServiceModelTest, AModelThatCannotLoadIsAnError) {
-  const auto empty = std::filesystem::path(LUMENO_BINARY_DIR) / "test-home" / "no-tessdata";
+  const auto empty = std::filesystem::path(std::getenv("LUMENO_HOME")) / "no-tessdata";
   std::filesystem::create_directories(empty);
   OcrReadServiceOptions options;
   options.subscriptionKey = kKey;

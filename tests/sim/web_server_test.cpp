@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -531,7 +532,7 @@ TEST_F(SmallWebServerTest, TabsAreCappedAndAStalledTabLosesOnlyOldFrames) {
 class StaticFilesWebServerTest : public WebServerTest {
  protected:
   static std::filesystem::path folder() {
-    return std::filesystem::path(LUMENO_BINARY_DIR) / "test-home" / "web-server-static";
+    return std::filesystem::path(std::getenv("LUMENO_HOME")) / "web-server-static";
   }
   static void write(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());
