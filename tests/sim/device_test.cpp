@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/noise_jpeg.h"
 #include "keyboard/shared_settings.h"
 #include "keyboard/typing_keyboard.h"
 #include "menu/menu_view.h"
@@ -349,6 +350,22 @@ TEST_F(DeviceTest, TheBackEndPageTakesThePhonesKeyboardAndTheBadgeFollowsWhatIsS
   EXPECT_EQ(statuses[2]["isOffline"], false);
   loop_.advanceBy(kStatusRefreshInterval * 3);
   EXPECT_EQ(statuses.size(), 3u) << "only changes are told";
+}
+
+TEST_F(DeviceTest, PhotosPastTheByteCapGoOldestFirstAndTheConsoleSaysSo) {
+  start();
+  const std::string photo = fakes::noiseJpeg(1500);
+  const std::size_t fit = kMaxAddedPhotoBytes / photo.size();
+  ASSERT_LT(fit, kMaxAddedPhotos);
+  platform::ConsoleCapture console;
+  for (std::size_t i = 0; i <= fit; ++i) {
+    std::string name = "p";
+    name.append(std::to_string(i)).append(".jpg");
+    ASSERT_TRUE(device_->addPhoto(std::move(name), photo).has_value());
+  }
+  EXPECT_EQ(console.lines(), List{"[photos] \"p0.jpg\" was removed: the library keeps the 32 "
+                                  "photos added last, 64 MiB in all."});
+  EXPECT_FALSE(device_->photoLibrary().data("p0.jpg").has_value());
 }
 
 }  // namespace

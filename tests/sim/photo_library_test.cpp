@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/noise_jpeg.h"
 #include "platform/image_decoder.h"
 #include "platform/image_encoder.h"
 #include "platform/run_loop.h"
@@ -56,22 +57,34 @@ TEST(PhotoLibraryTest, KeepsAnImageWithoutWhatFollowsItsEnd) {
   }
 }
 
-TEST(PhotoLibraryTest, TheOldestAddedPhotosGoFirstPastTheCaps) {
-  const std::string png = PhotoLibrary(defaultPhotoDirectory()).data("bio-card.png").value();
-  PhotoLibrary library(defaultPhotoDirectory());
-  const std::size_t shipped = library.names().size();
-  std::vector<std::string> removed;
-  for (std::size_t i = 0; i < kMaxAddedPhotos + 2; ++i) {
-    std::string name = "p";
-    name.append(std::to_string(i)).append(".png");
-    auto added = library.add(std::move(name), png);
-    ASSERT_TRUE(added);
-    removed.insert(removed.end(), added->begin(), added->end());
+TEST(PhotoLibraryTest, TheOldestAddedPhotosGoFirstPastEitherCap) {
+  const std::string small = PhotoLibrary(defaultPhotoDirectory()).data("bio-card.png").value();
+  const std::string large = fakes::noiseJpeg(1500);
+  // Large enough that the bytes run out before the count does.
+  ASSERT_GT(large.size(), kMaxAddedPhotoBytes / kMaxAddedPhotos);
+  const std::size_t largeThatFit = kMaxAddedPhotoBytes / large.size();
+  struct Case {
+    const char* cap;
+    const std::string& photo;
+    std::size_t kept;
+  };
+  const Case cases[] = {{"count", small, kMaxAddedPhotos}, {"bytes", large, largeThatFit}};
+  for (const auto& c : cases) {
+    PhotoLibrary library(defaultPhotoDirectory());
+    const std::size_t shipped = library.names().size();
+    std::vector<std::string> removed;
+    for (std::size_t i = 0; i < c.kept + 2; ++i) {
+      std::string name = "p";
+      name.append(std::to_string(i)).append(".img");
+      auto added = library.add(std::move(name), c.photo);
+      ASSERT_TRUE(added) << c.cap;
+      removed.insert(removed.end(), added->begin(), added->end());
+    }
+    EXPECT_EQ(removed, (std::vector<std::string>{"p0.img", "p1.img"})) << c.cap;
+    EXPECT_EQ(library.names().size(), shipped + c.kept) << c.cap;  // shipped photos stay
+    EXPECT_FALSE(library.data("p1.img").has_value()) << c.cap;
+    EXPECT_TRUE(library.data("p2.img").has_value()) << c.cap;
   }
-  EXPECT_EQ(removed, (std::vector<std::string>{"p0.png", "p1.png"}));
-  EXPECT_EQ(library.names().size(), shipped + kMaxAddedPhotos);  // shipped photos stay
-  EXPECT_FALSE(library.data("p1.png").has_value());
-  EXPECT_TRUE(library.data("p2.png").has_value());
 }
 
 TEST(PhotoPickerSheetTest, ClosesOnceWithTheChosenPhotoOrNone) {
