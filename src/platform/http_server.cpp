@@ -124,6 +124,33 @@ http::response<http::string_body> toBeast(HttpServerResponse response, bool keep
   return message;
 }
 
+// A body's share of the server's budget for bodies in flight, given back when dropped.
+class BodyClaim {
+ public:
+  BodyClaim() = default;
+  BodyClaim(std::shared_ptr<std::atomic<std::size_t>> claimed, std::size_t bytes)
+      : claimed_(std::move(claimed)), bytes_(bytes) {}
+  BodyClaim(BodyClaim&& other) noexcept = default;
+  BodyClaim& operator=(BodyClaim&& other) noexcept {
+    release();
+    claimed_ = std::move(other.claimed_);
+    bytes_ = other.bytes_;
+    return *this;
+  }
+  BodyClaim(const BodyClaim&) = delete;
+  BodyClaim& operator=(const BodyClaim&) = delete;
+  ~BodyClaim() { release(); }
+
+  void release() {
+    if (claimed_) *claimed_ -= bytes_;
+    claimed_.reset();
+  }
+
+ private:
+  std::shared_ptr<std::atomic<std::size_t>> claimed_;
+  std::size_t bytes_ = 0;
+};
+
 }  // namespace
 
 std::optional<std::string> HttpServerRequest::queryValue(std::string_view name) const {
@@ -286,6 +313,9 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
   std::atomic<int> port = 0;
   std::atomic<std::size_t> connections = 0;
   std::atomic<std::size_t> eventStreams = 0;
+  // Bytes claimed by the bodies being received or handled; claims may outlive the server.
+  std::shared_ptr<std::atomic<std::size_t>> bodyBytesInFlight =
+      std::make_shared<std::atomic<std::size_t>>(0);
 
   std::mutex mutex;  // guards isStopped against posts from other threads
   bool isStopped = false;
@@ -317,9 +347,21 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
     const HttpRoute* route = nullptr;
     HttpServerRequest request;
     std::optional<HttpServerResponse> refusal;
+    BodyClaim bodyClaim;  // held until the request is answered
   };
 
-  // Everything decided by the head alone: Host and Origin, the route, the declared body size.
+  // A share of the budget for bodies in flight; none when `bytes` more would pass it.
+  std::optional<BodyClaim> claimBodyBytes(std::size_t bytes) const {
+    std::size_t claimed = bodyBytesInFlight->load();
+    do {
+      if (claimed > options.maxBodyBytesInFlight || bytes > options.maxBodyBytesInFlight - claimed)
+        return std::nullopt;
+    } while (!bodyBytesInFlight->compare_exchange_weak(claimed, claimed + bytes));
+    return BodyClaim(bodyBytesInFlight, bytes);
+  }
+
+  // Everything decided by the head alone: Host and Origin, the route, the declared body size and
+  // its claim on the budget for bodies in flight.
   Admission admit(const Parser::value_type& head, bool isDeclaredTooLarge) const {
     Admission admission;
     auto refuse = [&](int status, const std::string& message) {
@@ -366,6 +408,18 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
     }
     if (isDeclaredTooLarge || declared > admission.route->maxBodyBytes)
       return refuse(413, admission.route->tooLargeMessage);
+    // A chunked body may grow to the route's limit.
+    const std::size_t bodyBytes = head.chunked() ? admission.route->maxBodyBytes : declared;
+    if (bodyBytes > 0) {
+      auto claim = claimBodyBytes(bodyBytes);
+      if (!claim) {
+        admission.refusal =
+            error(503, "The server is receiving too many uploads at once; try again shortly.");
+        admission.refusal->headers.add("Retry-After", "1");
+        return admission;
+      }
+      admission.bodyClaim = std::move(*claim);
+    }
 
     HttpServerRequest& request = admission.request;
     request.method = std::string(head.method_string());
@@ -438,6 +492,7 @@ class Session : public std::enable_shared_from_this<Session> {
     if (admission.refusal) return refuse(std::move(*admission.refusal));
     route_ = admission.route;
     request_ = std::move(admission.request);
+    bodyClaim_ = std::move(admission.bodyClaim);
     keepAlive_ = parser_->get().keep_alive();
     if (parser_->is_done()) return dispatch();
     parser_->body_limit(route_->maxBodyBytes);
@@ -529,12 +584,15 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void answer(HttpServerResponse response) {
     answerTimer_.cancel();
+    request_ = {};
+    bodyClaim_.release();
     write(toBeast(std::move(response), keepAlive_), keepAlive_ ? After::readNext : After::close);
   }
 
   // Answers a request whose body was not read: the connection cannot carry another one.
   void refuse(HttpServerResponse response) {
     keepAlive_ = false;
+    bodyClaim_.release();
     write(toBeast(std::move(response), false), After::discardAndClose);
   }
 
@@ -643,6 +701,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<Parser> parser_;
   const HttpRoute* route_ = nullptr;
   HttpServerRequest request_;
+  BodyClaim bodyClaim_;
   bool keepAlive_ = false;
   net::steady_timer answerTimer_;
   net::steady_timer keepAliveTimer_;
@@ -776,7 +835,11 @@ void HttpServer::answerBytes(std::string_view bytes, std::function<void(std::str
   }
   admission.request.body = std::move(parser->get().body());
   auto exchange = std::make_shared<detail::Exchange>();
-  exchange->deliver = [send](HttpServerResponse response) { send(std::move(response), true); };
+  exchange->deliver = [send, claim = std::make_shared<BodyClaim>(std::move(admission.bodyClaim))](
+                          HttpServerResponse response) {
+    claim->release();
+    send(std::move(response), true);
+  };
   exchange->openStream = [send]() -> std::shared_ptr<HttpEventStream> {
     send(HttpServerResponse::with(200, "", "text/event-stream"), false);
     auto sink = std::make_shared<detail::EventStreamSink>(1);

@@ -4,10 +4,11 @@
 // A few I/O threads serve every connection (no thread waits on an idle or slow client). The server
 // itself enforces what every route needs: the Host and Origin rules, a body limit per route that
 // counts the whole body however it is framed (refused with 413 before it is buffered), a deadline
-// for the request head and one for the body, a cap on connections and on event streams, 404 and
-// 405 for unknown paths and methods. Handlers run on an I/O thread and must not block: they answer
-// through their HttpResponder, from any thread, at once or later (after a main-loop task or an
-// upstream request); one that has not answered within `answerDeadline` is answered for them.
+// for the request head and one for the body, a budget for the bodies of all requests in flight, a
+// cap on connections and on event streams, 404 and 405 for unknown paths and methods. Handlers run
+// on an I/O thread and must not block: they answer through their HttpResponder, from any thread, at
+// once or later (after a main-loop task or an upstream request); one that has not answered within
+// `answerDeadline` is answered for them.
 
 #include <chrono>
 #include <cstddef>
@@ -110,6 +111,10 @@ struct HttpServerOptions {
   std::string answerDeadlineMessage = "The server is busy; try again.";
   std::chrono::milliseconds writeDeadline = std::chrono::seconds(30);  // per write to a client
   std::size_t maxConnections = 1024;                                   // more are closed at once
+  // What the bodies of all requests being received or handled may claim together: a body claims
+  // its declared length, or its route's limit when chunked, until it is answered. A body that
+  // would pass the budget is refused with 503, so parallel uploads cannot exhaust memory.
+  std::size_t maxBodyBytesInFlight = 64 * 1024 * 1024;
   std::size_t maxEventStreams = 256;
   std::size_t maxQueuedEvents = 256;
   std::chrono::milliseconds eventKeepAlive = std::chrono::seconds(15);  // idle streams' comment

@@ -135,6 +135,8 @@ CompletionProxy::CompletionProxy(Options options)
   server.answerDeadline = options_.upstreamTimeout + std::chrono::seconds(5);
   server.answerDeadlineStatus = 504;
   server.answerDeadlineMessage = "The upstream server did not answer in time.";
+  // Requests are a few KiB; sixteen of the largest at once leave room for the read service.
+  server.maxBodyBytesInFlight = 16 * kMaxCompletionRequestBytes;
   server.errorResponse = [](int status, const std::string& message) {
     return errorResponse(status, message);
   };

@@ -1,5 +1,8 @@
 #include "services/memory_operation_store.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace lumeno::services {
 
 MemoryOperationStore::MemoryOperationStore(Options options) : options_(std::move(options)) {}
@@ -26,21 +29,24 @@ bool MemoryOperationStore::makeRoom() {
   return true;
 }
 
-bool MemoryOperationStore::isFull() const {
-  return queue_.size() + claimedCount_ >= options_.limits.maxQueued;
+bool MemoryOperationStore::isFull(std::size_t moreBytes) const {
+  return queue_.size() + claimedCount_ >= options_.limits.maxQueued ||
+         moreBytes > options_.maxQueuedBytes - std::min(queuedBytes_, options_.maxQueuedBytes);
 }
 
 platform::Result<void> MemoryOperationStore::submit(const std::string& id, std::string image) {
   {
     std::lock_guard lock(mutex_);
     dropExpired();
-    if (isFull() || !makeRoom()) {
+    if (isFull(image.size()) || !makeRoom()) {
       return platform::fail(kStoreErrorDomain, kStoreQueueFull,
                             "Too many images are waiting to be read.");
     }
     Entry& entry = entries_[id];
     entry.operation.created = entry.operation.lastUpdated = std::chrono::system_clock::now();
+    entry.imageBytes = image.size();
     entry.image = std::move(image);
+    queuedBytes_ += entry.imageBytes;
     queue_.push_back(id);
   }
   queued_.notify_one();
@@ -80,7 +86,10 @@ platform::Result<void> MemoryOperationStore::finish(const ClaimedImage& claimed,
   const auto it = entries_.find(claimed.operationId);
   if (it == entries_.end()) return {};
   Operation& operation = it->second.operation;
-  if (!operation.isFinished()) --claimedCount_;
+  if (!operation.isFinished()) {
+    --claimedCount_;
+    queuedBytes_ -= std::exchange(it->second.imageBytes, 0);
+  }
   operation.status = status;
   operation.outcome = std::move(outcome);
   operation.lastUpdated = std::chrono::system_clock::now();

@@ -1,8 +1,8 @@
 #pragma once
 // The operation store of a single read service: everything in this process's memory, lost with it.
-// Memory stays bounded: at most `maxQueued` images wait or are read, at most `maxStoredResults`
-// operations are kept (the oldest finished one makes room), and results expire after
-// `resultLifetime`.
+// Memory stays bounded: at most `maxQueued` images, of at most `maxQueuedBytes` together, wait or
+// are read, at most `maxStoredResults` operations are kept (the oldest finished one makes room),
+// and results expire after `resultLifetime`.
 
 #include <condition_variable>
 #include <deque>
@@ -19,6 +19,7 @@ class MemoryOperationStore : public OperationStore {
   struct Options {
     OperationStoreLimits limits;
     std::size_t maxStoredResults = 64;
+    std::size_t maxQueuedBytes = 48 * 1024 * 1024;
     // The clock results expire by; tests pass one that moves only when told.
     std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
   };
@@ -37,12 +38,13 @@ class MemoryOperationStore : public OperationStore {
   struct Entry {
     Operation operation;
     std::string image;  // held only until it is claimed
+    std::size_t imageBytes = 0;  // counted until the image is read
     std::chrono::steady_clock::time_point finishedAt;
   };
 
   void dropExpired();  // under the lock
   bool makeRoom();     // under the lock
-  bool isFull() const;
+  bool isFull(std::size_t moreBytes = 0) const;
 
   Options options_;
   std::mutex mutex_;
@@ -50,6 +52,7 @@ class MemoryOperationStore : public OperationStore {
   std::map<std::string, Entry> entries_;
   std::deque<std::string> queue_;
   std::size_t claimedCount_ = 0;
+  std::size_t queuedBytes_ = 0;  // of the images waiting or being read
 };
 
 }  // namespace lumeno::services

@@ -182,6 +182,8 @@ struct OcrReadService::State {
     // The handlers wait for the store's round trips (a shared one is across the network), so a
     // few threads keep one slow answer from holding up the others.
     serverOptions.threads = 4;
+    // Two of the largest images at once: accepted ones wait in the store, which has its own cap.
+    serverOptions.maxBodyBytesInFlight = 2 * options.maxBodyBytes;
     serverOptions.forbiddenMessage = "This service answers only requests addressed to it.";
     serverOptions.errorResponse = describeError;
     auto answer = [](auto work) {

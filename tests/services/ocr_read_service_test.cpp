@@ -360,6 +360,33 @@ TEST_F(HeldOcrReadServiceTest, EveryStoredJobUnfinishedMeans429) {
   EXPECT_EQ(nlohmann::json::parse(client().poll(waiting)->body)["status"], "failed");
 }
 
+class ByteCappedOcrReadServiceTest : public HeldOcrReadServiceTest {
+ protected:
+  OcrReadServiceOptions options() override {
+    OcrReadServiceOptions options = HeldOcrReadServiceTest::options();
+    MemoryOperationStore::Options store;
+    store.maxQueuedBytes = 1000;
+    options.store = std::make_shared<MemoryOperationStore>(store);
+    return options;
+  }
+  static std::string upload(std::size_t bytes) {
+    std::string image = pngHeader(100, 100);
+    return image + std::string(bytes - image.size(), 'x');
+  }
+};
+
+TEST_F(ByteCappedOcrReadServiceTest, ImagesWaitingOrReadAreCappedInBytes) {
+  client().submit(upload(600));
+  ASSERT_TRUE(held_.waitUntilReading(1));
+  auto refused = client().analyze(upload(600));
+  EXPECT_EQ(refused->status, 429);
+  EXPECT_EQ(errorCode(refused), "429");
+  EXPECT_EQ(client().analyze(upload(300))->status, 202);
+  held_.release();
+  ASSERT_TRUE(service_->waitUntilIdle(30s));
+  EXPECT_EQ(client().analyze(upload(900))->status, 202);  // read images no longer count
+}
+
 TEST_F(OcrReadServiceTest, ABusyPortIsRefusedNotShared) {
   OcrReadServiceOptions second = options();
   second.port = service_->port();
