@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/http_server.h"
+#include "services/memory_operation_store.h"
 #include "services/ocr_read_service.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -15,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static services::OcrReadService* service = [] {
     services::OcrReadServiceOptions options;
     options.subscriptionKey = "key";
-    options.maxStoredResults = 8;
+    options.store = std::make_shared<services::MemoryOperationStore>(
+        services::MemoryOperationStore::Options{.maxStoredResults = 8});
     options.makeReader = []() -> platform::Result<services::ImageReader> {
       return [](auto) -> platform::Result<services::OcrPage> {
         return platform::fail("fuzz", 1, "not read");

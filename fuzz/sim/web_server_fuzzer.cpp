@@ -36,6 +36,13 @@ class FuzzPhone : public sim::WebPhone {
   }
   platform::Result<void> holdKey(std::string_view key) override { return pressKey(key); }
   platform::Result<void> releaseKey(std::string_view key) override { return pressKey(key); }
+  platform::Result<void> holdAction(std::string_view action) override {
+    return tap(action, std::nullopt);
+  }
+  platform::Result<void> releaseAction(std::string_view action) override {
+    return tap(action, std::nullopt);
+  }
+  void releaseHeldKeys() override {}
   platform::Result<void> insertText(std::string_view text) override {
     if (text.size() > 16 * 1024) __builtin_trap();
     return {};
