@@ -79,23 +79,30 @@ async function serverLatency(url, taps) {
   const stream = (await fetch(`${url}/events`)).body.getReader();
   const decoder = new TextDecoder();
   let buffered = "";
-  // Reads frames until one shows `text` in the message field.
-  const frameShowing = async (text) => {
+  // Reads frames until one shows the message field other than `text` (none: the first frame), and
+  // returns what it shows. The keyboard decides what a key writes (a capital at the start of a
+  // sentence, say), so a change is waited for, not a given text.
+  const frameChanging = async (text) => {
     for (;;) {
       const end = buffered.indexOf("\n\n");
       if (end < 0) {
-        const { value } = await stream.read();
+        let timer;
+        const late = new Promise((_, reject) => {
+          timer = setTimeout(() => reject(new Error("no frame came within 10 s")), 10_000);
+        });
+        const { value, done } = await Promise.race([stream.read(), late]).finally(() => clearTimeout(timer));
+        if (done) throw new Error("the server ended the event stream");
         buffered += decoder.decode(value, { stream: true });
         continue;
       }
       const message = buffered.slice(0, end);
       buffered = buffered.slice(end + 2);
       if (!message.startsWith("event: frame")) continue;
-      if (fieldText(JSON.parse(message.slice(message.indexOf("data: ") + 6))) === text) return;
+      const shown = fieldText(JSON.parse(message.slice(message.indexOf("data: ") + 6)));
+      if (shown !== text) return shown;
     }
   };
-  const base = fieldText(frame);
-  await frameShowing(base);  // the current frame, sent when the stream opens
+  let shown = await frameChanging(undefined);  // the current frame, sent when the stream opens
   const times = [];
   for (let i = 0; i < taps; i++) {
     const start = performance.now();
@@ -104,7 +111,7 @@ async function serverLatency(url, taps) {
       headers: { "Content-Type": "application/json" },
       body: JSON.stringify({ action: i % 2 === 0 ? typeA : remove }),
     });
-    await frameShowing(i % 2 === 0 ? `${base}a` : base);
+    shown = await frameChanging(shown);
     times.push(performance.now() - start);
     await post;
   }
