@@ -34,8 +34,9 @@ constexpr int kMargin = 12;
 // small text (a time under a bubble) otherwise loses its spaces, and "9:12 PM" becomes "9:12PM";
 // at 0.6 Tesseract still ran a narrow-spaced "I like" or a word and its emoji together.
 constexpr int kSpaceTenths = 7;
-// Words read with less confidence than this are noise: icons, wallpaper, specks.
-constexpr float kMinWordConfidence = 45;
+// Words read with less confidence than this at the end of a line are noise: icons, wallpaper,
+// specks.
+constexpr double kMinWordConfidence = 45;
 
 struct PixDeleter {
   void operator()(Pix* pix) const { pixDestroy(&pix); }
@@ -169,13 +170,14 @@ std::optional<OcrLine> readLine(tesseract::TessBaseAPI& api, PixPtr framed,
       const float confidence = words->Confidence(tesseract::RIL_WORD);
       if (!text) continue;
       std::string word = fixPronoun(text.get());
-      if (confidence < kMinWordConfidence || !hasLetterOrDigit(word)) continue;
+      if (!hasLetterOrDigit(word)) continue;
       int left, top, right, bottom;
       if (!words->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) continue;
       line.words.push_back(
           {placement.toUpload(left, top, right, bottom), std::move(word), confidence / 100.0});
     } while (words->Next(tesseract::RIL_WORD));
   }
+  line.dropUnsureEnd(kMinWordConfidence / 100);
   if (line.words.empty()) return std::nullopt;
   line.box = line.words.front().box;
   for (const OcrWord& word : line.words) {

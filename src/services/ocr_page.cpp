@@ -18,6 +18,10 @@ std::string OcrLine::text() const {
   return text;
 }
 
+void OcrLine::dropUnsureEnd(double confidence) {
+  while (!words.empty() && words.back().confidence < confidence) words.pop_back();
+}
+
 nlohmann::json readResultJson(const OcrPage& page) {
   nlohmann::json lines = nlohmann::json::array();
   for (const OcrLine& line : page.lines) {

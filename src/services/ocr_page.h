@@ -19,6 +19,10 @@ struct OcrLine {
   PixelBox box;
   std::vector<OcrWord> words;
   std::string text() const;  // the words joined with single spaces
+  // Drops the words at the end read with less than `confidence`: there they are noise (an emoji
+  // or an icon read as letters); before a word read with confidence they are text, if misread (a
+  // bold "Il" on a small screen).
+  void dropUnsureEnd(double confidence);
 };
 
 // Boxes are in pixels of the image as it was uploaded; lines are in reading order.
