@@ -124,30 +124,34 @@ http::response<http::string_body> toBeast(HttpServerResponse response, bool keep
   return message;
 }
 
-// A body's share of the server's budget for bodies in flight, given back when dropped.
+// What one request's body holds of the server's budget for bodies in flight: the bytes received so
+// far, until the request is answered. Given back when released or dropped.
 class BodyClaim {
  public:
-  BodyClaim() = default;
-  BodyClaim(std::shared_ptr<std::atomic<std::size_t>> claimed, std::size_t bytes)
-      : claimed_(std::move(claimed)), bytes_(bytes) {}
-  BodyClaim(BodyClaim&& other) noexcept = default;
-  BodyClaim& operator=(BodyClaim&& other) noexcept {
-    release();
-    claimed_ = std::move(other.claimed_);
-    bytes_ = other.bytes_;
-    return *this;
-  }
+  BodyClaim(std::shared_ptr<std::atomic<std::size_t>> claimed, std::size_t budget)
+      : claimed_(std::move(claimed)), budget_(budget) {}
   BodyClaim(const BodyClaim&) = delete;
   BodyClaim& operator=(const BodyClaim&) = delete;
   ~BodyClaim() { release(); }
 
-  void release() {
-    if (claimed_) *claimed_ -= bytes_;
-    claimed_.reset();
+  // Claims up to `total` bytes in all; false, claiming nothing more, when that would pass the
+  // budget together with every other body's claim.
+  bool claimUpTo(std::size_t total) {
+    if (total <= bytes_) return true;
+    const std::size_t more = total - bytes_;
+    std::size_t claimed = claimed_->load();
+    do {
+      if (claimed > budget_ || more > budget_ - claimed) return false;
+    } while (!claimed_->compare_exchange_weak(claimed, claimed + more));
+    bytes_ = total;
+    return true;
   }
+
+  void release() { *claimed_ -= std::exchange(bytes_, 0); }
 
  private:
   std::shared_ptr<std::atomic<std::size_t>> claimed_;
+  const std::size_t budget_;
   std::size_t bytes_ = 0;
 };
 
@@ -347,21 +351,21 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
     const HttpRoute* route = nullptr;
     HttpServerRequest request;
     std::optional<HttpServerResponse> refusal;
-    BodyClaim bodyClaim;  // held until the request is answered
   };
 
-  // A share of the budget for bodies in flight; none when `bytes` more would pass it.
-  std::optional<BodyClaim> claimBodyBytes(std::size_t bytes) const {
-    std::size_t claimed = bodyBytesInFlight->load();
-    do {
-      if (claimed > options.maxBodyBytesInFlight || bytes > options.maxBodyBytesInFlight - claimed)
-        return std::nullopt;
-    } while (!bodyBytesInFlight->compare_exchange_weak(claimed, claimed + bytes));
-    return BodyClaim(bodyBytesInFlight, bytes);
+  BodyClaim newBodyClaim() const {
+    return BodyClaim(bodyBytesInFlight, options.maxBodyBytesInFlight);
   }
 
-  // Everything decided by the head alone: Host and Origin, the route, the declared body size and
-  // its claim on the budget for bodies in flight.
+  // The answer to a body that would pass the budget for bodies in flight.
+  HttpServerResponse busyWithBodies() const {
+    HttpServerResponse response =
+        error(503, "The server is receiving too many uploads at once; try again shortly.");
+    response.headers.add("Retry-After", "1");
+    return response;
+  }
+
+  // Everything decided by the head alone: Host and Origin, the route, the declared body size.
   Admission admit(const Parser::value_type& head, bool isDeclaredTooLarge) const {
     Admission admission;
     auto refuse = [&](int status, const std::string& message) {
@@ -408,19 +412,6 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
     }
     if (isDeclaredTooLarge || declared > admission.route->maxBodyBytes)
       return refuse(413, admission.route->tooLargeMessage);
-    // A chunked body may grow to the route's limit.
-    const std::size_t bodyBytes = head.chunked() ? admission.route->maxBodyBytes : declared;
-    if (bodyBytes > 0) {
-      auto claim = claimBodyBytes(bodyBytes);
-      if (!claim) {
-        admission.refusal =
-            error(503, "The server is receiving too many uploads at once; try again shortly.");
-        admission.refusal->headers.add("Retry-After", "1");
-        return admission;
-      }
-      admission.bodyClaim = std::move(*claim);
-    }
-
     HttpServerRequest& request = admission.request;
     request.method = std::string(head.method_string());
     request.path = std::move(*path);
@@ -455,6 +446,7 @@ class Session : public std::enable_shared_from_this<Session> {
       : core_(core),
         stream_(std::move(socket)),
         buffer_(core.options.maxHeaderBytes + 64 * 1024),
+        bodyClaim_(core.newBodyClaim()),
         answerTimer_(stream_.get_executor()),
         keepAliveTimer_(stream_.get_executor()) {
     ++core_.connections;
@@ -492,7 +484,6 @@ class Session : public std::enable_shared_from_this<Session> {
     if (admission.refusal) return refuse(std::move(*admission.refusal));
     route_ = admission.route;
     request_ = std::move(admission.request);
-    bodyClaim_ = std::move(admission.bodyClaim);
     keepAlive_ = parser_->get().keep_alive();
     if (parser_->is_done()) return dispatch();
     parser_->body_limit(route_->maxBodyBytes);
@@ -509,16 +500,25 @@ class Session : public std::enable_shared_from_this<Session> {
     readBody();
   }
 
+  // One deadline for the whole body, read piece by piece: each claims what it adds.
   void readBody() {
     stream_.expires_after(core_.options.bodyDeadline);
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code error, std::size_t) {
-                       if (error == http::error::body_limit)
-                         return self->refuse(self->core_.error(413, self->route_->tooLargeMessage));
-                       if (error) return self->refuseBroken(error);
-                       self->request_.body = std::move(self->parser_->get().body());
-                       self->dispatch();
-                     });
+    readMoreBody();
+  }
+
+  void readMoreBody() {
+    http::async_read_some(
+        stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+          if (error == http::error::body_limit)
+            return self->refuse(self->core_.error(413, self->route_->tooLargeMessage));
+          if (error) return self->refuseBroken(error);
+          auto& body = self->parser_->get().body();
+          if (!self->bodyClaim_.claimUpTo(body.size()))
+            return self->refuse(self->core_.busyWithBodies());
+          if (!self->parser_->is_done()) return self->readMoreBody();
+          self->request_.body = std::move(body);
+          self->dispatch();
+        });
   }
 
   // A head or body that cannot be parsed gets 400 (or 431); a timeout or a gone client, nothing.
@@ -794,6 +794,10 @@ int HttpServer::port() const {
   return core_->port;
 }
 
+std::size_t HttpServer::bodyBytesInFlight() const {
+  return *core_->bodyBytesInFlight;
+}
+
 void HttpServer::answerBytes(std::string_view bytes, std::function<void(std::string)> onAnswer) {
   Core& core = *core_;
   auto send = [onAnswer](HttpServerResponse response, bool keepAlive) {
@@ -833,10 +837,11 @@ void HttpServer::answerBytes(std::string_view bytes, std::function<void(std::str
     if (Core::isMalformed(error)) send(core.error(400, "Not valid HTTP."), false);
     return;
   }
+  auto claim = std::make_shared<BodyClaim>(core.bodyBytesInFlight, core.options.maxBodyBytesInFlight);
+  if (!claim->claimUpTo(parser->get().body().size())) return send(core.busyWithBodies(), false);
   admission.request.body = std::move(parser->get().body());
   auto exchange = std::make_shared<detail::Exchange>();
-  exchange->deliver = [send, claim = std::make_shared<BodyClaim>(std::move(admission.bodyClaim))](
-                          HttpServerResponse response) {
+  exchange->deliver = [send, claim](HttpServerResponse response) {
     claim->release();
     send(std::move(response), true);
   };

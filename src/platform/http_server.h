@@ -111,9 +111,9 @@ struct HttpServerOptions {
   std::string answerDeadlineMessage = "The server is busy; try again.";
   std::chrono::milliseconds writeDeadline = std::chrono::seconds(30);  // per write to a client
   std::size_t maxConnections = 1024;                                   // more are closed at once
-  // What the bodies of all requests being received or handled may claim together: a body claims
-  // its declared length, or its route's limit when chunked, until it is answered. A body that
-  // would pass the budget is refused with 503, so parallel uploads cannot exhaust memory.
+  // What the bodies of all requests being received or handled may hold together: a body claims
+  // what has arrived of it, until it is answered. A body that would pass the budget is refused
+  // with 503, so parallel uploads cannot exhaust memory, while slow ones hold only what they sent.
   std::size_t maxBodyBytesInFlight = 64 * 1024 * 1024;
   std::size_t maxEventStreams = 256;
   std::size_t maxQueuedEvents = 256;
@@ -144,6 +144,8 @@ class HttpServer {
   // Closes every connection and joins the I/O threads. Idempotent.
   void stop();
   int port() const;
+  // The bytes that the bodies of requests being received or handled hold now.
+  std::size_t bodyBytesInFlight() const;
 
   // Answers one request given as its raw bytes (head and body), through the same limits, rules and
   // routes, without a socket; `onAnswer` gets the raw answer when the handler responds. For

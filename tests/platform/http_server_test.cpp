@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fakes/raw_http_connection.h"
@@ -172,23 +173,31 @@ TEST_F(HttpServerTest, BodyLimitsCountTheWholeBodyHoweverFramed) {
 TEST_F(HttpServerTest, BodiesInFlightShareABudgetUntilAnswered) {
   start([](HttpServerOptions& options) { options.maxBodyBytesInFlight = 2000; });
   const std::string post = "POST /echo HTTP/1.1\r\n" + host();
-  // Two uploads of 900 bytes, admitted (the server asks for their bodies) but not yet sent whole.
+  // Two uploads that have sent 900 of their 1000 bytes: only what arrived counts.
   std::vector<std::unique_ptr<RawHttpConnection>> uploads;
   for (int i = 0; i < 2; ++i) {
     uploads.push_back(std::make_unique<RawHttpConnection>(server_->port()));
-    uploads.back()->send(post + "Content-Length: 900\r\nExpect: 100-continue\r\n\r\n");
-    ASSERT_EQ(RawHttpConnection::status(uploads.back()->readAnswer()), 100);
-    uploads.back()->send(std::string(100, 'x'));
+    uploads.back()->send(post + "Content-Length: 1000\r\n\r\n" + std::string(900, 'x'));
   }
+  // The server reads them in its own time.
+  for (int wait = 0; wait < 2000 && server_->bodyBytesInFlight() < 1800; ++wait) {
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_EQ(server_->bodyBytesInFlight(), 1800u);
+  RawHttpConnection third(server_->port());
+  third.send(post + "Content-Length: 300\r\n\r\n" + std::string(300, 'x'));
+  const std::string refused = third.readAnswer();
+  ASSERT_EQ(RawHttpConnection::status(refused), 503) << refused;
+  EXPECT_NE(refused.find("Retry-After: 1\r\n"), std::string::npos) << refused;
+  EXPECT_TRUE(refused.ends_with("too many uploads at once; try again shortly.\n")) << refused;
   struct Case {
     const char* name;
     std::string request;
     int status;
   };
   const Case cases[] = {
-      {"another large body", post + "Content-Length: 900\r\n\r\n" + std::string(900, 'x'), 503},
-      {"chunked: claims the route's limit",
-       post + "Transfer-Encoding: chunked\r\n\r\n" + chunkedBody(1, 10), 503},
+      {"chunked, past the budget", post + "Transfer-Encoding: chunked\r\n\r\n" + chunkedBody(1, 300),
+       503},
       {"a small body still fits", post + "Content-Length: 100\r\n\r\n" + std::string(100, 'x'),
        200},
       {"no body", "GET /files/x HTTP/1.1\r\n" + host() + "\r\n", 200},
@@ -198,14 +207,11 @@ TEST_F(HttpServerTest, BodiesInFlightShareABudgetUntilAnswered) {
     connection.send(c.request);
     const std::string answer = connection.readAnswer();
     EXPECT_EQ(RawHttpConnection::status(answer), c.status) << c.name << ": " << answer;
-    if (c.status == 503) {
-      EXPECT_NE(answer.find("Retry-After: 1\r\n"), std::string::npos) << c.name;
-      EXPECT_TRUE(answer.ends_with("too many uploads at once; try again shortly.\n")) << c.name;
-    }
   }
   // An answered upload gives its share back.
-  uploads[0]->send(std::string(800, 'x'));
+  uploads[0]->send(std::string(100, 'x'));
   EXPECT_EQ(RawHttpConnection::status(uploads[0]->readAnswer()), 200);
+  EXPECT_EQ(server_->bodyBytesInFlight(), 900u);
   const std::string next = request(post + "Content-Length: 900\r\n", std::string(900, 'x'));
   EXPECT_EQ(RawHttpConnection::status(next), 200) << next;
 }
