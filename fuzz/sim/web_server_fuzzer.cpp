@@ -22,6 +22,7 @@ class FuzzPhone : public sim::WebPhone {
     observer_ = std::move(observer);
   }
   nlohmann::json status() const override { return {{"backend", "fuzz"}, {"isOffline", true}}; }
+  void setStatusObserver(std::function<void(const nlohmann::json&)>) override {}
   platform::Result<void> tap(std::string_view action, std::optional<int> offset) override {
     if (offset && *offset < 0) __builtin_trap();
     if (action != "tap") return platform::fail("ui", 1, "Nothing to tap there.");
