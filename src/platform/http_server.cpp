@@ -592,6 +592,9 @@ class Session : public std::enable_shared_from_this<Session> {
   // Answers a request whose body was not read: the connection cannot carry another one.
   void refuse(HttpServerResponse response) {
     keepAlive_ = false;
+    // What arrived of the body goes with its claim, not after the discarding.
+    parser_.reset();
+    request_ = {};
     bodyClaim_.release();
     write(toBeast(std::move(response), false), After::discardAndClose);
   }

@@ -112,7 +112,9 @@ std::vector<std::string> PhotoLibrary::names() const {
 
 platform::Result<std::vector<std::string>> PhotoLibrary::add(std::string name, std::string bytes) {
   bytes.resize(imageBytes(bytes).size());
-  if (auto image = platform::decodeImage(bytes); !image) {
+  // Only whether it decodes matters: read at a reduced size, a small file of many pixels costs
+  // little memory.
+  if (auto image = platform::decodeImage(bytes, {.minimumLongSide = 256}); !image) {
     return platform::fail(std::string(kPhotoLibraryErrorDomain),
                           static_cast<int>(PhotoLibraryError::notAnImage),
                           "\"" + name + "\" is not a PNG or JPEG image");
