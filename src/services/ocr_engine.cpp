@@ -16,6 +16,7 @@
 
 #include "platform/image_decoder.h"
 #include "platform/image_drawing.h"
+#include "services/ocr_image.h"
 
 namespace lumeno::services {
 namespace {
@@ -219,10 +220,18 @@ platform::Result<std::unique_ptr<OcrEngine>> OcrEngine::create(const std::string
 }
 
 platform::Result<OcrPage> OcrEngine::read(std::span<const std::uint8_t> encoded) {
+  auto size = probeImage(encoded);
+  if (!size) return std::unexpected(size.error());
+  // A picture larger than the analysis needs is decoded straight at about that size, so a small
+  // file of many pixels never costs its full size in memory.
+  const double pixels = double(size->width) * size->height;
+  const double analysisSide =
+      std::max(size->width, size->height) * std::sqrt(std::min(1.0, kAnalysisPixels / pixels));
   auto decoded = platform::decodeImage(
-      std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()));
+      std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()),
+      {.minimumLongSide = pixels > kAnalysisPixels ? int(std::ceil(analysisSide)) : 0});
   if (!decoded) return std::unexpected(decoded.error());
-  OcrPage page{decoded->pixelWidth, decoded->pixelHeight, {}};
+  OcrPage page{size->width, size->height, {}};
   auto analysed = analysisImage(std::move(*decoded));
   if (!analysed) return std::unexpected(analysed.error());
   // Analysed pixels per uploaded pixel.
