@@ -12,29 +12,29 @@
 #include "cli/command.h"
 #include "completion/network_manager.h"
 #include "platform/run_loop.h"
-#include "services/back_end_check.h"
-#include "services/completion_setup.h"
-#include "services/upstream_settings.h"
-#include "services/upstream_summary.h"
+#include "proxy/back_end_check.h"
+#include "proxy/completion_setup.h"
+#include "proxy/upstream_settings.h"
+#include "proxy/upstream_summary.h"
 
 namespace lumeno::cli {
 
 namespace {
 
 struct BackEnd {
-  services::UpstreamEnvironment environment;
-  services::UpstreamSettings settings;
+  proxy::UpstreamEnvironment environment;
+  proxy::UpstreamSettings settings;
 };
 
 BackEnd openBackEnd() {
-  auto environment = services::upstreamEnvironment();
+  auto environment = proxy::upstreamEnvironment();
   if (!environment) throw CommandError("the upstream URL: " + environment.error().description);
-  auto settings = services::UpstreamSettings::open();
+  auto settings = proxy::UpstreamSettings::open();
   if (!settings) throw CommandError("the saved back end: " + settings.error().description);
   return {*std::move(environment), *std::move(settings)};
 }
 
-services::StoredUpstream load(const BackEnd& backEnd) {
+proxy::StoredUpstream load(const BackEnd& backEnd) {
   auto stored = backEnd.settings.load();
   if (!stored) throw CommandError("the saved back end: " + stored.error().description);
   return *std::move(stored);
@@ -46,13 +46,13 @@ std::string sentence(std::string text) {
   return text;
 }
 
-std::string fixedBy(const services::UpstreamSummaryField& field) {
+std::string fixedBy(const proxy::UpstreamSummaryField& field) {
   if (field.variable.empty()) return "";
   return " (set by " + field.variable + ", which wins over the saved setting)";
 }
 
 // Notes on stderr which of the settings just changed the environment overrides.
-void noteEnvironment(const services::UpstreamEnvironment& environment) {
+void noteEnvironment(const proxy::UpstreamEnvironment& environment) {
   for (const auto& setting : {environment.url, environment.model, environment.key}) {
     if (setting) {
       std::cerr << "note: " << setting->variable
@@ -62,8 +62,8 @@ void noteEnvironment(const services::UpstreamEnvironment& environment) {
 }
 
 int show(const BackEnd& backEnd) {
-  const auto summary = services::summarizeUpstream(backEnd.environment, load(backEnd));
-  if (auto proxy = services::environmentVariable("LUMENO_PROXY_URL")) {
+  const auto summary = proxy::summarizeUpstream(backEnd.environment, load(backEnd));
+  if (auto proxy = proxy::environmentVariable("LUMENO_PROXY_URL")) {
     std::cout << "Completions go to the proxy that LUMENO_PROXY_URL names; the settings below "
                  "apply to the embedded proxy only.\n";
   }
@@ -90,7 +90,7 @@ std::string readKeyFromStdin() {
     std::cerr << "API key: " << std::flush;
   }
   std::string key;
-  for (char c; key.size() <= services::kMaxUpstreamKeyBytes && std::cin.get(c) && c != '\n';) {
+  for (char c; key.size() <= proxy::kMaxUpstreamKeyBytes && std::cin.get(c) && c != '\n';) {
     key += c;
   }
   if (isTerminal) {
@@ -113,7 +113,7 @@ int set(BackEnd& backEnd, const std::vector<std::string>& words, std::optional<s
   if (auto saved = backEnd.settings.save(words[1], newModel, key); !saved) {
     throw CommandError(sentence("not saved: " + saved.error().description));
   }
-  const auto summary = services::summarizeUpstream({}, load(backEnd));
+  const auto summary = proxy::summarizeUpstream({}, load(backEnd));
   std::cout << "Saved: " << summary.url.shown << ", model " << summary.model.shown << ", key "
             << (summary.key.shown.empty() ? "none" : summary.key.shown) << "\n";
   noteEnvironment(backEnd.environment);
@@ -130,18 +130,18 @@ int reset(BackEnd& backEnd) {
 }
 
 // The longest the check may take: its own time-out and a little more.
-constexpr auto kLongestCheck = services::kBackEndCheckTimeout + std::chrono::seconds(5);
+constexpr auto kLongestCheck = proxy::kBackEndCheckTimeout + std::chrono::seconds(5);
 
 int test(const BackEnd& backEnd) {
-  auto upstream = services::chooseUpstream(backEnd.environment, load(backEnd));
+  auto upstream = proxy::chooseUpstream(backEnd.environment, load(backEnd));
   const std::string key = upstream && *upstream ? (*upstream)->apiKey : "";
   platform::RunLoop loop;
   auto& manager = completion::NetworkManager::shared();
-  auto setup = services::setUpCompletion(manager);
+  auto setup = proxy::setUpCompletion(manager);
   if (!setup) throw CommandError(setup.error().description);
   std::cerr << "asking " << setup->backEndDescription << "\n";
   std::optional<platform::Result<std::string>> outcome;
-  services::checkBackEnd(platform::HttpClient::shared(), manager.proxyBase(), key,
+  proxy::checkBackEnd(platform::HttpClient::shared(), manager.proxyBase(), key,
                          [&, poster = loop.poster()](platform::Result<std::string> result) {
                            poster.post([&, result = std::move(result)] { outcome = result; });
                          });

@@ -8,7 +8,7 @@
 #include "cli/command.h"
 #include "completion/network_manager.h"
 #include "platform/run_loop.h"
-#include "services/completion_setup.h"
+#include "proxy/completion_setup.h"
 
 namespace lumeno::cli {
 
@@ -41,7 +41,7 @@ int runCompleteCommand(Arguments& args) {
 
   platform::RunLoop loop;
   auto& manager = completion::NetworkManager::shared();
-  auto setup = services::setUpCompletion(manager);
+  auto setup = proxy::setUpCompletion(manager);
   if (!setup) throw CommandError(setup.error().description);
 
   std::optional<platform::Result<std::string>> outcome;

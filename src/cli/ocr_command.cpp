@@ -9,7 +9,7 @@
 #include "platform/file_contents.h"
 #include "platform/image_decoder.h"
 #include "platform/run_loop.h"
-#include "services/ocr_read_service.h"
+#include "reader/ocr_read_service.h"
 
 namespace lumeno::cli {
 
@@ -33,9 +33,9 @@ int runOcrCommand(Arguments& args) {
   *data = {};
 
   auto configuration = ocr::readServiceConfiguration(ocr::configuredReadEndpoint().value_or(""));
-  std::optional<services::OcrReadService> embedded;
+  std::optional<reader::OcrReadService> embedded;
   if (configuration.endpoint.empty()) {
-    services::OcrReadServiceOptions options;
+    reader::OcrReadServiceOptions options;
     options.subscriptionKey = configuration.subscriptionKey;
     embedded.emplace(std::move(options));
     if (auto started = embedded->start(); !started) {

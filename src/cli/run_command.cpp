@@ -19,8 +19,8 @@
 #include "menu/menu_view.h"
 #include "ocr/read_service_configuration.h"
 #include "platform/run_loop.h"
-#include "services/completion_setup.h"
-#include "services/ocr_read_service.h"
+#include "proxy/completion_setup.h"
+#include "reader/ocr_read_service.h"
 #include "sim/device.h"
 #include "sim/driver.h"
 
@@ -265,18 +265,18 @@ int runRunCommand(Arguments& args) {
     }
   }
 
-  auto completion = services::setUpCompletion(completion::NetworkManager::shared());
+  auto completion = proxy::setUpCompletion(completion::NetworkManager::shared());
   if (!completion) throw CommandError(completion.error().description);
 
   // The OCR service is needed only to read a screenshot.
   std::optional<ocr::ReadServiceConfiguration> readService;
-  std::unique_ptr<services::OcrReadService> embeddedOcr;
+  std::unique_ptr<reader::OcrReadService> embeddedOcr;
   if (options.screenshot) {
     readService = ocr::readServiceConfiguration(ocr::configuredReadEndpoint().value_or(""));
     if (readService->endpoint.empty()) {
-      services::OcrReadServiceOptions ocrOptions;
+      reader::OcrReadServiceOptions ocrOptions;
       ocrOptions.subscriptionKey = readService->subscriptionKey;
-      embeddedOcr = std::make_unique<services::OcrReadService>(std::move(ocrOptions));
+      embeddedOcr = std::make_unique<reader::OcrReadService>(std::move(ocrOptions));
       if (auto started = embeddedOcr->start(); !started) {
         throw CommandError("the embedded OCR service cannot start: " + started.error().description);
       }

@@ -13,8 +13,8 @@
 #include "completion/network_manager.h"
 #include "ocr/read_service_configuration.h"
 #include "platform/run_loop.h"
-#include "services/completion_setup.h"
-#include "services/ocr_read_service.h"
+#include "proxy/completion_setup.h"
+#include "reader/ocr_read_service.h"
 #include "sim/device.h"
 #include "sim/web_server.h"
 
@@ -26,12 +26,12 @@ constexpr int kDefaultPort = 8080;
 
 // The read service named by LUMENO_OCR_ENDPOINT, or else the embedded one, started here.
 ocr::ReadServiceConfiguration setUpReadService(
-    std::unique_ptr<services::OcrReadService>& embedded) {
+    std::unique_ptr<reader::OcrReadService>& embedded) {
   auto configuration = ocr::readServiceConfiguration(ocr::configuredReadEndpoint().value_or(""));
   if (!configuration.endpoint.empty()) return configuration;
-  services::OcrReadServiceOptions options;
+  reader::OcrReadServiceOptions options;
   options.subscriptionKey = configuration.subscriptionKey;
-  embedded = std::make_unique<services::OcrReadService>(std::move(options));
+  embedded = std::make_unique<reader::OcrReadService>(std::move(options));
   if (auto started = embedded->start(); !started) {
     throw CommandError("the embedded OCR service cannot start: " + started.error().description);
   }
@@ -87,9 +87,9 @@ int runServeCommand(Arguments& args) {
                                .textFonts = sim::defaultTextFonts()});
   if (auto bound = server.bind(); !bound) throw CommandError(bound.error().description);
 
-  auto completion = services::setUpCompletion(completion::NetworkManager::shared());
+  auto completion = proxy::setUpCompletion(completion::NetworkManager::shared());
   if (!completion) throw CommandError(completion.error().description);
-  std::unique_ptr<services::OcrReadService> embeddedOcr;
+  std::unique_ptr<reader::OcrReadService> embeddedOcr;
   auto readService = setUpReadService(embeddedOcr);
 
   auto device = sim::Device::create(

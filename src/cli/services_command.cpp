@@ -13,9 +13,9 @@
 #include "cli/command.h"
 #include "completion/network_manager.h"
 #include "ocr/read_service_configuration.h"
-#include "services/completion_proxy.h"
-#include "services/ocr_read_service.h"
-#include "services/upstream.h"
+#include "proxy/completion_proxy.h"
+#include "reader/ocr_read_service.h"
+#include "proxy/upstream.h"
 
 namespace lumeno::cli {
 
@@ -41,18 +41,18 @@ struct ServicesOptions {
   // Host names the services answer besides the loopback ones: the load balancer's, whose Host
   // header it passes on.
   std::vector<std::string> publicHostNames;
-  services::OperationStoreLimits limits;
+  reader::OperationStoreLimits limits;
 };
 
-std::unique_ptr<services::CompletionProxy> startCompletionProxy(const ServicesOptions& given) {
-  auto upstream = services::upstreamFromEnvironment();
+std::unique_ptr<proxy::CompletionProxy> startCompletionProxy(const ServicesOptions& given) {
+  auto upstream = proxy::upstreamFromEnvironment();
   if (!upstream) throw CommandError(upstream.error().description);
-  services::CompletionProxy::Options options;
+  proxy::CompletionProxy::Options options;
   options.host = given.host;
   options.port = given.proxyPort;
   options.publicHostNames = given.publicHostNames;
   options.upstream = *upstream;
-  auto proxy = services::CompletionProxy::start(std::move(options));
+  auto proxy = proxy::CompletionProxy::start(std::move(options));
   if (!proxy) throw CommandError(proxy.error().description);
   std::cout << "completion proxy: " << (*proxy)->baseUrl() << std::string(completion::kProxyPath)
             << " (" << (*proxy)->backEnd().description() << ")\n"
@@ -61,17 +61,17 @@ std::unique_ptr<services::CompletionProxy> startCompletionProxy(const ServicesOp
 }
 
 // Accepts the key that the OCR client sends (LUMENO_OCR_KEY or the built-in one).
-std::unique_ptr<services::OcrReadService> startReadService(const ServicesOptions& given) {
-  auto store = services::openOperationStore(given.ocrStore, given.limits);
+std::unique_ptr<reader::OcrReadService> startReadService(const ServicesOptions& given) {
+  auto store = reader::openOperationStore(given.ocrStore, given.limits);
   if (!store) throw CommandError("the OCR read service cannot start: " + store.error().description);
-  services::OcrReadServiceOptions options;
+  reader::OcrReadServiceOptions options;
   options.host = given.host;
   options.port = given.ocrPort;
   options.publicEndpoint = given.ocrPublicUrl;
   options.publicHostNames = given.publicHostNames;
   options.store = std::move(*store);
   options.subscriptionKey = ocr::readServiceConfiguration("").subscriptionKey;
-  auto service = std::make_unique<services::OcrReadService>(std::move(options));
+  auto service = std::make_unique<reader::OcrReadService>(std::move(options));
   if (auto started = service->start(); !started) {
     throw CommandError("the OCR read service cannot start: " + started.error().description);
   }

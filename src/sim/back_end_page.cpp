@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "services/back_end_check.h"
-#include "services/upstream_key_file.h"
+#include "proxy/back_end_check.h"
+#include "proxy/upstream_key_file.h"
 #include "sim/app_page.h"
 #include "sim/grouped_list.h"
 #include "sim/phone_colors.h"
@@ -80,7 +80,7 @@ class BackEndPage::Typing final : public host::TextDocumentProxy {
   BackEndPage* page_;
 };
 
-BackEndPage::BackEndPage(platform::RunLoop& loop, services::UpstreamSettings settings,
+BackEndPage::BackEndPage(platform::RunLoop& loop, proxy::UpstreamSettings settings,
                          BackEndPageOptions options, std::function<void()> changed,
                          std::function<void()> invalidate)
     : loop_(&loop),
@@ -125,8 +125,8 @@ void BackEndPage::reload() {
   auto stored = settings_.load();
   notice_.reset();
   if (!stored) setNotice("The saved back end cannot be read: " + stored.error().description, true);
-  const services::StoredUpstream upstream = stored.value_or(services::StoredUpstream{});
-  saved_ = services::summarizeUpstream(options_.environment, upstream);
+  const proxy::StoredUpstream upstream = stored.value_or(proxy::StoredUpstream{});
+  saved_ = proxy::summarizeUpstream(options_.environment, upstream);
   savedModel_ = upstream.model.value_or("");
   isServerChosen_ = saved_.isServer;
   url_ = isFixed(saved_.url) ? "" : saved_.url.shown;
@@ -210,7 +210,7 @@ void BackEndPage::test() {
   if (hasUnsavedChanges() && !save()) return;
   std::string keyToHide;
   if (auto stored = settings_.load()) {
-    if (auto upstream = services::chooseUpstream(options_.environment, *stored);
+    if (auto upstream = proxy::chooseUpstream(options_.environment, *stored);
         upstream && *upstream) {
       keyToHide = (*upstream)->apiKey;
     }
@@ -219,7 +219,7 @@ void BackEndPage::test() {
   answer_.reset();
   auto* client = options_.client ? options_.client : &platform::HttpClient::shared();
   const std::string base = options_.proxyBase ? options_.proxyBase() : std::string();
-  services::checkBackEnd(*client, base, std::move(keyToHide),
+  proxy::checkBackEnd(*client, base, std::move(keyToHide),
                          [this, number, alive = std::weak_ptr<int>(aliveToken_),
                           poster = loop_->poster()](platform::Result<std::string> result) {
                            poster.post([this, number, alive, result = std::move(result)] {
@@ -322,7 +322,7 @@ ui::View BackEndPage::serverSection() {
     rows.push_back(fixedRow("Model", saved_.model.shown, "backEnd.model"));
   } else {
     rows.push_back(fieldRow(
-        "Model", field(BackEndField::model, std::string(services::kDefaultUpstreamModel))));
+        "Model", field(BackEndField::model, std::string(proxy::kDefaultUpstreamModel))));
   }
   if (isFixed(saved_.key)) {
     rows.push_back(

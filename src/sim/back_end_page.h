@@ -1,7 +1,7 @@
 #pragma once
 // The containing app's "AI back end" page: the offline samples, or an OpenAI-compatible server
 // with its base URL, model and API key, saved where the embedded completion proxy reads them
-// before every request (services::UpstreamSettings), and a "Test" that sends one short line
+// before every request (proxy::UpstreamSettings), and a "Test" that sends one short line
 // through the keyboard's proxy and shows the answer or what went wrong.
 //
 // The key is typed into a secure field and is never part of a frame: once saved the page knows
@@ -21,9 +21,9 @@
 #include "platform/error.h"
 #include "platform/http_client.h"
 #include "platform/run_loop.h"
-#include "services/upstream.h"
-#include "services/upstream_settings.h"
-#include "services/upstream_summary.h"
+#include "proxy/upstream.h"
+#include "proxy/upstream_settings.h"
+#include "proxy/upstream_summary.h"
 #include "ui/binding.h"
 #include "ui/modifier.h"
 #include "ui/view.h"
@@ -33,7 +33,7 @@ namespace lumeno::sim {
 enum class BackEndField { url, model, key };  // in order on the page
 
 struct BackEndPageOptions {
-  services::UpstreamEnvironment environment{};  // what the environment fixes
+  proxy::UpstreamEnvironment environment{};  // what the environment fixes
   // The proxy that LUMENO_PROXY_URL names, when completions go there instead of the embedded one
   // (which is the only one that reads this page's settings).
   std::string externalProxy{};
@@ -46,7 +46,7 @@ class BackEndPage {
  public:
   // `changed` is called after every save, so that whoever shows the back end follows it;
   // `invalidate` when the test's answer arrives.
-  BackEndPage(platform::RunLoop& loop, services::UpstreamSettings settings,
+  BackEndPage(platform::RunLoop& loop, proxy::UpstreamSettings settings,
               BackEndPageOptions options, std::function<void()> changed,
               std::function<void()> invalidate);
   ~BackEndPage();
@@ -58,7 +58,7 @@ class BackEndPage {
   void reload();
 
   // What the page shows.
-  const services::UpstreamSummary& saved() const { return saved_; }
+  const proxy::UpstreamSummary& saved() const { return saved_; }
   bool isServerChosen() const { return isServerChosen_; }
   bool hasUnsavedChanges() const;
   // "Offline samples", or the server's host, for the link that leads here.
@@ -93,7 +93,7 @@ class BackEndPage {
     std::string text;
   };
 
-  bool isFixed(const services::UpstreamSummaryField& field) const {
+  bool isFixed(const proxy::UpstreamSummaryField& field) const {
     return !field.variable.empty();
   }
   std::string& draft(BackEndField field);
@@ -113,12 +113,12 @@ class BackEndPage {
   std::string fixedNote() const;
 
   platform::RunLoop* loop_;
-  services::UpstreamSettings settings_;
+  proxy::UpstreamSettings settings_;
   BackEndPageOptions options_;
   std::function<void()> changed_;
   std::function<void()> invalidate_;
 
-  services::UpstreamSummary saved_;
+  proxy::UpstreamSummary saved_;
   bool isServerChosen_ = false;
   std::string url_;
   std::string model_;

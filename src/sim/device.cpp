@@ -6,7 +6,7 @@
 #include "keyboard/key_layout.h"
 #include "menu/menu_services.h"
 #include "platform/console.h"
-#include "sim/home_screen.h"
+#include "sim/springboard.h"
 #include "ui/views.h"
 
 namespace lumeno::sim {
@@ -49,7 +49,7 @@ platform::Result<std::unique_ptr<Device>> Device::create(platform::RunLoop& loop
   if (!standardSuite) return std::unexpected(standardSuite.error());
   auto sharedSuite = platform::DefaultsStore::open(platform::DefaultsStore::kSharedSuite);
   if (!sharedSuite) return std::unexpected(sharedSuite.error());
-  auto upstreamSettings = services::UpstreamSettings::open();
+  auto upstreamSettings = proxy::UpstreamSettings::open();
   if (!upstreamSettings) return std::unexpected(upstreamSettings.error());
 
   std::unique_ptr<Device> device(new Device(loop, std::move(options), *std::move(standardSuite),
@@ -62,7 +62,7 @@ platform::Result<std::unique_ptr<Device>> Device::create(platform::RunLoop& loop
   device->state_.setFullAccess(device->options_.hasFullAccess);
 
   newestDevice() = device.get();
-  home::installSmartKeyboardView([] {
+  keyboard_home::installSmartKeyboardView([] {
     Device* newest = newestDevice();
     return newest ? newest->menuServices() : menu::MenuServices{};
   });
@@ -71,7 +71,7 @@ platform::Result<std::unique_ptr<Device>> Device::create(platform::RunLoop& loop
 
 Device::Device(platform::RunLoop& loop, DeviceOptions options,
                platform::DefaultsStore standardSuite, platform::DefaultsStore sharedSuite,
-               services::UpstreamSettings upstreamSettings)
+               proxy::UpstreamSettings upstreamSettings)
     : loop_(&loop),
       options_(std::move(options)),
       state_(std::move(standardSuite)),
@@ -83,7 +83,7 @@ Device::Device(platform::RunLoop& loop, DeviceOptions options,
               loop, std::move(upstreamSettings),
               BackEndPageOptions{
                   .environment = options_.completion ? options_.completion->environment
-                                                     : services::UpstreamEnvironment{},
+                                                     : proxy::UpstreamEnvironment{},
                   .externalProxy = options_.completion && !options_.completion->embeddedProxy
                                        ? networkManager().proxyBase()
                                        : std::string(),
@@ -209,9 +209,9 @@ void Device::switchKeyboards() {
   viewHost_.invalidate();
 }
 
-home::SmartKeyboardView* Device::keyboardView() {
+keyboard_home::SmartKeyboardView* Device::keyboardView() {
   if (!keyboard_ || !keyboard_->isVisible()) return nullptr;
-  return dynamic_cast<home::SmartKeyboardView*>(keyboard_->rootView().get());
+  return dynamic_cast<keyboard_home::SmartKeyboardView*>(keyboard_->rootView().get());
 }
 
 keyboard::TypingKeyboard* Device::typingKeyboard() {
@@ -223,8 +223,8 @@ keyboard::TypingKeyboard* Device::typingKeyboard() {
 ui::View Device::screenBody() {
   const bool typesIntoChat = !keyboard_ || !keyboard_->keyboardContext().isTextFieldActive();
   switch (screen_) {
-    case Screen::home:
-      return homeScreen([this](Screen screen) { show(screen); });
+    case Screen::springboard:
+      return springboard([this](Screen screen) { show(screen); });
     case Screen::chat:
       return chat_.body(isFieldFocused_, typesIntoChat);
     case Screen::containingSettings:
@@ -307,7 +307,7 @@ void Device::setFrameObserver(std::function<void(const nlohmann::json& frame)> o
 }
 
 nlohmann::json Device::status() const {
-  const services::CompletionSetup* completion = options_.completion;
+  const proxy::CompletionSetup* completion = options_.completion;
   if (completion == nullptr) return {{"backend", ""}, {"isOffline", false}};
   if (!completion->embeddedProxy) {
     return {{"backend", completion->backEndDescription}, {"isOffline", false}};
@@ -340,7 +340,7 @@ void Device::refreshStatus() {
 
 platform::Result<void> Device::tap(std::string_view action, std::optional<int> textOffset) {
   if (action == kHomeAction) {
-    show(Screen::home);
+    show(Screen::springboard);
     return {};
   }
   // An identity ends in "#<id>" for a view with an explicit id.

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "completion/network_manager.h"
-#include "home/smart_keyboard_view.h"
+#include "keyboard_home/smart_keyboard_view.h"
 #include "host/device_state.h"
 #include "keyboard/application.h"
 #include "keyboard/keyboard_view_controller.h"
@@ -34,8 +34,8 @@
 #include "platform/notification_center.h"
 #include "platform/random.h"
 #include "platform/run_loop.h"
-#include "services/completion_setup.h"
-#include "services/upstream_settings.h"
+#include "proxy/completion_setup.h"
+#include "proxy/upstream_settings.h"
 #include "sim/chat_app.h"
 #include "sim/containing_app.h"
 #include "sim/photo_library.h"
@@ -68,7 +68,7 @@ struct DeviceOptions {
   // How the process set up its completions: who answers them (the display's badge follows a
   // change of the saved back end) and what the environment fixes of the containing app's "AI back
   // end" page. None: no badge, and nothing fixed. Must outlive the device.
-  const services::CompletionSetup* completion = nullptr;
+  const proxy::CompletionSetup* completion = nullptr;
 };
 
 class Device final : public WebPhone {
@@ -106,7 +106,7 @@ class Device final : public WebPhone {
   // The controller while the field has focus with the Lumeno keyboard in use.
   keyboard::KeyboardViewController* keyboardController() { return keyboard_.get(); }
   // The keyboard's home screen while the keyboard is on screen.
-  home::SmartKeyboardView* keyboardView();
+  keyboard_home::SmartKeyboardView* keyboardView();
   // The typing keyboard on screen: the Lumeno keyboard's or the phone's own; none without one.
   keyboard::TypingKeyboard* typingKeyboard();
 
@@ -136,7 +136,7 @@ class Device final : public WebPhone {
 
  private:
   Device(platform::RunLoop& loop, DeviceOptions options, platform::DefaultsStore standardSuite,
-         platform::DefaultsStore sharedSuite, services::UpstreamSettings upstreamSettings);
+         platform::DefaultsStore sharedSuite, proxy::UpstreamSettings upstreamSettings);
 
   ui::View body(const ui::Environment& environment);
   ui::View screenBody();

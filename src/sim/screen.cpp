@@ -13,7 +13,7 @@ std::optional<Screen> screenForURL(std::string_view url) {
 
 const char* name(Screen screen) {
   switch (screen) {
-    case Screen::home:
+    case Screen::springboard:
       return "home";
     case Screen::chat:
       return "chat";

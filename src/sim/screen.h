@@ -7,7 +7,7 @@
 namespace lumeno::sim {
 
 enum class Screen {
-  home,                // the home screen with the apps' icons
+  springboard,         // the phone's home screen with the apps' icons
   chat,                // the host app: a chat with one message field
   containingSettings,  // the containing app's settings page ("lumeno://settings")
   containingHelp,      // the containing app's keyboard help page ("lumeno://keyboardfaq")

@@ -11,9 +11,9 @@
 #include "fakes/fresh_defaults_store.h"
 #include "fakes/scripted_http_server.h"
 #include "platform/run_loop.h"
-#include "services/completion_proxy.h"
-#include "services/upstream_key_file.h"
-#include "services/upstream_settings.h"
+#include "proxy/completion_proxy.h"
+#include "proxy/upstream_key_file.h"
+#include "proxy/upstream_settings.h"
 #include "ui/node.h"
 #include "ui/view_host.h"
 
@@ -23,15 +23,15 @@ namespace {
 using namespace std::chrono_literals;
 using lumeno::testing::ScriptedHttpServer;
 using lumeno::testing::ScriptedReply;
-using services::UpstreamEnvironment;
+using proxy::UpstreamEnvironment;
 
 constexpr std::string_view kKey = "sk-page-secret-5678";
 
 // A handle on the test's own shared suite and key file; every handle sees the same saved back end.
-services::UpstreamSettings testSettings() {
-  return services::UpstreamSettings(
+proxy::UpstreamSettings testSettings() {
+  return proxy::UpstreamSettings(
       fakes::freshDefaultsStore(platform::DefaultsStore::kSharedSuite),
-      services::UpstreamKeyFile(fakes::testDefaultsDirectory() / "upstream-key"));
+      proxy::UpstreamKeyFile(fakes::testDefaultsDirectory() / "upstream-key"));
 }
 
 class BackEndPageTest : public ::testing::Test {
@@ -39,9 +39,9 @@ class BackEndPageTest : public ::testing::Test {
   // Opens the page under `environment`, with its "Test" going through an embedded proxy that reads
   // the same saved back end, as in `lumeno serve`.
   void open(UpstreamEnvironment environment = {}, std::string externalProxy = {}) {
-    services::CompletionProxy::Options proxyOptions;
-    proxyOptions.upstreamSource = services::savedUpstreamSource(testSettings(), environment);
-    auto proxy = services::CompletionProxy::start(std::move(proxyOptions));
+    proxy::CompletionProxy::Options proxyOptions;
+    proxyOptions.upstreamSource = proxy::savedUpstreamSource(testSettings(), environment);
+    auto proxy = proxy::CompletionProxy::start(std::move(proxyOptions));
     ASSERT_TRUE(proxy) << proxy.error();
     proxy_ = *std::move(proxy);
     page_ = std::make_unique<BackEndPage>(
@@ -98,7 +98,7 @@ class BackEndPageTest : public ::testing::Test {
   }
 
   platform::RunLoop loop_;
-  std::unique_ptr<services::CompletionProxy> proxy_;
+  std::unique_ptr<proxy::CompletionProxy> proxy_;
   std::unique_ptr<BackEndPage> page_;
   std::unique_ptr<ui::ViewHost> host_;
   int changes_ = 0;
@@ -207,20 +207,20 @@ TEST_F(BackEndPageTest, SettingsTheEnvironmentFixesAreShownFixedAndSaidSo) {
   };
   const std::vector<Case> cases = {
       {"URL and key",
-       {.url = services::EnvironmentSetting{"https://env.example/v1", "LUMENO_UPSTREAM_URL"},
-        .key = services::EnvironmentSetting{"sk-environment-9999", "OPENAI_API_KEY"}},
+       {.url = proxy::EnvironmentSetting{"https://env.example/v1", "LUMENO_UPSTREAM_URL"},
+        .key = proxy::EnvironmentSetting{"sk-environment-9999", "OPENAI_API_KEY"}},
        true,
        {"backEnd.url", "backEnd.key"},
        {"\"https://env.example/v1\"", "\"••••9999\"",
         "LUMENO_UPSTREAM_URL and OPENAI_API_KEY are set in the environment and win over this "
         "page"}},
       {"URL alone: no key goes there",
-       {.url = services::EnvironmentSetting{"https://env.example/v1", "OPENAI_BASE_URL"}},
+       {.url = proxy::EnvironmentSetting{"https://env.example/v1", "OPENAI_BASE_URL"}},
        true,
        {"backEnd.url", "backEnd.key"},
        {"\"none\"", "OPENAI_BASE_URL is set in the environment and wins over this page"}},
       {"model",
-       {.model = services::EnvironmentSetting{"env-model", "LUMENO_UPSTREAM_MODEL"}},
+       {.model = proxy::EnvironmentSetting{"env-model", "LUMENO_UPSTREAM_MODEL"}},
        false,
        {"backEnd.model"},
        {"\"env-model\"", "LUMENO_UPSTREAM_MODEL is set"}},
@@ -244,7 +244,7 @@ TEST_F(BackEndPageTest, SettingsTheEnvironmentFixesAreShownFixedAndSaidSo) {
 }
 
 TEST_F(BackEndPageTest, WithTheURLFixedTheModelIsStillSaved) {
-  open({.url = services::EnvironmentSetting{"https://env.example/v1", "LUMENO_UPSTREAM_URL"}});
+  open({.url = proxy::EnvironmentSetting{"https://env.example/v1", "LUMENO_UPSTREAM_URL"}});
   type("backEnd.model", "env-hosted-model");
   tap("backEnd.save");
   EXPECT_EQ(testSettings().load()->model, "env-hosted-model");

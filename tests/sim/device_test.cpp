@@ -15,8 +15,8 @@
 #include "platform/defaults_store.h"
 #include "platform/random.h"
 #include "platform/run_loop.h"
-#include "services/completion_setup.h"
-#include "services/upstream_settings.h"
+#include "proxy/completion_setup.h"
+#include "proxy/upstream_settings.h"
 #include "sim/driver.h"
 
 namespace lumeno::sim {
@@ -135,7 +135,7 @@ TEST_F(DeviceTest, TheHomeIndicatorLeadsToEveryAppWhateverTheKeyboardShows) {
   tap("Openers");
   ASSERT_TRUE(device_->tap(kHomeAction, std::nullopt).has_value());
   driver_->settle();
-  EXPECT_EQ(device_->currentScreen(), Screen::home);
+  EXPECT_EQ(device_->currentScreen(), Screen::springboard);
   EXPECT_FALSE(driver_->isOnScreen("key.q"));
 
   const std::vector<std::pair<const char*, Screen>> apps = {
@@ -285,7 +285,7 @@ TEST_F(DeviceTest, TheBrowsersKeysAndImagesReachThePhone) {
 TEST_F(DeviceTest, TheBackEndPageTakesThePhonesKeyboardAndTheBadgeFollowsWhatIsSaved) {
   constexpr std::string_view kKey = "sk-device-secret-2468";
   completion::NetworkManager manager(platform::HttpClient::shared());
-  auto setup = services::setUpCompletion(manager, [](std::string_view) { return std::nullopt; });
+  auto setup = proxy::setUpCompletion(manager, [](std::string_view) { return std::nullopt; });
   ASSERT_TRUE(setup) << setup.error();
   start({.hostText = "Hi", .networkManager = &manager, .completion = &*setup});
   std::vector<nlohmann::json> statuses;
@@ -323,7 +323,7 @@ TEST_F(DeviceTest, TheBackEndPageTakesThePhonesKeyboardAndTheBadgeFollowsWhatIsS
   EXPECT_TRUE(statuses.empty()) << "nothing is saved before Save";
 
   tap("backEnd.save");
-  const auto stored = services::UpstreamSettings::open()->load();
+  const auto stored = proxy::UpstreamSettings::open()->load();
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->url, "http://127.0.0.1:8000/v1");
   EXPECT_EQ(stored->model, "Local-Model");
@@ -344,7 +344,7 @@ TEST_F(DeviceTest, TheBackEndPageTakesThePhonesKeyboardAndTheBadgeFollowsWhatIsS
   EXPECT_TRUE(driver_->isOnScreen("Offline samples"));
 
   // Saved by another process (`lumeno backend set`): the badge follows within a refresh.
-  ASSERT_TRUE(services::UpstreamSettings::open()->save("http://127.0.0.1:9000/v1", "", {}));
+  ASSERT_TRUE(proxy::UpstreamSettings::open()->save("http://127.0.0.1:9000/v1", "", {}));
   loop_.advanceBy(kStatusRefreshInterval);
   ASSERT_EQ(statuses.size(), 3u);
   EXPECT_EQ(statuses[2]["isOffline"], false);

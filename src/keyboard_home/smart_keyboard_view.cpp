@@ -1,0 +1,212 @@
+#include "keyboard_home/smart_keyboard_view.h"
+
+#include <utility>
+
+#include "catalogue/feature.h"
+#include "keyboard/keyboard_view_controller.h"
+#include "keyboard/localized_string.h"
+#include "menu/host_field_state.h"
+#include "menu/menu_button_style.h"
+#include "menu/menu_services.h"
+#include "menu/menu_view.h"
+#include "menu/undo_button.h"
+#include "ui/transaction.h"
+#include "ui/views.h"
+
+namespace lumeno::keyboard_home {
+
+namespace {
+
+using catalogue::ConversationOpenerType;
+using keyboard::KeyboardViewController;
+using keyboard::localizedString;
+
+inline constexpr std::string_view kSettingsLink = "lumeno://settings";
+inline constexpr std::string_view kKeyboardHelpLink = "lumeno://keyboardfaq";
+
+// How a feature's button looks; the labels, kinds and root pages come from the catalogue.
+struct FeatureLook {
+  const char* symbol;
+  ui::Color color;
+  const char* id;
+};
+
+FeatureLook lookOf(ConversationOpenerType kind) {
+  switch (kind) {
+    case ConversationOpenerType::improve:
+      return {"lightbulb.fill", ui::Color::teal(), "home.improve"};
+    case ConversationOpenerType::reply:
+      return {"arrowshape.turn.up.left", ui::Color::blue(), "home.reply"};
+    default:
+      return {"quote.bubble.fill", ui::Color::purple(), "home.openers"};
+  }
+}
+
+ui::Modifier bodyFont(bool isBold = false) {
+  return ui::font(ui::Font::system(14, isBold ? ui::FontWeight::bold : ui::FontWeight::regular));
+}
+
+ui::Shape continuousCorners(double radius) {
+  return ui::Shape::roundedRectangle(radius, ui::CornerStyle::continuous);
+}
+
+// A text of the hint row: blue, bold, at most two lines in a 35-point-high box.
+ui::View hintText(std::string_view key) {
+  return ui::Text(localizedString(key)) | bodyFont(true) | ui::foreground(ui::Color::blue()) |
+         ui::lineLimit(2) | ui::frame({.height = 35});
+}
+
+ui::View hintSymbol(std::string name) {
+  return ui::Symbol(std::move(name)) | bodyFont() | ui::foreground(ui::Color::blue());
+}
+
+}  // namespace
+
+SmartKeyboardView::SmartKeyboardView(KeyboardViewController& controller, std::string inputText,
+                                     MenuServicesMaker menuServices)
+    : controller_(&controller),
+      inputText_(std::move(inputText)),
+      typingKeyboard_(controller.keyboardContext(),
+                      {.nextKeyboard = [&controller] { controller.advanceToNextInputMode(); },
+                       .invalidate = [this] { invalidate(); }}),
+      menuServices_(std::move(menuServices)) {}
+
+SmartKeyboardView::~SmartKeyboardView() = default;
+
+ui::View SmartKeyboardView::body(const ui::Environment& environment) {
+  if (pendingScaleReset_) {
+    // Posted while this frame is being made, so it runs after the frame that shows the jump.
+    if (auto* loop = platform::RunLoop::current()) {
+      scaleResetTask_ = loop->postDelayed(platform::Duration::zero(), [this] {
+        const auto kind = *std::exchange(pendingScaleReset_, std::nullopt);
+        ui::withAnimation([&] { scaleOf(kind) = 1.0; });
+        invalidate();
+      });
+    }
+  }
+  return ui::VStack({featureArea(environment), typingKeyboard_.body()}, {.spacing = 0}) |
+         ui::id("smartKeyboard");
+}
+
+ui::View SmartKeyboardView::featureArea(const ui::Environment& environment) {
+  if (pageStack_.empty()) {
+    if (menu_) keepUndoOf(*menu_);
+    menu_.reset();
+    return homeRow();
+  }
+  if (!controller_->inputState().fullAccessGranted()) {
+    menu_.reset();
+    return hintRow();
+  }
+  if (!menu_) {
+    menu_ = menu::MenuView::make({.controller = *controller_,
+                                  .pageStack = ui::Binding<menu::PageStack>::to(pageStack_),
+                                  .inputText = ui::Binding<std::string>::to(inputText_),
+                                  .invalidate = [this] { invalidate(); }},
+                                 menuServices_ ? menuServices_() : menu::MenuServices{});
+  }
+  return menu_->body(environment) | ui::id("menu");
+}
+
+ui::View SmartKeyboardView::homeRow() {
+  std::vector<ui::View> items{ui::Spacer() | ui::frame({.width = 17})};
+  for (const auto& feature : catalogue::features()) {
+    const auto look = lookOf(feature.kind);
+    const auto label =
+        ui::HStack({ui::Symbol(look.symbol) | bodyFont() | ui::foreground(ui::Color::white()),
+                    ui::Text(localizedString(feature.label)) | bodyFont(true) |
+                        ui::foreground(ui::Color::white())});
+    items.push_back(label | ui::padding(8) | ui::background(look.color) |
+                    ui::clip(continuousCorners(10)) | ui::scale(scaleOf(feature.kind)) |
+                    ui::onTap([this, kind = feature.kind] { openFeature(kind); }) |
+                    ui::id(look.id));
+  }
+  items.push_back(ui::Spacer());
+  if (canUndoImprove()) items.push_back(menu::undoButton([this] { undoImprove(); }));
+  items.push_back(ui::Button(ui::Symbol("gearshape") | ui::font(ui::Font::system(18)) |
+                                 ui::foreground(ui::Color::white()) | ui::frame(32, 32) |
+                                 ui::background(ui::Color::gray()) |
+                                 ui::clip(continuousCorners(8)) | ui::padding(4),
+                             [this] { controller_->openLink(kSettingsLink); }) |
+                  ui::buttonStyle(menu::menuButtonStyle()) | ui::id("home.settings"));
+  items.push_back(ui::Spacer() | ui::frame({.width = 5}));
+  return ui::HStack(std::move(items)) | ui::id("homeRow");
+}
+
+ui::View SmartKeyboardView::hintRow() {
+  const auto box = [this](std::vector<ui::View> contents, ui::Action action, std::string id) {
+    return ui::HStack(std::move(contents)) | ui::padding(8) | ui::background(ui::Color::yellow()) |
+           ui::scale(scaleOpeners_) | ui::padding(ui::Edges::top, 5) |
+           ui::onTap(std::move(action)) | ui::id(std::move(id));
+  };
+  return ui::HStack({
+             box(
+                 {hintSymbol("keyboard"), hintText("Allow 'Full Access' in Keyboard Settings!")},
+                 [this] { controller_->openSystemSettings(); }, "hint.fullAccess"),
+             box(
+                 {hintText("Need Help?"), hintSymbol("questionmark.circle")},
+                 [this] { controller_->openLink(kKeyboardHelpLink); }, "hint.help"),
+         }) |
+         ui::id("hintRow");
+}
+
+void SmartKeyboardView::openFeature(ConversationOpenerType kind) {
+  for (const auto& feature : catalogue::features()) {
+    if (feature.kind == kind) pageStack_ = {catalogue::rootPage(feature)};
+  }
+  scaleOf(kind) = kFeatureTapScale;
+  if (platform::RunLoop::current() == nullptr) {
+    ui::withAnimation([&] { scaleOf(kind) = 1.0; });
+    return;
+  }
+  pendingScaleReset_ = kind;
+}
+
+double& SmartKeyboardView::scaleOf(ConversationOpenerType kind) {
+  switch (kind) {
+    case ConversationOpenerType::improve:
+      return scaleImprove_;
+    case ConversationOpenerType::reply:
+      return scaleReply_;
+    default:
+      return scaleOpeners_;
+  }
+}
+
+void SmartKeyboardView::keepUndoOf(const menu::MenuView& menu) {
+  improveUndo_ = menu.undoAfterImprove();
+  auto* loop = platform::RunLoop::current();
+  if (!improveUndo_ || !loop) return;
+  improveUndoEnd_ = loop->postDelayed(improveUndo_->remaining, [this] {
+    improveUndo_.reset();
+    invalidate();
+  });
+}
+
+bool SmartKeyboardView::canUndoImprove() const {
+  return improveUndo_ &&
+         menu::readHostFieldState(controller_->keyboardContext().hostProxy()).text() ==
+             improveUndo_->writtenText;
+}
+
+void SmartKeyboardView::undoImprove() {
+  if (!canUndoImprove()) return;
+  host::TextDocumentProxy& proxy = controller_->keyboardContext().hostProxy();
+  menu::rewriteHostField(proxy, menu::readHostFieldState(proxy), improveUndo_->before);
+  improveUndo_.reset();
+  improveUndoEnd_.cancel();
+}
+
+void SmartKeyboardView::invalidate() const {
+  if (invalidate_) invalidate_();
+}
+
+void installSmartKeyboardView(MenuServicesMaker menuServices) {
+  KeyboardViewController::setHomeScreenFactory(
+      [menuServices = std::move(menuServices)](KeyboardViewController& owner,
+                                               std::string inputText) {
+        return std::make_shared<SmartKeyboardView>(owner, std::move(inputText), menuServices);
+      });
+}
+
+}  // namespace lumeno::keyboard_home

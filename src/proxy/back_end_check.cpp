@@ -1,0 +1,92 @@
+#include "proxy/back_end_check.h"
+
+#include <nlohmann/json.hpp>
+
+#include "completion/chat_gpt_response.h"
+#include "completion/network_manager.h"
+#include "proxy/upstream.h"
+#include "proxy/upstream_key_file.h"
+
+namespace lumeno::proxy {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view kDomain = "BackEndCheck";
+constexpr std::size_t kLongestQuotedBody = 300;
+
+platform::Result<std::string> failure(BackEndCheckError code, std::string description) {
+  return platform::fail(std::string(kDomain), static_cast<std::int64_t>(code),
+                        std::move(description));
+}
+
+// The server's own words in an error answer: {"error": {"message": ...}}, {"error": "..."},
+// {"message": "..."}, or the start of the body as it is.
+std::string serverMessage(const std::string& body) {
+  const json answer = json::parse(body, nullptr, false);
+  if (answer.is_object()) {
+    const auto error = answer.find("error");
+    if (error != answer.end() && error->is_object() && error->contains("message") &&
+        (*error)["message"].is_string()) {
+      return (*error)["message"].get<std::string>();
+    }
+    if (error != answer.end() && error->is_string()) return error->get<std::string>();
+    if (answer.contains("message") && answer["message"].is_string()) {
+      return answer["message"].get<std::string>();
+    }
+  }
+  std::string start = body.substr(0, kLongestQuotedBody);
+  while (!start.empty() && std::isspace(static_cast<unsigned char>(start.back()))) start.pop_back();
+  return start.empty() ? "(no message)" : start;
+}
+
+platform::Result<std::string> outcome(const platform::HttpReply& reply) {
+  if (reply.error || !reply.response || !reply.body) {
+    return failure(BackEndCheckError::unreachable,
+                   "The completion proxy could not be reached: " +
+                       (reply.error ? reply.error->description : std::string("no answer")));
+  }
+  const int status = reply.response->status;
+  if (status < 200 || status > 299) {
+    return failure(BackEndCheckError::httpStatus,
+                   "HTTP " + std::to_string(status) + ": " + serverMessage(*reply.body));
+  }
+  auto decoded = completion::decodeChatGPTResponse(*reply.body);
+  if (!decoded) {
+    return failure(
+        BackEndCheckError::notACompletion,
+        "The server answered, but not with a chat completion: " + decoded.error().description);
+  }
+  if (decoded->choices.empty()) {
+    return failure(BackEndCheckError::notACompletion, "The server answered without a choice.");
+  }
+  return decoded->choices.front().message.content;
+}
+
+}  // namespace
+
+void checkBackEnd(platform::HttpClient& client, const std::string& proxyBase, std::string keyToHide,
+                  std::move_only_function<void(platform::Result<std::string>)> done) {
+  const json body = {{"model", kDefaultUpstreamModel},
+                     {"messages", {{{"role", "user"}, {"content", kBackEndCheckPrompt}}}},
+                     {"max_tokens", 60}};
+  platform::HttpRequest request;
+  request.url = proxyBase + std::string(completion::kProxyPath);
+  request.method = "POST";
+  request.headers.add("Content-Type", "application/json");
+  request.body = body.dump();
+  request.timeout = kBackEndCheckTimeout;
+  client.start(std::move(request), [done = std::move(done),
+                                    key = std::move(keyToHide)](platform::HttpReply reply) mutable {
+    auto result = outcome(reply);
+    if (result) {
+      done(hideKey(*std::move(result), key));
+    } else {
+      result.error().description = hideKey(std::move(result.error().description), key);
+      done(std::move(result));
+    }
+  });
+}
+
+}  // namespace lumeno::proxy

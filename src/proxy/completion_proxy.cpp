@@ -1,0 +1,199 @@
+#include "proxy/completion_proxy.h"
+
+#include <algorithm>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "completion/network_manager.h"
+#include "platform/bounded_json.h"
+#include "platform/http_server.h"
+#include "proxy/offline_responder.h"
+
+namespace lumeno::proxy {
+
+namespace {
+
+using nlohmann::json;
+using platform::HttpResponder;
+using platform::HttpServerRequest;
+using platform::HttpServerResponse;
+
+constexpr const char* kJson = "application/json";
+
+HttpServerResponse errorResponse(int status, const std::string& message,
+                                 const std::string& type = "invalid_request_error") {
+  const json body = {
+      {"error", {{"message", message}, {"type", type}, {"param", nullptr}, {"code", nullptr}}}};
+  // The message may quote the request (its path): invalid UTF-8 there must not throw.
+  return HttpServerResponse::with(status, body.dump(-1, ' ', false, json::error_handler_t::replace),
+                                  kJson);
+}
+
+// "application/json", with or without parameters such as "; charset=utf-8".
+bool isJsonContentType(const std::optional<std::string>& type) {
+  if (!type) return false;
+  std::string mediaType = type->substr(0, type->find(';'));
+  std::erase_if(mediaType, [](unsigned char c) { return std::isspace(c); });
+  std::ranges::transform(mediaType, mediaType.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return mediaType == kJson;
+}
+
+// The model service accepts penalties in [-2, 2] only; the keyboard sends 5.
+void clampPenalties(json& request) {
+  for (const char* key : {"frequency_penalty", "presence_penalty"}) {
+    auto it = request.find(key);
+    if (it == request.end() || !it->is_number()) continue;
+    if (it->is_number_float()) {
+      *it = std::clamp(it->get<double>(), -2.0, 2.0);
+    } else if (it->is_number_unsigned()) {
+      *it = std::min<std::uint64_t>(it->get<std::uint64_t>(), 2);
+    } else {
+      *it = std::clamp<std::int64_t>(it->get<std::int64_t>(), -2, 2);
+    }
+  }
+}
+
+}  // namespace
+
+std::string CompletionBackEnd::description() const {
+  if (!problem.empty()) return "no usable back end: " + problem;
+  if (isOffline) return "offline responder, model \"" + model + "\"";
+  return "upstream " + platform::redactedUrl(url) + ", model \"" + model + "\"";
+}
+
+struct CompletionProxy::Handlers {
+  const CompletionProxy& proxy;
+  const Options& options;
+  std::mutex randomMutex;  // the injected source need not be thread-safe
+
+  void complete(const HttpServerRequest& request, const HttpResponder& responder) {
+    if (!isJsonContentType(request.headers.value("Content-Type"))) {
+      return responder.send(errorResponse(415,
+                                          "The request body must be JSON, sent as \"Content-Type: "
+                                          "application/json\"."));
+    }
+    auto body = platform::parseBoundedJson(request.body);
+    if (!body) return responder.send(errorResponse(400, "The request body is not valid JSON."));
+    if (!body->is_object())
+      return responder.send(errorResponse(400, "The request body must be a JSON object."));
+    auto upstream = proxy.currentUpstream();
+    if (!upstream) {
+      return responder.send(errorResponse(502, upstream.error().description, "upstream_error"));
+    }
+    if (*upstream) return forward(std::move(*body), **upstream, responder);
+
+    platform::Result<json> answer;
+    {
+      std::lock_guard lock(randomMutex);
+      answer = offlineAnswer(*body, options.random ? *options.random : platform::processRandom());
+    }
+    if (!answer) return responder.send(errorResponse(400, answer.error().description));
+    responder.send(HttpServerResponse::with(200, answer->dump(), kJson));
+  }
+
+  // Answers when the upstream has, on the HTTP client's thread; the server's thread goes on.
+  void forward(json body, const Upstream& upstream, const HttpResponder& responder) {
+    clampPenalties(body);
+    body["model"] = upstream.model;
+    platform::HttpRequest forwarded;
+    forwarded.url = upstream.baseUrl + "/chat/completions";
+    forwarded.method = "POST";
+    forwarded.headers.add("Content-Type", kJson);
+    if (!upstream.apiKey.empty())
+      forwarded.headers.add("Authorization", "Bearer " + upstream.apiKey);
+    forwarded.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
+    forwarded.timeout = options.upstreamTimeout;
+
+    platform::HttpClient& client =
+        options.client ? *options.client : platform::HttpClient::shared();
+    client.start(std::move(forwarded), [responder](platform::HttpReply reply) {
+      if (reply.error || !reply.response || !reply.body) {
+        const std::string why = reply.error ? reply.error->description : "no answer";
+        return responder.send(errorResponse(502, "The upstream server could not be reached: " + why,
+                                            "upstream_error"));
+      }
+      HttpServerResponse answer;
+      answer.status = reply.response->status;
+      answer.headers.add("Content-Type",
+                         reply.response->headers.value("Content-Type").value_or(kJson));
+      answer.body = std::move(*reply.body);
+      responder.send(std::move(answer));
+    });
+  }
+};
+
+CompletionProxy::CompletionProxy(Options options)
+    : options_(std::move(options)), handlers_(std::make_unique<Handlers>(*this, options_)) {
+  Handlers& handlers = *handlers_;
+  platform::HttpServerOptions server;
+  server.address = options_.host;
+  server.port = options_.port;
+  server.publicHostNames = options_.publicHostNames;
+  server.forbiddenMessage = "This proxy answers only requests addressed to it, not from web pages.";
+  // The upstream's own timeout answers first; this is the backstop.
+  server.answerDeadline = options_.upstreamTimeout + std::chrono::seconds(5);
+  server.answerDeadlineStatus = 504;
+  server.answerDeadlineMessage = "The upstream server did not answer in time.";
+  // Requests are a few KiB; sixteen of the largest at once leave room for the read service.
+  server.maxBodyBytesInFlight = 16 * kMaxCompletionRequestBytes;
+  server.errorResponse = [](int status, const std::string& message) {
+    return errorResponse(status, message);
+  };
+  const auto answerOk = [](HttpServerRequest&, HttpResponder responder) {
+    responder.send(HttpServerResponse::with(200, "ok\n", "text/plain"));
+  };
+  server_ = std::make_unique<platform::HttpServer>(
+      std::move(server), std::vector<platform::HttpRoute>{
+                             {.method = "POST",
+                              .path = std::string(completion::kProxyPath),
+                              .handler =
+                                  [&handlers](HttpServerRequest& request, HttpResponder responder) {
+                                    handlers.complete(request, responder);
+                                  },
+                              .maxBodyBytes = kMaxCompletionRequestBytes,
+                              .tooLargeMessage = "The request body is larger than 1 MiB."},
+                             {.method = "GET", .path = "/healthz", .handler = answerOk},
+                             {.method = "GET", .path = "/readyz", .handler = answerOk}});
+}
+
+platform::Result<std::unique_ptr<CompletionProxy>> CompletionProxy::start(Options options) {
+  std::unique_ptr<CompletionProxy> proxy(new CompletionProxy(std::move(options)));
+  if (!proxy->server_->start()) {
+    const int port = proxy->options_.port;
+    return platform::fail("CompletionProxy", port,
+                          "The completion proxy could not listen on " + proxy->options_.host + ":" +
+                              std::to_string(port) + ".");
+  }
+  return proxy;
+}
+
+CompletionProxy::~CompletionProxy() {
+  server_->stop();
+}
+
+int CompletionProxy::port() const {
+  return server_->port();
+}
+
+std::string CompletionProxy::baseUrl() const {
+  const std::string& host = options_.host;
+  return "http://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
+         std::to_string(port());
+}
+
+platform::Result<std::optional<Upstream>> CompletionProxy::currentUpstream() const {
+  if (options_.upstreamSource) return options_.upstreamSource();
+  return options_.upstream;
+}
+
+CompletionBackEnd CompletionProxy::backEnd() const {
+  auto upstream = currentUpstream();
+  if (!upstream) return {.isOffline = false, .problem = upstream.error().description};
+  if (!*upstream) return {.isOffline = true, .model = std::string(kOfflineModel)};
+  return {.isOffline = false,
+          .url = (*upstream)->baseUrl + "/chat/completions",
+          .model = (*upstream)->model};
+}
+
+}  // namespace lumeno::proxy

@@ -1,0 +1,85 @@
+#pragma once
+// The embedded chat-completions proxy: an HTTP server at the proxy path that forwards to an
+// upstream OpenAI-compatible server when one is configured and otherwise answers from the offline
+// responder. It runs in-process on its own thread and touches no keyboard state.
+//
+// It spends the upstream key, so it answers only requests addressed to it (Host: a loopback name,
+// or one of the public names it is given), refuses any that a web page sent (an Origin that is not
+// its own) and takes only "Content-Type: application/json", which no page can send across sites
+// without asking first.
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/http_client.h"
+#include "platform/random.h"
+#include "proxy/upstream.h"
+
+namespace lumeno::platform {
+class HttpServer;
+}
+
+namespace lumeno::proxy {
+
+// Larger request bodies are refused with 413 before they are read, however they are framed.
+inline constexpr std::size_t kMaxCompletionRequestBytes = 1024 * 1024;
+
+// Who answers the proxy's requests, for a badge in the simulator and `lumeno services`.
+struct CompletionBackEnd {
+  bool isOffline = true;
+  std::string url{};      // the upstream's chat-completions URL; empty when offline
+  std::string model{};    // "lumeno-offline", or the model requested upstream
+  std::string problem{};  // why there is no usable back end (a saved setting that is refused)
+  std::string description() const;
+};
+
+class CompletionProxy {
+ public:
+  struct Options {
+    std::string host = "127.0.0.1";    // a private address when behind a load balancer
+    int port = 0;                      // 0: an ephemeral port
+    std::optional<Upstream> upstream;  // none: the offline responder answers
+    // When set, asked before every request instead of `upstream`, so that a saved change of the
+    // back end applies to the next request without a restart. Called on the server's thread and
+    // by backEnd(); a failure is answered with 502 and its description.
+    std::function<platform::Result<std::optional<Upstream>>()> upstreamSource{};
+    platform::HttpClient* client = nullptr;  // for the upstream; the shared client when null
+    std::chrono::milliseconds upstreamTimeout = std::chrono::seconds(60);
+    platform::Random* random = nullptr;  // the offline responder's draws; the process's when null
+    std::vector<std::string> publicHostNames;  // served besides the loopback names
+  };
+
+  // Binds host:port and starts serving; fails when the port cannot be bound. Besides the proxy
+  // path it answers GET /healthz and /readyz with 200 for a load balancer's checks: it keeps no
+  // state between requests, so any instance can answer any request.
+  static platform::Result<std::unique_ptr<CompletionProxy>> start(Options options);
+  // Stops serving and waits for requests in progress.
+  ~CompletionProxy();
+  CompletionProxy(const CompletionProxy&) = delete;
+  CompletionProxy& operator=(const CompletionProxy&) = delete;
+
+  int port() const;
+  // "http://<host>:<port>", the base to give the completion client.
+  std::string baseUrl() const;
+  // Who answers the next request.
+  CompletionBackEnd backEnd() const;
+  // The server, for answering raw requests without a socket (fuzzing).
+  platform::HttpServer& server() { return *server_; }
+
+ private:
+  explicit CompletionProxy(Options options);
+  struct Handlers;
+  platform::Result<std::optional<Upstream>> currentUpstream() const;
+
+  Options options_;
+  std::unique_ptr<Handlers> handlers_;
+  std::unique_ptr<platform::HttpServer> server_;
+};
+
+}  // namespace lumeno::proxy

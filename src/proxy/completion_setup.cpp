@@ -1,0 +1,39 @@
+#include "proxy/completion_setup.h"
+
+#include "platform/http_client.h"
+#include "proxy/upstream_settings.h"
+
+namespace lumeno::proxy {
+
+platform::Result<CompletionSetup> setUpCompletion(completion::NetworkManager& manager,
+                                                  const EnvironmentLookup& lookup) {
+  CompletionSetup setup;
+  if (auto configured = lookup("LUMENO_PROXY_URL")) {
+    auto base = platform::serverBase(*configured);
+    if (!base) {
+      return platform::fail("LUMENO_PROXY_URL", 0, "LUMENO_PROXY_URL: " + base.error().description);
+    }
+    manager.setProxyBase(*base);
+    setup.backEndDescription = "proxy " + *base + std::string(completion::kProxyPath);
+    return setup;
+  }
+  auto environment = upstreamEnvironment(lookup);
+  if (!environment) {
+    return platform::fail("upstream", 0, "the upstream URL: " + environment.error().description);
+  }
+  auto settings = UpstreamSettings::open();
+  if (!settings) {
+    return platform::fail("upstream", 0, "the saved back end: " + settings.error().description);
+  }
+  CompletionProxy::Options options;
+  setup.environment = *environment;
+  options.upstreamSource = savedUpstreamSource(*std::move(settings), *std::move(environment));
+  auto proxy = CompletionProxy::start(std::move(options));
+  if (!proxy) return std::unexpected(proxy.error());
+  manager.setProxyBase((*proxy)->baseUrl());
+  setup.backEndDescription = (*proxy)->backEnd().description();
+  setup.embeddedProxy = std::move(*proxy);
+  return setup;
+}
+
+}  // namespace lumeno::proxy

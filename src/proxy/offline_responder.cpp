@@ -1,0 +1,126 @@
+#include "proxy/offline_responder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <sstream>
+#include <utility>
+
+namespace lumeno::proxy {
+
+namespace {
+
+std::size_t wordCount(std::string_view text) {
+  std::istringstream words{std::string(text)};
+  std::size_t count = 0;
+  for (std::string word; words >> word;) ++count;
+  return count;
+}
+
+// The last non-empty line without what precedes its first ": " (the page's instruction, or a
+// "girl: " label), which leaves the user's own text.
+std::string userTextOfLastLine(std::string_view text) {
+  const auto end = text.find_last_not_of(" \t\r\n");
+  if (end == std::string_view::npos) return "";
+  text = text.substr(0, end + 1);
+  if (const auto start = text.find_last_of('\n'); start != std::string_view::npos) {
+    text = text.substr(start + 1);
+  }
+  if (const auto colon = text.find(": "); colon != std::string_view::npos) {
+    text = text.substr(colon + 2);
+  }
+  return std::string(text);
+}
+
+// The content of the last user message whose content is text.
+std::optional<std::string> lastUserPrompt(const nlohmann::json& request) {
+  if (!request.is_object()) return std::nullopt;
+  auto messages = request.find("messages");
+  if (messages == request.end() || !messages->is_array()) return std::nullopt;
+  for (auto it = messages->rbegin(); it != messages->rend(); ++it) {
+    if (!it->is_object() || it->value("role", "") != "user") continue;
+    auto content = it->find("content");
+    if (content != it->end() && content->is_string()) return content->get<std::string>();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::string> quotedExamples(std::string_view prompt) {
+  std::vector<std::string> examples;
+  // The block starts at a line that opens with a quote.
+  std::size_t at = prompt.starts_with('"') ? 0 : prompt.find("\n\"");
+  if (at == std::string_view::npos) return examples;
+  if (prompt[at] == '\n') ++at;
+  while (at < prompt.size() && prompt[at] == '"') {
+    const auto next = prompt.find("\",\n\"", at + 1);
+    const auto last = prompt.find("\"\n\n", at + 1);
+    if (last != std::string_view::npos && (next == std::string_view::npos || last < next)) {
+      examples.emplace_back(prompt.substr(at + 1, last - at - 1));
+      break;
+    }
+    if (next == std::string_view::npos) return {};  // not a complete block
+    examples.emplace_back(prompt.substr(at + 1, next - at - 1));
+    at = next + 3;
+  }
+  return examples;
+}
+
+std::string offlineReplyText(std::string_view prompt, platform::Random& random) {
+  return offlineReplyTexts(prompt, 1, random).front();
+}
+
+std::vector<std::string> offlineReplyTexts(std::string_view prompt, std::size_t count,
+                                           platform::Random& random) {
+  auto pool = quotedExamples(prompt);
+  if (pool.empty()) return {userTextOfLastLine(prompt)};
+  // Drawn without putting back; a text that the prompt quotes twice is offered once.
+  std::vector<std::string> chosen;
+  for (std::size_t i = 0; i < pool.size() && chosen.size() < std::max<std::size_t>(count, 1); ++i) {
+    std::swap(pool[i], pool[i + random.uniform(pool.size() - i)]);
+    if (std::ranges::find(chosen, pool[i]) == chosen.end()) chosen.push_back(pool[i]);
+  }
+  return chosen;
+}
+
+platform::Result<nlohmann::json> offlineAnswer(const nlohmann::json& request,
+                                               platform::Random& random) {
+  const auto prompt = lastUserPrompt(request);
+  if (!prompt) {
+    return platform::fail("invalid_request_error", 400,
+                          "'messages' must hold a user message whose content is text.");
+  }
+  int count = 1;
+  if (auto n = request.find("n"); n != request.end()) {
+    if (!n->is_number_integer() || *n < 1 || *n > kMaxOfflineChoices) {
+      return platform::fail(
+          "invalid_request_error", 400,
+          "'n' must be a whole number from 1 to " + std::to_string(kMaxOfflineChoices) + ".");
+    }
+    count = n->get<int>();
+  }
+  const auto texts = offlineReplyTexts(*prompt, static_cast<std::size_t>(count), random);
+  nlohmann::json choices = nlohmann::json::array();
+  std::size_t completionTokens = 0;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    choices.push_back({{"index", i},
+                       {"message", {{"role", "assistant"}, {"content", texts[i]}}},
+                       {"finish_reason", "stop"}});
+    completionTokens += wordCount(texts[i]);
+  }
+  const auto promptTokens = wordCount(*prompt);
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return nlohmann::json{
+      {"id", "chatcmpl-offline-" + platform::randomUuid()},
+      {"object", "chat.completion"},
+      {"created", std::chrono::duration_cast<std::chrono::seconds>(now).count()},
+      {"model", kOfflineModel},
+      {"choices", std::move(choices)},
+      {"usage",
+       {{"prompt_tokens", promptTokens},
+        {"completion_tokens", completionTokens},
+        {"total_tokens", promptTokens + completionTokens}}},
+  };
+}
+
+}  // namespace lumeno::proxy

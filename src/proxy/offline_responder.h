@@ -1,0 +1,41 @@
+#pragma once
+// The completion proxy's answer when no upstream model is configured, so that the keyboard works
+// on a machine without internet. It is labelled as such: its model is "lumeno-offline".
+//
+// It echoes material from the prompt: one of the quoted example messages, drawn at random, or,
+// when the prompt quotes none (Improve), its last non-empty line without the instruction or
+// speaker label before its first ": ", so that Improve hands a one-line text back unchanged.
+// Asked for several choices ("n"), it draws that many different examples, as far as the prompt
+// has different ones; without examples there is only the one text to give.
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/random.h"
+
+namespace lumeno::proxy {
+
+inline constexpr std::string_view kOfflineModel = "lumeno-offline";
+// The most choices one request may ask for.
+inline constexpr int kMaxOfflineChoices = 10;
+
+// The example block's entries: lines of the form "text" joined by ",\n" and ended by "\n\n".
+std::vector<std::string> quotedExamples(std::string_view prompt);
+
+// The text the offline responder answers to `prompt`.
+std::string offlineReplyText(std::string_view prompt, platform::Random& random);
+// Up to `count` different texts for `prompt`, the first being offlineReplyText's for the same
+// draws; at least one.
+std::vector<std::string> offlineReplyTexts(std::string_view prompt, std::size_t count,
+                                           platform::Random& random);
+
+// A complete chat-completions answer to `request` (a decoded request body) with as many choices
+// as its "n" asks for (1 without it), or an error message for the client when the request has
+// no user message to answer or an "n" that is not a whole number from 1 to kMaxOfflineChoices.
+platform::Result<nlohmann::json> offlineAnswer(const nlohmann::json& request,
+                                               platform::Random& random);
+
+}  // namespace lumeno::proxy

@@ -1,0 +1,51 @@
+#pragma once
+// The upstream's API key, kept apart from the shared settings in a file that only its owner can
+// read: "<LUMENO_HOME>/upstream-key", created with mode 0600 (never widened afterwards) and
+// replaced whole on every save, so a reader sees the old key or the new one, never a mix.
+//
+// The key is never part of an error message; where it must be shown, maskedKey shows its end.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/error.h"
+
+namespace lumeno::proxy {
+
+inline constexpr std::string_view kUpstreamKeyFileName = "upstream-key";
+// Longer keys are refused: no service hands out keys of several kilobytes.
+inline constexpr std::size_t kMaxUpstreamKeyBytes = 4096;
+
+class UpstreamKeyFile {
+ public:
+  // The file in the data directory (LUMENO_HOME).
+  static platform::Result<UpstreamKeyFile> inHome();
+  explicit UpstreamKeyFile(std::filesystem::path file) : file_(std::move(file)) {}
+
+  const std::filesystem::path& file() const { return file_; }
+
+  // None when no key is saved. Refuses a file that others may read or that is not a plain file.
+  platform::Result<std::optional<std::string>> read() const;
+  // Refuses a key that checkKey refuses; creates the directory when needed.
+  platform::Result<void> write(std::string_view key) const;
+  // No error when there was no key.
+  platform::Result<void> remove() const;
+
+ private:
+  std::filesystem::path file_;
+};
+
+// A key is one line of printable ASCII without spaces (it goes into an HTTP header), at most
+// kMaxUpstreamKeyBytes long. The error does not quote it.
+platform::Result<void> checkKey(std::string_view key);
+
+// "••••" and the key's last four characters; only "••••" for a key shorter than eight, whose end
+// would give away too much of it.
+std::string maskedKey(std::string_view key);
+
+// `text` with every occurrence of `key` masked: for messages from servers that quote the key.
+std::string hideKey(std::string text, std::string_view key);
+
+}  // namespace lumeno::proxy

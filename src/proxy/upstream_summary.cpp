@@ -1,0 +1,28 @@
+#include "proxy/upstream_summary.h"
+
+#include "proxy/upstream_key_file.h"
+
+namespace lumeno::proxy {
+
+UpstreamSummary summarizeUpstream(const UpstreamEnvironment& environment,
+                                  const StoredUpstream& stored) {
+  UpstreamSummary summary;
+  if (environment.url) {
+    summary.url = {environment.url->value, environment.url->variable};
+    // A saved key never goes to a URL from the environment: the key is the environment's too.
+    summary.key.variable = environment.url->variable;
+  } else if (stored.url) {
+    summary.url.shown = *stored.url;
+    if (stored.key) summary.key.shown = maskedKey(*stored.key);
+  }
+  summary.isServer = !summary.url.shown.empty();
+  if (environment.key) summary.key = {maskedKey(environment.key->value), environment.key->variable};
+  if (environment.model) {
+    summary.model = {environment.model->value, environment.model->variable};
+  } else {
+    summary.model.shown = stored.model.value_or(std::string(kDefaultUpstreamModel));
+  }
+  return summary;
+}
+
+}  // namespace lumeno::proxy

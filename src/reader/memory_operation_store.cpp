@@ -1,0 +1,113 @@
+#include "reader/memory_operation_store.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace lumeno::reader {
+
+MemoryOperationStore::MemoryOperationStore(Options options) : options_(std::move(options)) {}
+
+void MemoryOperationStore::dropExpired() {
+  const auto now = options_.clock();
+  std::erase_if(entries_, [&](const auto& entry) {
+    return entry.second.operation.isFinished() &&
+           now - entry.second.finishedAt > options_.limits.resultLifetime;
+  });
+}
+
+// Makes room for one more operation by forgetting the oldest finished one.
+bool MemoryOperationStore::makeRoom() {
+  if (entries_.size() < options_.maxStoredResults) return true;
+  auto oldest = entries_.end();
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (it->second.operation.isFinished() &&
+        (oldest == entries_.end() || it->second.finishedAt < oldest->second.finishedAt))
+      oldest = it;
+  }
+  if (oldest == entries_.end()) return false;
+  entries_.erase(oldest);
+  return true;
+}
+
+bool MemoryOperationStore::isFull(std::size_t moreBytes) const {
+  return queue_.size() + claimedCount_ >= options_.limits.maxQueued ||
+         moreBytes > options_.maxQueuedBytes - std::min(queuedBytes_, options_.maxQueuedBytes);
+}
+
+platform::Result<void> MemoryOperationStore::submit(const std::string& id, std::string image) {
+  {
+    std::lock_guard lock(mutex_);
+    dropExpired();
+    if (isFull(image.size()) || !makeRoom()) {
+      return platform::fail(kStoreErrorDomain, kStoreQueueFull,
+                            "Too many images are waiting to be read.");
+    }
+    Entry& entry = entries_[id];
+    entry.operation.created = entry.operation.lastUpdated = std::chrono::system_clock::now();
+    entry.imageBytes = image.size();
+    entry.image = std::move(image);
+    queuedBytes_ += entry.imageBytes;
+    queue_.push_back(id);
+  }
+  queued_.notify_one();
+  return {};
+}
+
+platform::Result<std::optional<Operation>> MemoryOperationStore::find(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  dropExpired();
+  const auto it = entries_.find(id);
+  if (it == entries_.end()) return std::nullopt;
+  return it->second.operation;
+}
+
+platform::Result<std::optional<ClaimedImage>> MemoryOperationStore::claim(
+    std::chrono::milliseconds wait) {
+  std::unique_lock lock(mutex_);
+  if (!queued_.wait_for(lock, wait, [&] { return !queue_.empty(); })) return std::nullopt;
+  ClaimedImage claimed;
+  claimed.operationId = claimed.entryId = queue_.front();
+  queue_.pop_front();
+  // Only finished operations make room or expire, but a vanished one must not stop the reader.
+  const auto found = entries_.find(claimed.operationId);
+  if (found == entries_.end()) return std::nullopt;
+  Entry& entry = found->second;
+  entry.operation.status = OperationStatus::running;
+  entry.operation.lastUpdated = std::chrono::system_clock::now();
+  claimed.image = std::move(entry.image);
+  entry.image.clear();
+  ++claimedCount_;
+  return claimed;
+}
+
+platform::Result<void> MemoryOperationStore::finish(const ClaimedImage& claimed,
+                                                    OperationStatus status, std::string outcome) {
+  std::lock_guard lock(mutex_);
+  const auto it = entries_.find(claimed.operationId);
+  if (it == entries_.end()) return {};
+  Operation& operation = it->second.operation;
+  if (!operation.isFinished()) {
+    --claimedCount_;
+    queuedBytes_ -= std::exchange(it->second.imageBytes, 0);
+  }
+  operation.status = status;
+  operation.outcome = std::move(outcome);
+  operation.lastUpdated = std::chrono::system_clock::now();
+  it->second.finishedAt = options_.clock();
+  return {};
+}
+
+platform::Result<std::size_t> MemoryOperationStore::unfinished() {
+  std::lock_guard lock(mutex_);
+  return queue_.size() + claimedCount_;
+}
+
+platform::Result<void> MemoryOperationStore::checkReady() {
+  std::lock_guard lock(mutex_);
+  if (isFull()) {
+    return platform::fail(kStoreErrorDomain, kStoreQueueFull, "The queue of images is full.");
+  }
+  return {};
+}
+
+}  // namespace lumeno::reader

@@ -1,0 +1,58 @@
+#pragma once
+// The operation store of a single read service: everything in this process's memory, lost with it.
+// Memory stays bounded: at most `maxQueued` images, of at most `maxQueuedBytes` together, wait or
+// are read, at most `maxStoredResults` operations are kept (the oldest finished one makes room),
+// and results expire after `resultLifetime`.
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+
+#include "reader/operation_store.h"
+
+namespace lumeno::reader {
+
+class MemoryOperationStore : public OperationStore {
+ public:
+  struct Options {
+    OperationStoreLimits limits;
+    std::size_t maxStoredResults = 64;
+    std::size_t maxQueuedBytes = 48 * 1024 * 1024;
+    // The clock results expire by; tests pass one that moves only when told.
+    std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
+  };
+
+  explicit MemoryOperationStore(Options options);
+
+  platform::Result<void> submit(const std::string& id, std::string image) override;
+  platform::Result<std::optional<Operation>> find(const std::string& id) override;
+  platform::Result<std::optional<ClaimedImage>> claim(std::chrono::milliseconds wait) override;
+  platform::Result<void> finish(const ClaimedImage& claimed, OperationStatus status,
+                                std::string outcome) override;
+  platform::Result<std::size_t> unfinished() override;
+  platform::Result<void> checkReady() override;
+
+ private:
+  struct Entry {
+    Operation operation;
+    std::string image;  // held only until it is claimed
+    std::size_t imageBytes = 0;  // counted until the image is read
+    std::chrono::steady_clock::time_point finishedAt;
+  };
+
+  void dropExpired();  // under the lock
+  bool makeRoom();     // under the lock
+  bool isFull(std::size_t moreBytes = 0) const;
+
+  Options options_;
+  std::mutex mutex_;
+  std::condition_variable queued_;
+  std::map<std::string, Entry> entries_;
+  std::deque<std::string> queue_;
+  std::size_t claimedCount_ = 0;
+  std::size_t queuedBytes_ = 0;  // of the images waiting or being read
+};
+
+}  // namespace lumeno::reader

@@ -1,0 +1,254 @@
+#include "reader/ocr_engine.h"
+
+#include <leptonica/allheaders.h>
+#include <omp.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/image_decoder.h"
+#include "platform/image_drawing.h"
+#include "reader/ocr_image.h"
+
+namespace lumeno::reader {
+namespace {
+
+// Screenshots are shrunk to this many pixels before the layout is analysed: phone screens have
+// fewer, and the analysis needs up to about 70 bytes per pixel on a picture of pure noise.
+constexpr std::int64_t kAnalysisPixels = 4'000'000;
+// Each line is enlarged (never shrunk) so that its typical glyph is about this many pixels tall:
+// uploads are small (1200 points on the long side), and on the screenshot fixtures Tesseract read
+// lines most accurately, and fast, near this size.
+constexpr int kReadingGlyphHeight = 20;
+constexpr double kMaxEnlargement = 4;
+// White margin around a line, in pixels of the enlarged line.
+constexpr int kMargin = 12;
+// Every space between words is widened to at least this many tenths of the line's glyph height:
+// small text (a time under a bubble) otherwise loses its spaces, and "9:12 PM" becomes "9:12PM";
+// at 0.6 Tesseract still ran a narrow-spaced "I like" or a word and its emoji together.
+constexpr int kSpaceTenths = 7;
+// Words read with less confidence than this at the end of a line are noise: icons, wallpaper,
+// specks.
+constexpr double kMinWordConfidence = 45;
+
+struct PixDeleter {
+  void operator()(Pix* pix) const { pixDestroy(&pix); }
+};
+using PixPtr = std::unique_ptr<Pix, PixDeleter>;
+
+// White columns put into a line where its words meet.
+struct Widening {
+  int at = 0;     // before this column of the block
+  int extra = 0;  // this many
+};
+
+std::vector<Widening> widenings(const TextBlock& block) {
+  std::vector<Widening> result;
+  const int wanted = (block.glyphHeight * kSpaceTenths + 9) / 10;
+  for (const WordGap& gap : block.wordGaps) {
+    if (gap.width < wanted) result.push_back({gap.x + gap.width / 2, wanted - gap.width});
+  }
+  return result;
+}
+
+// A block as Tesseract reads it best: dark on white, its spaces widened, enlarged, framed with
+// paper.
+PixPtr framedLine(const TextBlock& block, const std::vector<Widening>& widened,
+                  double enlargement) {
+  int width = block.box.width();
+  for (const Widening& w : widened) width += w.extra;
+  PixPtr grey(pixCreate(width, block.box.height(), 8));
+  if (!grey) return nullptr;
+  pixSetAllArbitrary(grey.get(), 255);
+  l_uint32* data = pixGetData(grey.get());
+  const l_int32 wordsPerLine = pixGetWpl(grey.get());
+  for (int y = 0; y < block.box.height(); ++y) {
+    l_uint32* row = data + std::size_t(y) * wordsPerLine;
+    auto next = widened.begin();
+    for (int x = 0, to = 0; x < block.box.width(); ++x, ++to) {
+      if (next != widened.end() && next->at == x) to += (next++)->extra;
+      SET_DATA_BYTE(row, to, block.ink[std::size_t(y) * block.box.width() + x]);
+    }
+  }
+  PixPtr scaled(enlargement > 1 ? pixScaleGrayLI(grey.get(), float(enlargement), float(enlargement))
+                                : pixClone(grey.get()));
+  if (!scaled) return nullptr;
+  return PixPtr(pixAddBorderGeneral(scaled.get(), kMargin, kMargin, kMargin, kMargin, 255));
+}
+
+// Where a framed line's pixels lie in the uploaded image.
+struct LinePlacement {
+  PixelBox block;      // in analysed pixels
+  double enlargement;  // framed pixels per analysed pixel
+  double shrink;       // analysed pixels per uploaded pixel
+  int uploadWidth;
+  int uploadHeight;
+  std::vector<Widening> widened;
+
+  // A column of the widened line back in the block; the inserted paper lies at its gap.
+  double unwiden(double x) const {
+    double shift = 0;
+    for (const Widening& w : widened) {
+      const double start = w.at + shift;
+      if (x < start) break;
+      if (x < start + w.extra) return w.at;
+      shift += w.extra;
+    }
+    return x - shift;
+  }
+
+  PixelBox toUpload(int left, int top, int right, int bottom) const {
+    auto map = [&](double analysed, int limit) {
+      return std::clamp(int(std::lround(analysed / shrink)), 0, limit);
+    };
+    auto column = [&](int framed) {
+      return map(block.left + unwiden((framed - kMargin) / enlargement), uploadWidth);
+    };
+    auto row = [&](int framed) {
+      return map(block.top + (framed - kMargin) / enlargement, uploadHeight);
+    };
+    return {column(left), row(top), column(right), row(bottom)};
+  }
+};
+
+bool hasLetterOrDigit(const std::string& text) {
+  for (std::int32_t i = 0, length = std::int32_t(text.size()); i < length;) {
+    UChar32 c;
+    U8_NEXT(text.data(), i, length, c);
+    if (c >= 0 && u_isalnum(c)) return true;
+  }
+  return false;
+}
+
+// Tesseract takes a lone capital I for a bar now and then; in chat text it is always the pronoun.
+std::string fixPronoun(std::string word) {
+  if (!word.empty() && word[0] == '|' &&
+      (word.size() == 1 || std::isalpha(static_cast<unsigned char>(word[1])) || word[1] == '\''))
+    word[0] = 'I';
+  return word;
+}
+
+// Packed RGB at most kAnalysisPixels in size.
+platform::Result<platform::Image> analysisImage(platform::Image image) {
+  const double pixels = double(image.pixelWidth) * image.pixelHeight;
+  if (pixels > kAnalysisPixels) {
+    const double factor = std::sqrt(kAnalysisPixels / pixels);
+    auto shrunk = platform::drawImage(image, image.width() * factor, image.height() * factor);
+    if (!shrunk) return shrunk;
+    image = std::move(*shrunk);
+  }
+  if (image.channels == 4) {  // a screenshot is opaque: the alpha channel carries nothing
+    for (std::size_t from = 0, to = 0; from < image.pixels.size(); from += 4, to += 3)
+      std::copy_n(image.pixels.begin() + std::ptrdiff_t(from), 3,
+                  image.pixels.begin() + std::ptrdiff_t(to));
+    image.pixels.resize(image.pixels.size() / 4 * 3);
+    image.channels = 3;
+  }
+  return image;
+}
+
+// Reads one framed line; nothing when Tesseract finds no word worth keeping.
+std::optional<OcrLine> readLine(tesseract::TessBaseAPI& api, PixPtr framed,
+                                const LinePlacement& placement) {
+  if (!framed) return std::nullopt;
+  api.SetImage(framed.get());
+  api.SetSourceResolution(300);
+  if (api.Recognize(nullptr) != 0) return std::nullopt;
+
+  OcrLine line;
+  std::unique_ptr<tesseract::ResultIterator> words(api.GetIterator());
+  if (words) {
+    do {
+      std::unique_ptr<char[]> text(words->GetUTF8Text(tesseract::RIL_WORD));
+      const float confidence = words->Confidence(tesseract::RIL_WORD);
+      if (!text) continue;
+      std::string word = fixPronoun(text.get());
+      if (!hasLetterOrDigit(word)) continue;
+      int left, top, right, bottom;
+      if (!words->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) continue;
+      line.words.push_back(
+          {placement.toUpload(left, top, right, bottom), std::move(word), confidence / 100.0});
+    } while (words->Next(tesseract::RIL_WORD));
+  }
+  line.dropUnsureEnd(kMinWordConfidence / 100);
+  if (line.words.empty()) return std::nullopt;
+  line.box = line.words.front().box;
+  for (const OcrWord& word : line.words) {
+    line.box.left = std::min(line.box.left, word.box.left);
+    line.box.top = std::min(line.box.top, word.box.top);
+    line.box.right = std::max(line.box.right, word.box.right);
+    line.box.bottom = std::max(line.box.bottom, word.box.bottom);
+  }
+  return line;
+}
+
+}  // namespace
+
+struct OcrEngine::Tesseract {
+  tesseract::TessBaseAPI api;
+};
+
+OcrEngine::OcrEngine(std::unique_ptr<Tesseract> tesseract) : tesseract_(std::move(tesseract)) {}
+OcrEngine::~OcrEngine() {
+  if (tesseract_) tesseract_->api.End();
+}
+
+platform::Result<std::unique_ptr<OcrEngine>> OcrEngine::create(const std::string& tessdataPath) {
+  // Tesseract's loops ask for many threads; on this thread every parallel region runs serially.
+  omp_set_max_active_levels(0);
+  auto tesseract = std::make_unique<Tesseract>();
+  if (tesseract->api.Init(tessdataPath.empty() ? nullptr : tessdataPath.c_str(), "eng",
+                          tesseract::OEM_LSTM_ONLY) != 0) {
+    return platform::fail(
+        "tesseract", 1,
+        "The English OCR model could not be loaded from " +
+            (tessdataPath.empty() ? std::string("the default place") : tessdataPath) + ".");
+  }
+  tesseract->api.SetVariable("debug_file", "/dev/null");
+  // The lines are already dark on white; trying them inverted only costs time.
+  tesseract->api.SetVariable("tessedit_do_invert", "0");
+  tesseract->api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+  return std::unique_ptr<OcrEngine>(new OcrEngine(std::move(tesseract)));
+}
+
+platform::Result<OcrPage> OcrEngine::read(std::span<const std::uint8_t> encoded) {
+  auto size = probeImage(encoded);
+  if (!size) return std::unexpected(size.error());
+  // A picture larger than the analysis needs is decoded straight at about that size, so a small
+  // file of many pixels never costs its full size in memory.
+  const double pixels = double(size->width) * size->height;
+  const double analysisSide =
+      std::max(size->width, size->height) * std::sqrt(std::min(1.0, kAnalysisPixels / pixels));
+  auto decoded = platform::decodeImage(
+      std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()),
+      {.minimumLongSide = pixels > kAnalysisPixels ? int(std::ceil(analysisSide)) : 0});
+  if (!decoded) return std::unexpected(decoded.error());
+  OcrPage page{size->width, size->height, {}};
+  auto analysed = analysisImage(std::move(*decoded));
+  if (!analysed) return std::unexpected(analysed.error());
+  // Analysed pixels per uploaded pixel.
+  const double shrink = double(analysed->pixelWidth) / page.width;
+
+  const RgbImage rgb{analysed->pixelWidth, analysed->pixelHeight, analysed->pixels};
+  for (const TextBlock& block : findTextBlocks(rgb)) {
+    const double enlargement = std::clamp(
+        double(kReadingGlyphHeight) / std::max(1, block.glyphHeight), 1.0, kMaxEnlargement);
+    const LinePlacement placement{block.box,  enlargement, shrink,
+                                  page.width, page.height, widenings(block)};
+    if (auto line =
+            readLine(tesseract_->api, framedLine(block, placement.widened, enlargement), placement))
+      page.lines.push_back(std::move(*line));
+  }
+  tesseract_->api.Clear();  // frees the last line's image and results
+  return page;
+}
+
+}  // namespace lumeno::reader

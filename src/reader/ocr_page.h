@@ -1,0 +1,39 @@
+#pragma once
+// What the read service found on one image, and its encoding as a Read v3.2 page.
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "reader/ocr_text_blocks.h"
+
+namespace lumeno::reader {
+
+struct OcrWord {
+  PixelBox box;
+  std::string text;
+  double confidence = 0;  // 0 to 1
+};
+
+struct OcrLine {
+  PixelBox box;
+  std::vector<OcrWord> words;
+  std::string text() const;  // the words joined with single spaces
+  // Drops the words at the end read with less than `confidence`: there they are noise (an emoji
+  // or an icon read as letters); before a word read with confidence they are text, if misread (a
+  // bold "Il" on a small screen).
+  void dropUnsureEnd(double confidence);
+};
+
+// Boxes are in pixels of the image as it was uploaded; lines are in reading order.
+struct OcrPage {
+  int width = 0;
+  int height = 0;
+  std::vector<OcrLine> lines;
+};
+
+// One element of "readResults": page 1, angle 0, unit "pixel", every box as eight integers, the
+// corners clockwise from the top-left.
+nlohmann::json readResultJson(const OcrPage& page);
+
+}  // namespace lumeno::reader

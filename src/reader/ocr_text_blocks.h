@@ -1,0 +1,58 @@
+#pragma once
+// Finds the single lines of text on a phone screenshot, each with its own polarity, before OCR.
+//
+// A screenshot is flat surfaces (page background, app bars, chat bubbles) with text on them. Every
+// pixel that is not part of a surface belongs to the surface around it, and its ink is how far its
+// colour lies from that surface's colour: light text on a blue bubble and dark text on a grey one
+// both come out as dark ink on white paper. Ink is grouped into glyphs and glyphs into blocks of
+// one line each, split wherever a wide gap separates them (a time stamp beside a message, the clock
+// and the icons of a status bar). Pictures among the glyphs (emoji, an avatar's disc, a filled
+// icon) are left out with all that lies inside them, and so are blocks that look like icons or
+// avatars rather than text.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace lumeno::reader {
+
+// Tightly packed 8-bit RGB rows, 3 bytes per pixel.
+struct RgbImage {
+  int width = 0;
+  int height = 0;
+  std::span<const std::uint8_t> pixels;
+};
+
+// Pixel rectangle; right and bottom are exclusive.
+struct PixelBox {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  int width() const { return right - left; }
+  int height() const { return bottom - top; }
+  friend bool operator==(const PixelBox&, const PixelBox&) = default;
+};
+
+// Where two words of a line meet: the blank columns between them.
+struct WordGap {
+  int x = 0;  // the first blank column, counted from the block's left edge
+  int width = 0;
+  friend bool operator==(const WordGap&, const WordGap&) = default;
+};
+
+struct TextBlock {
+  PixelBox box;  // the ink's extent, in pixels of the source image
+  // box-sized 8-bit grey image, row by row: 255 is paper, 0 full ink
+  std::vector<std::uint8_t> ink;
+  int glyphHeight = 0;            // median glyph height in pixels: about the x-height of the line
+  std::vector<WordGap> wordGaps;  // left to right
+};
+
+inline constexpr std::int64_t kMaxTextBlockPixels = 1 << 24;
+
+// Blocks in reading order: top to bottom, then left to right. An image without text, or with more
+// than kMaxTextBlockPixels pixels (shrink it first), gives no blocks.
+std::vector<TextBlock> findTextBlocks(const RgbImage& image);
+
+}  // namespace lumeno::reader

@@ -1,0 +1,268 @@
+#include "reader/redis_operation_store.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+
+#include "platform/random.h"
+
+namespace lumeno::reader {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view kQueueKey = "lumeno:ocr:queue";
+constexpr std::string_view kGroup = "readers";
+constexpr std::string_view kOperationPrefix = "lumeno:ocr:operation:";
+
+// Every command is answered within this time or the connection counts as broken; a claim blocks
+// for at most kLongestBlock of it.
+constexpr auto kCommandTimeout = 5s;
+constexpr auto kLongestBlock = 1s;
+
+// KEYS: queue, operation. ARGV: limit, id, now (ms), image. 1 when queued, 0 when the queue is
+// full.
+constexpr std::string_view kSubmitScript = R"lua(
+if redis.call('XLEN', KEYS[1]) >= tonumber(ARGV[1]) then return 0 end
+redis.call('HSET', KEYS[2], 'status', 'notStarted', 'created', ARGV[3], 'lastUpdated', ARGV[3],
+           'deliveries', 0)
+redis.call('XADD', KEYS[1], '*', 'operation', ARGV[2], 'image', ARGV[4])
+return 1
+)lua";
+
+// KEYS: queue, operation. ARGV: group, entry id, now (ms). The operation's delivery count, or 0
+// when it is gone or already finished (the entry is then dropped).
+constexpr std::string_view kTakeScript = R"lua(
+local status = redis.call('HGET', KEYS[2], 'status')
+if not status or status == 'succeeded' or status == 'failed' then
+  redis.call('XACK', KEYS[1], ARGV[1], ARGV[2])
+  redis.call('XDEL', KEYS[1], ARGV[2])
+  return 0
+end
+redis.call('HSET', KEYS[2], 'status', 'running', 'lastUpdated', ARGV[3])
+return redis.call('HINCRBY', KEYS[2], 'deliveries', 1)
+)lua";
+
+// KEYS: queue, operation. ARGV: group, entry id, status, outcome, now (ms), lifetime (ms).
+constexpr std::string_view kFinishScript = R"lua(
+redis.call('XACK', KEYS[1], ARGV[1], ARGV[2])
+redis.call('XDEL', KEYS[1], ARGV[2])
+if redis.call('EXISTS', KEYS[2]) == 1 then
+  redis.call('HSET', KEYS[2], 'status', ARGV[3], 'outcome', ARGV[4], 'lastUpdated', ARGV[5])
+  redis.call('PEXPIRE', KEYS[2], ARGV[6])
+end
+return 1
+)lua";
+
+std::string operationKey(std::string_view id) {
+  return std::string(kOperationPrefix) + std::string(id);
+}
+
+std::string nowMilliseconds() {
+  return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count());
+}
+
+std::chrono::system_clock::time_point fromMilliseconds(const std::string& text) {
+  long long value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return std::chrono::system_clock::time_point(std::chrono::milliseconds(value));
+}
+
+std::optional<OperationStatus> statusFromName(std::string_view name) {
+  for (auto status : {OperationStatus::notStarted, OperationStatus::running,
+                      OperationStatus::succeeded, OperationStatus::failed}) {
+    if (name == operationStatusName(status)) return status;
+  }
+  return std::nullopt;
+}
+
+std::string text(const redisReply& reply) {
+  return reply.str ? std::string(reply.str, reply.len) : std::string();
+}
+
+std::unexpected<platform::Error> unexpectedReply(std::string_view command) {
+  return platform::fail(kStoreErrorDomain, kStoreUnavailable,
+                        "Redis answered " + std::string(command) + " in an unexpected shape.");
+}
+
+std::string defaultConsumer() {
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  return std::string(host) + ":" + std::to_string(getpid()) + ":" +
+         platform::randomUuid().substr(0, 8);
+}
+
+}  // namespace
+
+RedisOperationStore::RedisOperationStore(Options options) : options_(std::move(options)) {
+  if (options_.consumer.empty()) options_.consumer = defaultConsumer();
+}
+
+platform::Result<std::unique_ptr<RedisOperationStore>> RedisOperationStore::open(Options options) {
+  std::unique_ptr<RedisOperationStore> store(new RedisOperationStore(std::move(options)));
+  auto connection = RedisConnection::open(store->options_.address, kCommandTimeout);
+  if (!connection) return std::unexpected(connection.error());
+  // Group position 0: images queued before any reader existed are read too.
+  auto created = (*connection)->command({"XGROUP", "CREATE", kQueueKey, kGroup, "0", "MKSTREAM"});
+  if (!created && created.error().description.find("BUSYGROUP") == std::string::npos)
+    return std::unexpected(created.error());
+  store->pool_.push_back(std::move(*connection));
+  return store;
+}
+
+template <class Use>
+auto RedisOperationStore::withConnection(Use&& use)
+    -> decltype(use(std::declval<RedisConnection&>())) {
+  std::unique_ptr<RedisConnection> connection;
+  {
+    std::lock_guard lock(poolMutex_);
+    if (!pool_.empty()) {
+      connection = std::move(pool_.back());
+      pool_.pop_back();
+    }
+  }
+  if (!connection) {
+    auto opened = RedisConnection::open(options_.address, kCommandTimeout);
+    if (!opened) return std::unexpected(opened.error());
+    connection = std::move(*opened);
+  }
+  auto result = use(*connection);
+  if (!connection->isBroken()) {
+    std::lock_guard lock(poolMutex_);
+    pool_.push_back(std::move(connection));
+  }
+  return result;
+}
+
+platform::Result<void> RedisOperationStore::submit(const std::string& id, std::string image) {
+  return withConnection([&](RedisConnection& redis) -> platform::Result<void> {
+    auto queued =
+        redis.command({"EVAL", kSubmitScript, "2", kQueueKey, operationKey(id),
+                       std::to_string(options_.limits.maxQueued), id, nowMilliseconds(), image});
+    if (!queued) return std::unexpected(queued.error());
+    if ((*queued)->type != REDIS_REPLY_INTEGER) return unexpectedReply("the submission");
+    if ((*queued)->integer == 0) {
+      return platform::fail(kStoreErrorDomain, kStoreQueueFull,
+                            "Too many images are waiting to be read.");
+    }
+    return {};
+  });
+}
+
+platform::Result<std::optional<Operation>> RedisOperationStore::find(const std::string& id) {
+  return withConnection([&](RedisConnection& redis) -> platform::Result<std::optional<Operation>> {
+    auto reply = redis.command({"HGETALL", operationKey(id)});
+    if (!reply) return std::unexpected(reply.error());
+    if ((*reply)->type != REDIS_REPLY_ARRAY) return unexpectedReply("HGETALL");
+    if ((*reply)->elements == 0) return std::nullopt;
+    std::map<std::string, std::string> fields;
+    for (std::size_t i = 0; i + 1 < (*reply)->elements; i += 2)
+      fields[text(*(*reply)->element[i])] = text(*(*reply)->element[i + 1]);
+    const auto status = statusFromName(fields["status"]);
+    if (!status) return unexpectedReply("the operation's status");
+    Operation operation;
+    operation.status = *status;
+    operation.created = fromMilliseconds(fields["created"]);
+    operation.lastUpdated = fromMilliseconds(fields["lastUpdated"]);
+    operation.outcome = std::move(fields["outcome"]);
+    return operation;
+  });
+}
+
+// `entry` is one stream entry as XREADGROUP and XAUTOCLAIM give it: [id, [field, value, ...]].
+platform::Result<std::optional<ClaimedImage>> RedisOperationStore::take(RedisConnection& redis,
+                                                                        const redisReply& entry) {
+  if (entry.type != REDIS_REPLY_ARRAY || entry.elements != 2 ||
+      entry.element[1]->type != REDIS_REPLY_ARRAY)
+    return unexpectedReply("the queue entry");
+  ClaimedImage claimed;
+  claimed.entryId = text(*entry.element[0]);
+  const redisReply& fields = *entry.element[1];
+  for (std::size_t i = 0; i + 1 < fields.elements; i += 2) {
+    const std::string name = text(*fields.element[i]);
+    if (name == "operation") claimed.operationId = text(*fields.element[i + 1]);
+    if (name == "image") claimed.image = text(*fields.element[i + 1]);
+  }
+  auto deliveries =
+      redis.command({"EVAL", kTakeScript, "2", kQueueKey, operationKey(claimed.operationId), kGroup,
+                     claimed.entryId, nowMilliseconds()});
+  if (!deliveries) return std::unexpected(deliveries.error());
+  if ((*deliveries)->type != REDIS_REPLY_INTEGER) return unexpectedReply("the claim");
+  if ((*deliveries)->integer == 0) return std::nullopt;
+  claimed.deliveries = static_cast<int>((*deliveries)->integer);
+  return claimed;
+}
+
+platform::Result<std::optional<ClaimedImage>> RedisOperationStore::claim(
+    std::chrono::milliseconds wait) {
+  return withConnection(
+      [&](RedisConnection& redis) -> platform::Result<std::optional<ClaimedImage>> {
+        // First an image whose reader went silent, then a new one.
+        auto reclaimed = redis.command({"XAUTOCLAIM", kQueueKey, kGroup, options_.consumer,
+                                        std::to_string(options_.limits.claimTimeout.count()), "0-0",
+                                        "COUNT", "1"});
+        if (!reclaimed) return std::unexpected(reclaimed.error());
+        if ((*reclaimed)->type != REDIS_REPLY_ARRAY || (*reclaimed)->elements < 2 ||
+            (*reclaimed)->element[1]->type != REDIS_REPLY_ARRAY)
+          return unexpectedReply("XAUTOCLAIM");
+        const redisReply& stolen = *(*reclaimed)->element[1];
+        for (std::size_t i = 0; i < stolen.elements; ++i) {
+          if (stolen.element[i]->type == REDIS_REPLY_NIL) continue;  // deleted meanwhile
+          auto taken = take(redis, *stolen.element[i]);
+          if (!taken || *taken) return taken;
+        }
+
+        const auto block = std::clamp(wait, std::chrono::milliseconds(1),
+                                      std::chrono::milliseconds(kLongestBlock));
+        auto fresh =
+            redis.command({"XREADGROUP", "GROUP", kGroup, options_.consumer, "COUNT", "1", "BLOCK",
+                           std::to_string(block.count()), "STREAMS", kQueueKey, ">"});
+        if (!fresh) return std::unexpected(fresh.error());
+        if ((*fresh)->type == REDIS_REPLY_NIL) return std::nullopt;
+        // [[stream, [entry]]]
+        const redisReply& streams = **fresh;
+        if (streams.type != REDIS_REPLY_ARRAY || streams.elements != 1 ||
+            streams.element[0]->type != REDIS_REPLY_ARRAY || streams.element[0]->elements != 2 ||
+            streams.element[0]->element[1]->type != REDIS_REPLY_ARRAY)
+          return unexpectedReply("XREADGROUP");
+        const redisReply& entries = *streams.element[0]->element[1];
+        if (entries.elements == 0) return std::nullopt;
+        return take(redis, *entries.element[0]);
+      });
+}
+
+platform::Result<void> RedisOperationStore::finish(const ClaimedImage& claimed,
+                                                   OperationStatus status, std::string outcome) {
+  return withConnection([&](RedisConnection& redis) -> platform::Result<void> {
+    auto finished = redis.command(
+        {"EVAL", kFinishScript, "2", kQueueKey, operationKey(claimed.operationId), kGroup,
+         claimed.entryId, operationStatusName(status), outcome, nowMilliseconds(),
+         std::to_string(std::max<long long>(1, options_.limits.resultLifetime.count()))});
+    if (!finished) return std::unexpected(finished.error());
+    return {};
+  });
+}
+
+platform::Result<std::size_t> RedisOperationStore::unfinished() {
+  return withConnection([&](RedisConnection& redis) -> platform::Result<std::size_t> {
+    auto length = redis.command({"XLEN", kQueueKey});
+    if (!length) return std::unexpected(length.error());
+    if ((*length)->type != REDIS_REPLY_INTEGER) return unexpectedReply("XLEN");
+    return static_cast<std::size_t>((*length)->integer);
+  });
+}
+
+platform::Result<void> RedisOperationStore::checkReady() {
+  auto count = unfinished();
+  if (!count) return std::unexpected(count.error());
+  if (*count >= options_.limits.maxQueued)
+    return platform::fail(kStoreErrorDomain, kStoreQueueFull, "The queue of images is full.");
+  return {};
+}
+
+}  // namespace lumeno::reader

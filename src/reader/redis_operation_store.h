@@ -1,0 +1,59 @@
+#pragma once
+// The operation store that several read services share through one Redis server.
+//
+//   lumeno:ocr:queue                 a stream of {operation, image}, read by the consumer group
+//                                    "readers"; an entry stays until its image is finished, so
+//                                    XLEN counts the images waiting or being read (the bound)
+//   lumeno:ocr:operation:{id}        a hash: status, created, lastUpdated (Unix ms), deliveries,
+//                                    outcome; it expires `resultLifetime` after it finishes
+//
+// A reader that dies leaves its entry pending in the group; another reader takes it over with
+// XAUTOCLAIM once it has been idle for `claimTimeout`, so an accepted operation finishes or fails,
+// never vanishes. Every change that must not be seen half-done runs as one Lua script.
+
+#include <mutex>
+#include <vector>
+
+#include "reader/operation_store.h"
+#include "reader/redis_connection.h"
+
+namespace lumeno::reader {
+
+class RedisOperationStore : public OperationStore {
+ public:
+  struct Options {
+    RedisAddress address;
+    OperationStoreLimits limits;
+    // This reader's name in the consumer group; empty: the host name, process id and a random part.
+    std::string consumer;
+  };
+
+  // Connects and creates the consumer group if there is none.
+  static platform::Result<std::unique_ptr<RedisOperationStore>> open(Options options);
+
+  platform::Result<void> submit(const std::string& id, std::string image) override;
+  platform::Result<std::optional<Operation>> find(const std::string& id) override;
+  platform::Result<std::optional<ClaimedImage>> claim(std::chrono::milliseconds wait) override;
+  platform::Result<void> finish(const ClaimedImage& claimed, OperationStatus status,
+                                std::string outcome) override;
+  platform::Result<std::size_t> unfinished() override;
+  platform::Result<void> checkReady() override;
+
+  const std::string& consumer() const { return options_.consumer; }
+
+ private:
+  explicit RedisOperationStore(Options options);
+
+  // Runs `use` on a pooled connection; a connection that broke is dropped, not pooled.
+  template <class Use>
+  auto withConnection(Use&& use) -> decltype(use(std::declval<RedisConnection&>()));
+  // Marks the operation of a stream entry running; nothing when the entry has no live operation.
+  platform::Result<std::optional<ClaimedImage>> take(RedisConnection& connection,
+                                                     const redisReply& entry);
+
+  Options options_;
+  std::mutex poolMutex_;
+  std::vector<std::unique_ptr<RedisConnection>> pool_;
+};
+
+}  // namespace lumeno::reader

@@ -1,0 +1,411 @@
+#include "reader/ocr_read_service.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "fakes/raw_http_connection.h"
+#include "ocr/ocr_result.h"
+#include "ocr/transcript.h"
+#include "reader/memory_operation_store.h"
+
+namespace lumeno::reader {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kKey = "0123456789abcdef0123456789abcdef";
+constexpr const char* kAnalyze = "/vision/v3.2/read/analyze";
+constexpr const char* kResults = "/vision/v3.2/read/analyzeResults/";
+
+std::string fixture(const std::string& name) {
+  std::ifstream file(std::string(LUMENO_SOURCE_DIR) + "/tests/fixtures/screenshots/" + name,
+                     std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// The signature and the header chunk of a PNG of the given size, then an empty data chunk: a
+// header that probes well, and no pixels.
+std::string pngHeader(std::uint32_t width, std::uint32_t height) {
+  std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  for (std::uint32_t value : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8) png += char((value >> shift) & 0xff);
+  png += std::string("\x08\x02\0\0\0", 5);  // 8-bit RGB
+  png += std::string("\0\0\0\0", 4);        // the chunk's CRC; not checked by the probe
+  png += std::string("\0\0\0\0IDAT\0\0\0\0", 12);
+  return png;
+}
+
+class Client {
+ public:
+  explicit Client(int port) : http_("127.0.0.1", port) {}
+
+  httplib::Result analyze(const std::string& body, const std::string& key = kKey) {
+    return http_.Post(kAnalyze, {{"Ocp-Apim-Subscription-Key", key}}, body,
+                      "application/octet-stream");
+  }
+  httplib::Result poll(const std::string& path, const std::string& key = kKey) {
+    return http_.Get(path, {{"Ocp-Apim-Subscription-Key", key}});
+  }
+  // The path of the operation that an accepted upload names.
+  std::string submit(const std::string& image) {
+    auto response = analyze(image);
+    EXPECT_EQ(response->status, 202);
+    const std::string location = response->get_header_value("Operation-Location");
+    return location.substr(location.find(kResults));
+  }
+
+ private:
+  httplib::Client http_;
+};
+
+std::string errorCode(const httplib::Result& response) {
+  return nlohmann::json::parse(response->body).at("error").at("code");
+}
+
+class OcrReadServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    service_ = std::make_unique<OcrReadService>(options());
+    ASSERT_TRUE(service_->start());
+    client_ = std::make_unique<Client>(service_->port());
+  }
+  void TearDown() override { service_.reset(); }  // before a derived fixture's clock goes
+
+  virtual OcrReadServiceOptions options() {
+    OcrReadServiceOptions options;
+    options.subscriptionKey = kKey;
+    return options;
+  }
+  Client& client() { return *client_; }
+
+  std::unique_ptr<OcrReadService> service_;
+  std::unique_ptr<Client> client_;
+};
+
+TEST_F(OcrReadServiceTest, RefusesWhatItCannotRead) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string key;
+    int status;
+    std::string code;
+  };
+  const Case cases[] = {
+      {"wrong key", fixture("chat-light-short.png"), "not-the-key", 401, "401"},
+      {"no key", fixture("chat-light-short.png"), "", 401, "401"},
+      {"not an image", "hello, this is text", kKey, 400, "InvalidImageFormat"},
+      {"empty body", "", kKey, 400, "InvalidImageFormat"},
+      {"above 100 megapixels", pngHeader(20000, 5001), kKey, 400, "InvalidImageSize"},
+      {"body above 20 MiB", std::string(20 * 1024 * 1024 + 1, 'x'), kKey, 413, "InvalidImageSize"},
+  };
+  for (const Case& c : cases) {
+    auto response = client().analyze(c.body, c.key);
+    ASSERT_TRUE(response) << c.name;
+    EXPECT_EQ(response->status, c.status) << c.name;
+    EXPECT_EQ(errorCode(response), c.code) << c.name;
+    EXPECT_FALSE(response->has_header("Operation-Location")) << c.name;
+  }
+}
+
+TEST_F(OcrReadServiceTest, UnknownOperationsAndWrongKeysOnPolls) {
+  const std::string path = client().submit(fixture("chat-light-short.png"));
+
+  auto unknown = client().poll(std::string(kResults) + "00000000-0000-4000-8000-000000000000");
+  EXPECT_EQ(unknown->status, 404);
+  EXPECT_EQ(errorCode(unknown), "NotFound");
+  auto wrongKey = client().poll(path, "not-the-key");
+  EXPECT_EQ(wrongKey->status, 401);
+  EXPECT_EQ(errorCode(wrongKey), "401");
+  EXPECT_EQ(client().poll("/vision/v3.2/elsewhere")->status, 404);
+}
+
+TEST_F(OcrReadServiceTest, ReadsAScreenshotIntoLinesWithClockwiseBoxes) {
+  auto accepted = client().analyze(fixture("chat-light-short.png"));
+  ASSERT_EQ(accepted->status, 202);
+  const std::string location = accepted->get_header_value("Operation-Location");
+  ASSERT_EQ(location.rfind(service_->endpoint() + kResults, 0), 0u) << location;
+  const std::string path = location.substr(service_->endpoint().size());
+
+  const auto early = nlohmann::json::parse(client().poll(path)->body);
+  EXPECT_TRUE(early["status"] == "notStarted" || early["status"] == "running" ||
+              early["status"] == "succeeded")
+      << early;
+
+  ASSERT_TRUE(service_->waitUntilIdle(60s));
+  auto answer = client().poll(path);
+  ASSERT_EQ(answer->status, 200);
+  const auto document = nlohmann::json::parse(answer->body);
+  const auto page = document["analyzeResult"]["readResults"][0];
+  EXPECT_EQ(page["width"], 1080);
+  EXPECT_EQ(page["height"], 2160);
+  EXPECT_EQ(page["unit"], "pixel");
+  EXPECT_EQ(page["angle"], 0);
+
+  auto decoded = ocr::decodeOCRResult(answer->body);
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(decoded->status, "succeeded");
+  const auto& lines = decoded->analyzeResult->readResults.at(0).lines;
+  ASSERT_FALSE(lines.empty());
+  for (const auto& line : lines) {
+    const auto& b = line.boundingBox;
+    ASSERT_EQ(b.size(), 8u);
+    // top-left, top-right, bottom-right, bottom-left
+    EXPECT_TRUE(b[0] < b[2] && b[1] == b[3] && b[2] == b[4] && b[5] > b[3] && b[4] > b[6] &&
+                b[5] == b[7] && b[6] == b[0])
+        << ocr::lineText(line);
+    EXPECT_TRUE(b[0] >= 0 && b[4] <= 1080 && b[1] >= 0 && b[5] <= 2160) << ocr::lineText(line);
+    for (const auto& word : line.words) {
+      ASSERT_EQ(word.boundingBox.size(), 8u);
+      EXPECT_TRUE(word.boundingBox[0] >= b[0] && word.boundingBox[4] <= b[4]) << word.text;
+    }
+  }
+  const auto transcript = ocr::buildTranscript(*decoded, 1080, true);
+  EXPECT_NE(std::find(transcript.begin(), transcript.end(), "girl: How was the concert?"),
+            transcript.end());
+  EXPECT_NE(std::find(transcript.begin(), transcript.end(), "guy: Loud and amazing"),
+            transcript.end());
+}
+
+TEST_F(OcrReadServiceTest, DamagedImageFailsTheOperation) {
+  std::string damaged = fixture("chat-light-short.png");
+  damaged.resize(200);  // a valid header, then the data stops
+  const std::string path = client().submit(damaged);
+  ASSERT_TRUE(service_->waitUntilIdle(60s));
+
+  auto answer = client().poll(path);
+  ASSERT_EQ(answer->status, 200);
+  const auto document = nlohmann::json::parse(answer->body);
+  EXPECT_EQ(document["status"], "failed");
+  EXPECT_EQ(document["error"]["code"], "InvalidImage");
+  EXPECT_FALSE(document.contains("analyzeResult"));
+}
+
+// A clock that moves only when the test says so; the service reads it on its own threads.
+class ManualClock {
+ public:
+  std::chrono::steady_clock::time_point now() const { return now_.load(); }
+  void advance(std::chrono::steady_clock::duration by) { now_.store(now_.load() + by); }
+
+ private:
+  std::atomic<std::chrono::steady_clock::time_point> now_{};
+};
+
+class BoundedOcrReadServiceTest : public OcrReadServiceTest {
+ protected:
+  ManualClock clock_;
+  OcrReadServiceOptions options() override {
+    OcrReadServiceOptions options = OcrReadServiceTest::options();
+    MemoryOperationStore::Options store;
+    store.limits.resultLifetime = 5min;
+    store.maxStoredResults = 2;
+    store.clock = [this] { return clock_.now(); };
+    options.store = std::make_shared<MemoryOperationStore>(store);
+    return options;
+  }
+};
+
+TEST_F(BoundedOcrReadServiceTest, ResultsExpireAfterTheirLifetime) {
+  const std::string path = client().submit(pngHeader(100, 100));
+  ASSERT_TRUE(service_->waitUntilIdle(60s));
+  clock_.advance(5min);
+  EXPECT_EQ(client().poll(path)->status, 200);
+  clock_.advance(1s);
+  EXPECT_EQ(client().poll(path)->status, 404);
+}
+
+TEST_F(BoundedOcrReadServiceTest, TheOldestFinishedResultMakesRoom) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 3; ++i) {
+    paths.push_back(client().submit(pngHeader(100, 100)));
+    ASSERT_TRUE(service_->waitUntilIdle(60s));
+    clock_.advance(1s);
+  }
+  EXPECT_EQ(client().poll(paths[0])->status, 404);
+  EXPECT_EQ(client().poll(paths[1])->status, 200);
+  EXPECT_EQ(client().poll(paths[2])->status, 200);
+}
+
+class FullQueueOcrReadServiceTest : public OcrReadServiceTest {
+ protected:
+  OcrReadServiceOptions options() override {
+    OcrReadServiceOptions options = OcrReadServiceTest::options();
+    MemoryOperationStore::Options store;
+    store.limits.maxQueued = 0;
+    options.store = std::make_shared<MemoryOperationStore>(store);
+    return options;
+  }
+};
+
+TEST_F(FullQueueOcrReadServiceTest, RefusesUploadsWhileTheQueueIsFull) {
+  auto response = client().analyze(fixture("chat-light-short.png"));
+  EXPECT_EQ(response->status, 429);
+  EXPECT_EQ(errorCode(response), "429");
+  EXPECT_FALSE(response->has_header("Operation-Location"));
+}
+
+TEST_F(OcrReadServiceTest, WrongMethodsAre405AndForeignHostsOrOrigins403) {
+  const std::string host = "127.0.0.1:" + std::to_string(service_->port());
+  struct Case {
+    std::string request;
+    int status;
+  };
+  const Case cases[] = {
+      {"GET " + std::string(kAnalyze) + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n", 405},
+      {"DELETE " + std::string(kResults) + "x HTTP/1.1\r\nHost: " + host + "\r\n\r\n", 405},
+      {"GET " + std::string(kResults) + "x HTTP/1.1\r\nHost: attacker.example\r\n\r\n", 403},
+      {"GET " + std::string(kResults) + "x HTTP/1.1\r\nHost: " + host +
+           "\r\nOrigin: http://attacker.example\r\n\r\n",
+       403},
+      {"GET " + std::string(kResults) + "x HTTP/1.1\r\nHost: 127.0.0.1:99999999999\r\n\r\n", 403},
+  };
+  for (const auto& c : cases) {
+    lumeno::testing::RawHttpConnection connection(service_->port());
+    connection.send(c.request);
+    const std::string answer = connection.readAnswer();
+    EXPECT_EQ(lumeno::testing::RawHttpConnection::status(answer), c.status) << c.request << answer;
+    EXPECT_NE(answer.find("\"error\":{\"code\""), std::string::npos) << answer;
+  }
+}
+
+TEST_F(OcrReadServiceTest, AChunkedUploadCountsAgainstTheLimit) {
+  lumeno::testing::RawHttpConnection connection(service_->port());
+  connection.send("POST " + std::string(kAnalyze) + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                  std::to_string(service_->port()) + "\r\nOcp-Apim-Subscription-Key: " + kKey +
+                  "\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                  lumeno::testing::chunkedBody(21, 1024 * 1024));
+  const std::string answer = connection.readAnswer();
+  EXPECT_EQ(lumeno::testing::RawHttpConnection::status(answer), 413) << answer;
+  EXPECT_NE(answer.find("InvalidImageSize"), std::string::npos) << answer;
+}
+
+TEST(OcrReadServiceModelTest, AModelThatCannotLoadIsAnError) {
+  const auto empty = std::filesystem::path(std::getenv("LUMENO_HOME")) / "no-tessdata";
+  std::filesystem::create_directories(empty);
+  OcrReadServiceOptions options;
+  options.subscriptionKey = kKey;
+  options.tessdataPath = empty.string();
+  OcrReadService service(options);
+  auto started = service.start();
+  ASSERT_FALSE(started);
+  EXPECT_FALSE(started.error().description.empty());
+}
+
+// A reader that holds every image until the test lets it go.
+class HeldReader {
+ public:
+  ImageReader reader() {
+    return [this](std::span<const std::uint8_t>) -> platform::Result<OcrPage> {
+      std::unique_lock lock(mutex_);
+      ++reading_;
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return isReleased_; });
+      return platform::fail("test", 1, "held");
+    };
+  }
+  bool waitUntilReading(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 30s, [&] { return reading_ >= count; });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    isReleased_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int reading_ = 0;
+  bool isReleased_ = false;
+};
+
+class HeldOcrReadServiceTest : public OcrReadServiceTest {
+ protected:
+  HeldReader held_;
+  OcrReadServiceOptions options() override {
+    OcrReadServiceOptions options = OcrReadServiceTest::options();
+    MemoryOperationStore::Options store;
+    store.maxStoredResults = 2;
+    store.limits.maxQueued = 4;
+    options.store = std::make_shared<MemoryOperationStore>(store);
+    options.makeReader = [this]() -> platform::Result<ImageReader> { return held_.reader(); };
+    return options;
+  }
+  void TearDown() override {
+    held_.release();
+    OcrReadServiceTest::TearDown();
+  }
+};
+
+TEST_F(HeldOcrReadServiceTest, EveryStoredJobUnfinishedMeans429) {
+  const std::string reading = client().submit(pngHeader(100, 100));
+  ASSERT_TRUE(held_.waitUntilReading(1));
+  const std::string waiting = client().submit(pngHeader(100, 100));
+  auto refused = client().analyze(pngHeader(100, 100));
+  EXPECT_EQ(refused->status, 429);
+  EXPECT_EQ(errorCode(refused), "429");
+  // Neither unfinished job made room: both are still there.
+  EXPECT_EQ(nlohmann::json::parse(client().poll(reading)->body)["status"], "running");
+  EXPECT_EQ(nlohmann::json::parse(client().poll(waiting)->body)["status"], "notStarted");
+  held_.release();
+  ASSERT_TRUE(service_->waitUntilIdle(30s));
+  EXPECT_EQ(nlohmann::json::parse(client().poll(waiting)->body)["status"], "failed");
+}
+
+class ByteCappedOcrReadServiceTest : public HeldOcrReadServiceTest {
+ protected:
+  OcrReadServiceOptions options() override {
+    OcrReadServiceOptions options = HeldOcrReadServiceTest::options();
+    MemoryOperationStore::Options store;
+    store.maxQueuedBytes = 1000;
+    options.store = std::make_shared<MemoryOperationStore>(store);
+    return options;
+  }
+  static std::string upload(std::size_t bytes) {
+    std::string image = pngHeader(100, 100);
+    return image + std::string(bytes - image.size(), 'x');
+  }
+};
+
+TEST_F(ByteCappedOcrReadServiceTest, ImagesWaitingOrReadAreCappedInBytes) {
+  client().submit(upload(600));
+  ASSERT_TRUE(held_.waitUntilReading(1));
+  auto refused = client().analyze(upload(600));
+  EXPECT_EQ(refused->status, 429);
+  EXPECT_EQ(errorCode(refused), "429");
+  EXPECT_EQ(client().analyze(upload(300))->status, 202);
+  held_.release();
+  ASSERT_TRUE(service_->waitUntilIdle(30s));
+  EXPECT_EQ(client().analyze(upload(900))->status, 202);  // read images no longer count
+}
+
+TEST_F(OcrReadServiceTest, ABusyPortIsRefusedNotShared) {
+  OcrReadServiceOptions second = options();
+  second.port = service_->port();
+  OcrReadService other(second);
+  auto started = other.start();
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error().domain, "OCR service");
+}
+
+TEST(OcrReadServiceLifetimeTest, StopRightAfterStartReturns) {
+  // Stopping before the listening thread ran used to be ignored by the server, so the join hung.
+  for (int i = 0; i < 5; ++i) {
+    OcrReadServiceOptions options;
+    options.subscriptionKey = kKey;
+    OcrReadService service(options);
+    ASSERT_TRUE(service.start());
+    service.stop();
+  }
+}
+
+}  // namespace
+}  // namespace lumeno::reader

@@ -1,0 +1,226 @@
+// The read service on a shared Redis store, against a real redis-server started for each test.
+
+#include "reader/redis_operation_store.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "fakes/redis_server.h"
+#include "reader/ocr_read_service.h"
+
+namespace lumeno::reader {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kKey = "0123456789abcdef0123456789abcdef";
+constexpr const char* kResults = "/vision/v3.2/read/analyzeResults/";
+
+// Operation ids as the service makes them (the poll path takes only these).
+const std::string kOperation = "00000000-0000-4000-8000-000000000001";
+const std::string kOtherOperation = "00000000-0000-4000-8000-000000000002";
+const std::string kThirdOperation = "00000000-0000-4000-8000-000000000003";
+const std::string kOperationKey = "lumeno:ocr:operation:" + kOperation;
+
+std::string fixture(const std::string& name) {
+  std::ifstream file(std::string(LUMENO_SOURCE_DIR) + "/tests/fixtures/screenshots/" + name,
+                     std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+struct Answer {
+  int status = 0;
+  std::string body;
+  std::string location;  // Operation-Location
+  nlohmann::json json() const { return nlohmann::json::parse(body, nullptr, false); }
+};
+
+Answer request(int port, const std::string& method, const std::string& path,
+               const std::string& body = {}) {
+  httplib::Client client("127.0.0.1", port);
+  const httplib::Headers headers = {{"Ocp-Apim-Subscription-Key", kKey}};
+  auto result = method == "POST" ? client.Post(path, headers, body, "application/octet-stream")
+                                 : client.Get(path, headers);
+  if (!result) return {};
+  return {result->status, result->body, result->get_header_value("Operation-Location")};
+}
+
+class RedisOperationStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!redis_.isRunning()) GTEST_SKIP() << redis_.whyNot();
+  }
+
+  std::shared_ptr<RedisOperationStore> openStore(OperationStoreLimits limits = {},
+                                                 std::string consumer = {}) {
+    auto address = parseRedisUrl(redis_.url(3));
+    EXPECT_TRUE(address) << address.error();
+    auto store = RedisOperationStore::open({*address, limits, std::move(consumer)});
+    EXPECT_TRUE(store) << store.error();
+    return std::move(*store);
+  }
+
+  std::unique_ptr<OcrReadService> startService(std::shared_ptr<OperationStore> store) {
+    OcrReadServiceOptions options;
+    options.subscriptionKey = kKey;
+    options.store = std::move(store);
+    auto service = std::make_unique<OcrReadService>(options);
+    EXPECT_TRUE(service->start());
+    return service;
+  }
+
+  // A command straight to the server, outside any store.
+  RedisReply redisCommand(std::initializer_list<std::string_view> arguments) {
+    auto connection = RedisConnection::open(*parseRedisUrl(redis_.url(3)), 5s);
+    EXPECT_TRUE(connection);
+    auto reply = (*connection)->command(arguments);
+    EXPECT_TRUE(reply) << reply.error();
+    return reply ? std::move(*reply) : RedisReply();
+  }
+
+  lumeno::testing::RedisServer redis_;
+};
+
+TEST_F(RedisOperationStoreTest, SubmittedOnOneInstancePolledOnAnother) {
+  auto first = startService(openStore());
+  auto second = startService(openStore());
+
+  const Answer accepted =
+      request(first->port(), "POST", "/vision/v3.2/read/analyze", fixture("chat-light-short.png"));
+  ASSERT_EQ(accepted.status, 202) << accepted.body;
+  const std::string path = accepted.location.substr(accepted.location.find(kResults));
+
+  ASSERT_TRUE(second->waitUntilIdle(60s));
+  const Answer onSecond = request(second->port(), "GET", path);
+  const Answer onFirst = request(first->port(), "GET", path);
+  ASSERT_EQ(onSecond.status, 200);
+  EXPECT_EQ(onSecond.json()["status"], "succeeded") << onSecond.body;
+  EXPECT_EQ(onSecond.json()["analyzeResult"]["readResults"][0]["width"], 1080);
+  EXPECT_EQ(onSecond.body, onFirst.body);
+  EXPECT_EQ(request(second->port(), "GET", std::string(kResults) + "no-such-operation").status,
+            404);
+}
+
+TEST_F(RedisOperationStoreTest, AnImageOfAReaderThatDiedIsTakenOverAndFinished) {
+  {
+    // A reader claims the image and dies before finishing it: its claim stays pending in Redis.
+    auto dying = openStore({}, "dying-reader");
+    ASSERT_TRUE(dying->submit(kOperation, fixture("chat-light-short.png")));
+    auto claimed = dying->claim(1s);
+    ASSERT_TRUE(claimed && *claimed);
+    EXPECT_EQ((*claimed)->operationId, kOperation);
+    EXPECT_EQ(dying->find(kOperation).value()->status, OperationStatus::running);
+  }
+  OperationStoreLimits limits;
+  limits.claimTimeout = 50ms;
+  auto survivor = startService(openStore(limits, "surviving-reader"));
+  ASSERT_TRUE(survivor->waitUntilIdle(60s));
+
+  const Answer answer = request(survivor->port(), "GET", std::string(kResults) + kOperation);
+  ASSERT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.json()["status"], "succeeded") << answer.body;
+  EXPECT_EQ(redisCommand({"HGET", kOperationKey, "deliveries"})->str, std::string("2"));
+}
+
+TEST_F(RedisOperationStoreTest, AnImageThatStopsEveryReaderFailsVisibly) {
+  OperationStoreLimits limits;
+  limits.claimTimeout = 0ms;  // every pending image may be taken over at once
+  auto store = openStore(limits);
+  ASSERT_TRUE(store->submit(kOperation, fixture("chat-light-short.png")));
+  for (int reader = 1; reader <= kMaxDeliveries; ++reader) {
+    auto claimed = openStore(limits, "reader-" + std::to_string(reader))->claim(1s);
+    ASSERT_TRUE(claimed && *claimed) << reader;
+    EXPECT_EQ((*claimed)->deliveries, reader);
+  }
+  auto service = startService(store);
+  ASSERT_TRUE(service->waitUntilIdle(60s));
+
+  const auto document = request(service->port(), "GET", std::string(kResults) + kOperation).json();
+  EXPECT_EQ(document["status"], "failed");
+  EXPECT_EQ(document["error"]["code"], "InvalidImage");
+  EXPECT_EQ(document["error"]["message"],
+            "The image could not be read: 3 readers stopped while reading it.");
+}
+
+TEST_F(RedisOperationStoreTest, AFinishedResultExpiresAfterItsLifetime) {
+  auto store = openStore();  // 5 minutes
+  ASSERT_TRUE(store->submit(kOperation, "image"));
+  const auto waiting = redisCommand({"PTTL", kOperationKey});
+  EXPECT_EQ(waiting->integer, -1) << "an unfinished operation never expires";
+
+  auto claimed = store->claim(1s);
+  ASSERT_TRUE(claimed && *claimed);
+  ASSERT_TRUE(store->finish(**claimed, OperationStatus::succeeded, "{}"));
+  const auto ttl = redisCommand({"PTTL", kOperationKey})->integer;
+  EXPECT_GT(ttl, (5min - 10s) / 1ms);
+  EXPECT_LE(ttl, 5min / 1ms);
+  EXPECT_EQ(store->find(kOperation).value()->status, OperationStatus::succeeded);
+  EXPECT_EQ(store->unfinished().value(), 0u);
+
+  // Redis drops the key when its time is up; the store then knows nothing of the operation.
+  redisCommand({"PEXPIRE", kOperationKey, "1"});
+  while (redisCommand({"EXISTS", kOperationKey})->integer != 0) {
+  }
+  EXPECT_EQ(store->find(kOperation).value(), std::nullopt);
+}
+
+TEST_F(RedisOperationStoreTest, AFullQueueRefusesUploadsWith429) {
+  OperationStoreLimits limits;
+  limits.maxQueued = 2;
+  limits.claimTimeout = 1h;
+  {
+    // Two images held by a reader that is gone: they count until they are finished.
+    auto holder = openStore(limits, "gone-reader");
+    for (const std::string& id : {kOperation, kOtherOperation}) {
+      ASSERT_TRUE(holder->submit(id, "image"));
+      ASSERT_TRUE(holder->claim(1s).value());
+    }
+    EXPECT_EQ(holder->submit(kThirdOperation, "image").error().code, kStoreQueueFull);
+  }
+  auto service = startService(openStore(limits));
+  const Answer refused = request(service->port(), "POST", "/vision/v3.2/read/analyze",
+                                 fixture("chat-light-short.png"));
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_EQ(refused.json()["error"]["code"], "429");
+  EXPECT_TRUE(refused.location.empty());
+  EXPECT_EQ(request(service->port(), "GET", "/readyz").status, 429);
+  EXPECT_EQ(request(service->port(), "GET", "/healthz").status, 200);
+}
+
+TEST_F(RedisOperationStoreTest, AStoreThatCannotBeReachedAnswers503) {
+  auto service = startService(openStore());
+  EXPECT_EQ(request(service->port(), "GET", "/readyz").status, 200);
+  redis_.stop();
+
+  const Answer upload = request(service->port(), "POST", "/vision/v3.2/read/analyze",
+                                fixture("chat-light-short.png"));
+  EXPECT_EQ(upload.status, 503);
+  EXPECT_EQ(upload.json()["error"]["code"], "ServiceUnavailable");
+  EXPECT_EQ(request(service->port(), "GET", std::string(kResults) + kOperation).status, 503);
+  EXPECT_EQ(request(service->port(), "GET", "/readyz").status, 503);
+  EXPECT_EQ(request(service->port(), "GET", "/healthz").status, 200);
+}
+
+TEST_F(RedisOperationStoreTest, ADrainingServiceTakesNoNewWorkButAnswersPolls) {
+  auto service = startService(openStore());
+  const Answer accepted = request(service->port(), "POST", "/vision/v3.2/read/analyze",
+                                  fixture("chat-light-short.png"));
+  ASSERT_EQ(accepted.status, 202);
+  ASSERT_TRUE(service->waitUntilIdle(60s));
+  service->drain();
+
+  EXPECT_EQ(request(service->port(), "GET", "/readyz").status, 503);
+  EXPECT_EQ(
+      request(service->port(), "POST", "/vision/v3.2/read/analyze", fixture("chat-light-short.png"))
+          .status,
+      503);
+  const std::string path = accepted.location.substr(accepted.location.find(kResults));
+  EXPECT_EQ(request(service->port(), "GET", path).json()["status"], "succeeded");
+}
+
+}  // namespace
+}  // namespace lumeno::reader
