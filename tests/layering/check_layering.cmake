@@ -1,0 +1,85 @@
+# cmake -DSOURCE_ROOT=<checkout> -DLAYER_LINKS=<layer_links.cmake> -P check_layering.cmake
+#
+# Reads every #include "…" in the .h and .cpp files under <checkout>/src/ and fails, naming the
+# file, the include and the folders it may use, when a library includes a folder it does not
+# link to. An include is looked up as the compiler does: beside the file first, then in src/;
+# one found in neither (a third-party header) is not ours to check.
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT EXISTS "${LAYER_LINKS}")
+  message(FATAL_ERROR "no list of links at '${LAYER_LINKS}': configure the build first")
+endif()
+include(${LAYER_LINKS})
+
+# The folders a file in <layer> may include: its own, those it links to, and what their public
+# links reach in turn.
+function(allowed_folders layer out)
+  set(seen ${layer})
+  set(todo ${LINKS_${layer}})
+  while(todo)
+    list(POP_FRONT todo folder)
+    if(NOT folder IN_LIST seen)
+      list(APPEND seen ${folder})
+      list(APPEND todo ${PUBLIC_${folder}})
+    endif()
+  endwhile()
+  list(SORT seen)
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# The src/ folder an include names, or "" when it is not one of ours.
+function(included_folder file include out)
+  get_filename_component(dir ${file} DIRECTORY)
+  if(EXISTS ${SOURCE_ROOT}/${dir}/${include})
+    cmake_path(SET path NORMALIZE "${dir}/${include}")
+  else()
+    cmake_path(SET path NORMALIZE "src/${include}")
+  endif()
+  set(folder "")
+  if(path MATCHES "^src/([^/]+)/")
+    set(folder ${CMAKE_MATCH_1})
+  endif()
+  if(NOT IS_DIRECTORY ${SOURCE_ROOT}/src/${folder})
+    set(folder "")
+  endif()
+  set(${out} "${folder}" PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE files RELATIVE ${SOURCE_ROOT} ${SOURCE_ROOT}/src/*.h ${SOURCE_ROOT}/src/*.cpp)
+list(SORT files)
+set(faults 0)
+set(includes 0)
+foreach(file IN LISTS files)
+  if(NOT file MATCHES "^src/([^/]+)/" OR NOT CMAKE_MATCH_1 IN_LIST LAYERS)
+    message(NOTICE "${file} belongs to no library: its folder has no lumeno_ target")
+    math(EXPR faults "${faults} + 1")
+    continue()
+  endif()
+  set(layer ${CMAKE_MATCH_1})
+  allowed_folders(${layer} allowed)
+  set(pattern "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+  file(STRINGS ${SOURCE_ROOT}/${file} lines REGEX "${pattern}")
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "${pattern}")
+      continue()  # the rest of a line that held a ';'
+    endif()
+    set(include ${CMAKE_MATCH_1})
+    math(EXPR includes "${includes} + 1")
+    included_folder("${file}" "${include}" folder)
+    if(NOT folder STREQUAL "" AND NOT folder IN_LIST allowed)
+      list(JOIN allowed ", " names)
+      message(NOTICE "${file} includes \"${include}\"; lumeno_${layer} may include: ${names}")
+      math(EXPR faults "${faults} + 1")
+    endif()
+  endforeach()
+endforeach()
+
+list(LENGTH files count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no .h or .cpp file under ${SOURCE_ROOT}/src")
+endif()
+if(faults GREATER 0)
+  message(FATAL_ERROR "layering faults: ${faults} in ${count} files (listed above); what a folder "
+                      "may include follows the links of its lumeno_ library in CMake")
+endif()
+message(STATUS "${includes} includes in ${count} files, each within what its library links to")
