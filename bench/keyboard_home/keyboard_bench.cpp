@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "keyboard_home/smart_keyboard_view.h"
 #include "host/device_state.h"
 #include "host/host_text_field.h"
 #include "keyboard/keyboard_view_controller.h"
+#include "keyboard_home/smart_keyboard_view.h"
 #include "platform/defaults_store.h"
 #include "platform/run_loop.h"
 #include "ui/view_host.h"
@@ -24,8 +24,8 @@ void BM_AppearanceToFirstTree(benchmark::State& state) {
   platform::RunLoop loop(platform::RunLoop::Time::virtualTime);
   host::DeviceState device(*platform::DefaultsStore::openIn(dir, "standard"));
   host::HostTextField field(loop, "Hey");
-  keyboard_home::installSmartKeyboardView();
-  keyboard::KeyboardViewController controller(device, field);
+  keyboard::KeyboardViewController controller(device, field,
+                                              keyboard_home::smartKeyboardViewFactory());
   keyboard_home::SmartKeyboardView* view = nullptr;
   ui::ViewHost host([&](const ui::Environment& environment) {
     return view ? view->body(environment) : ui::View();

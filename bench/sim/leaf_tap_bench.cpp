@@ -51,7 +51,10 @@ void BM_LeafTapToRequest(benchmark::State& state) {
   double measuredCpu = 0;
   for (auto _ : state) {
     platform::RunLoop loop(platform::RunLoop::Time::virtualTime);
-    auto device = sim::Device::create(loop, {.networkManager = &network, .random = &random});
+    auto device = sim::Device::create(loop, {.menuServices = [&] {
+                                        return menu::MenuServices{.networkManager = &network,
+                                                                  .random = &random};
+                                      }});
     if (!device) {
       state.SkipWithError(device.error().description.c_str());
       break;

@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
+#include "app/completion_setup.h"
 #include "cli/command.h"
 #include "completion/network_manager.h"
 #include "platform/run_loop.h"
 #include "proxy/back_end_check.h"
-#include "proxy/completion_setup.h"
 #include "proxy/upstream_settings.h"
 #include "proxy/upstream_summary.h"
 
@@ -137,14 +137,14 @@ int test(const BackEnd& backEnd) {
   const std::string key = upstream && *upstream ? (*upstream)->apiKey : "";
   platform::RunLoop loop;
   auto& manager = completion::NetworkManager::shared();
-  auto setup = proxy::setUpCompletion(manager);
+  auto setup = app::setUpCompletion(manager);
   if (!setup) throw CommandError(setup.error().description);
   std::cerr << "asking " << setup->backEndDescription << "\n";
   std::optional<platform::Result<std::string>> outcome;
   proxy::checkBackEnd(platform::HttpClient::shared(), manager.proxyBase(), key,
-                         [&, poster = loop.poster()](platform::Result<std::string> result) {
-                           poster.post([&, result = std::move(result)] { outcome = result; });
-                         });
+                      [&, poster = loop.poster()](platform::Result<std::string> result) {
+                        poster.post([&, result = std::move(result)] { outcome = result; });
+                      });
   if (!loop.runUntil([&] { return outcome.has_value(); }, kLongestCheck)) {
     throw CommandError("no answer from the back end in time.");
   }

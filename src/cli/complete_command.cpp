@@ -4,11 +4,11 @@
 #include <iostream>
 #include <optional>
 
+#include "app/completion_setup.h"
 #include "catalogue/conversation_opener_type.h"
 #include "cli/command.h"
 #include "completion/network_manager.h"
 #include "platform/run_loop.h"
-#include "proxy/completion_setup.h"
 
 namespace lumeno::cli {
 
@@ -41,7 +41,7 @@ int runCompleteCommand(Arguments& args) {
 
   platform::RunLoop loop;
   auto& manager = completion::NetworkManager::shared();
-  auto setup = proxy::setUpCompletion(manager);
+  auto setup = app::setUpCompletion(manager);
   if (!setup) throw CommandError(setup.error().description);
 
   std::optional<platform::Result<std::string>> outcome;

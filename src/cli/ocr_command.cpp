@@ -4,12 +4,12 @@
 #include <iostream>
 #include <optional>
 
+#include "app/read_service_setup.h"
 #include "cli/command.h"
 #include "ocr/image_recognition.h"
 #include "platform/file_contents.h"
 #include "platform/image_decoder.h"
 #include "platform/run_loop.h"
-#include "reader/ocr_read_service.h"
 
 namespace lumeno::cli {
 
@@ -32,20 +32,11 @@ int runOcrCommand(Arguments& args) {
   if (!image) throw CommandError("\"" + files[0] + "\": " + image.error().description);
   *data = {};
 
-  auto configuration = ocr::readServiceConfiguration(ocr::configuredReadEndpoint().value_or(""));
-  std::optional<reader::OcrReadService> embedded;
-  if (configuration.endpoint.empty()) {
-    reader::OcrReadServiceOptions options;
-    options.subscriptionKey = configuration.subscriptionKey;
-    embedded.emplace(std::move(options));
-    if (auto started = embedded->start(); !started) {
-      throw CommandError("the embedded OCR service cannot start: " + started.error().description);
-    }
-    configuration.endpoint = embedded->endpoint();
-  }
+  auto reader = app::setUpReadService();
+  if (!reader) throw CommandError(reader.error().description);
 
   platform::RunLoop loop;
-  ocr::ImageRecognition recognition(std::move(configuration));
+  ocr::ImageRecognition recognition(reader->configuration);
   std::optional<platform::Result<std::string>> outcome;
   recognition.recognizeText(
       std::move(*image), isReplyMode ? catalogue::ButtonType::reply : catalogue::ButtonType::none,

@@ -11,16 +11,13 @@
 #include <optional>
 #include <string>
 
+#include "app/phone.h"
 #include "catalogue/feature.h"
 #include "catalogue/global_data.h"
 #include "cli/command.h"
 #include "cli/page_path.h"
-#include "completion/network_manager.h"
 #include "menu/menu_view.h"
-#include "ocr/read_service_configuration.h"
 #include "platform/run_loop.h"
-#include "proxy/completion_setup.h"
-#include "reader/ocr_read_service.h"
 #include "sim/device.h"
 #include "sim/driver.h"
 
@@ -265,34 +262,16 @@ int runRunCommand(Arguments& args) {
     }
   }
 
-  auto completion = proxy::setUpCompletion(completion::NetworkManager::shared());
-  if (!completion) throw CommandError(completion.error().description);
-
-  // The OCR service is needed only to read a screenshot.
-  std::optional<ocr::ReadServiceConfiguration> readService;
-  std::unique_ptr<reader::OcrReadService> embeddedOcr;
-  if (options.screenshot) {
-    readService = ocr::readServiceConfiguration(ocr::configuredReadEndpoint().value_or(""));
-    if (readService->endpoint.empty()) {
-      reader::OcrReadServiceOptions ocrOptions;
-      ocrOptions.subscriptionKey = readService->subscriptionKey;
-      embeddedOcr = std::make_unique<reader::OcrReadService>(std::move(ocrOptions));
-      if (auto started = embeddedOcr->start(); !started) {
-        throw CommandError("the embedded OCR service cannot start: " + started.error().description);
-      }
-      readService->endpoint = embeddedOcr->endpoint();
-    }
-  }
-
   platform::RunLoop loop;
-  auto device = sim::Device::create(
-      loop, {.hostText = options.hostText, .readService = readService, .completion = &*completion});
-  if (!device)
-    throw CommandError("the simulated phone cannot start: " + device.error().description);
+  // The OCR service is needed only to read a screenshot.
+  auto phone = app::Phone::start(
+      loop, {.hostText = options.hostText, .readsScreenshots = options.screenshot.has_value()});
+  if (!phone) throw CommandError(phone.error().description);
+  sim::Device& device = (*phone)->device();
 
   if (options.trace) {
     auto lastOutline = std::make_shared<std::string>();
-    auto& host = (*device)->viewHost();
+    auto& host = device.viewHost();
     host.setCommitObserver([&host, lastOutline] {
       auto outline = keyboardOutline(host.outline());
       if (!outline.empty() && outline != *lastOutline) std::cerr << outline << "\n";
@@ -301,7 +280,7 @@ int runRunCommand(Arguments& args) {
   }
 
   // The language is the containing app's setting: put back what the user had chosen.
-  const auto storedLanguage = (*device)->containingApp().storedLanguage();
+  const auto storedLanguage = device.containingApp().storedLanguage();
   struct LanguageRestorer {
     sim::Device& device;
     std::optional<std::string> stored;
@@ -309,7 +288,7 @@ int runRunCommand(Arguments& args) {
     ~LanguageRestorer() {
       if (isNeeded) (void)device.containingApp().restoreLanguage(stored);
     }
-  } restorer{**device, storedLanguage, options.language.has_value()};
+  } restorer{device, storedLanguage, options.language.has_value()};
   // So is the number of suggestions.
   struct SuggestionsRestorer {
     sim::Device& device;
@@ -318,10 +297,10 @@ int runRunCommand(Arguments& args) {
     ~SuggestionsRestorer() {
       if (isNeeded) (void)device.containingApp().setSuggestionCount(stored);
     }
-  } suggestionsRestorer{**device, (*device)->containingApp().suggestionCount(),
+  } suggestionsRestorer{device, device.containingApp().suggestionCount(),
                         options.suggestions.has_value()};
 
-  Journey journey(**device, options);
+  Journey journey(device, options);
   return journey.run(stack);
 }
 

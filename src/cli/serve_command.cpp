@@ -9,12 +9,9 @@
 #include <optional>
 #include <thread>
 
+#include "app/phone.h"
 #include "cli/command.h"
-#include "completion/network_manager.h"
-#include "ocr/read_service_configuration.h"
 #include "platform/run_loop.h"
-#include "proxy/completion_setup.h"
-#include "reader/ocr_read_service.h"
 #include "sim/device.h"
 #include "sim/web_server.h"
 
@@ -23,21 +20,6 @@ namespace lumeno::cli {
 namespace {
 
 constexpr int kDefaultPort = 8080;
-
-// The read service named by LUMENO_OCR_ENDPOINT, or else the embedded one, started here.
-ocr::ReadServiceConfiguration setUpReadService(
-    std::unique_ptr<reader::OcrReadService>& embedded) {
-  auto configuration = ocr::readServiceConfiguration(ocr::configuredReadEndpoint().value_or(""));
-  if (!configuration.endpoint.empty()) return configuration;
-  reader::OcrReadServiceOptions options;
-  options.subscriptionKey = configuration.subscriptionKey;
-  embedded = std::make_unique<reader::OcrReadService>(std::move(options));
-  if (auto started = embedded->start(); !started) {
-    throw CommandError("the embedded OCR service cannot start: " + started.error().description);
-  }
-  configuration.endpoint = embedded->endpoint();
-  return configuration;
-}
 
 // Waits for SIGINT or SIGTERM on a thread of its own and then stops the main loop. The signals
 // are blocked in every thread first, so none of them is interrupted half-way.
@@ -87,23 +69,15 @@ int runServeCommand(Arguments& args) {
                                .textFonts = sim::defaultTextFonts()});
   if (auto bound = server.bind(); !bound) throw CommandError(bound.error().description);
 
-  auto completion = proxy::setUpCompletion(completion::NetworkManager::shared());
-  if (!completion) throw CommandError(completion.error().description);
-  std::unique_ptr<reader::OcrReadService> embeddedOcr;
-  auto readService = setUpReadService(embeddedOcr);
-
-  auto device = sim::Device::create(
-      loop,
-      {.hasFullAccess = hasFullAccess, .readService = readService, .completion = &*completion});
-  if (!device) {
-    throw CommandError("the simulated phone cannot start: " + device.error().description);
-  }
-  (*device)->setDarkAppearance(isDark);
+  auto phone = app::Phone::start(loop, {.hasFullAccess = hasFullAccess});
+  if (!phone) throw CommandError(phone.error().description);
+  sim::Device& device = (*phone)->device();
+  device.setDarkAppearance(isDark);
   // The chat opens with its message field focused, so the keyboard is up when the page loads.
-  (*device)->setFieldFocused(true);
-  (*device)->viewHost().renderNow();
+  device.setFieldFocused(true);
+  device.viewHost().renderNow();
 
-  if (auto started = server.start(**device); !started) {
+  if (auto started = server.start(device); !started) {
     throw CommandError(started.error().description);
   }
   std::cout << "Lumeno is running at " << server.url() << std::endl;

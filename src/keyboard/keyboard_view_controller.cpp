@@ -7,23 +7,13 @@
 
 namespace lumeno::keyboard {
 
-namespace {
-KeyboardViewController::HomeScreenFactory& homeScreenFactory() {
-  static KeyboardViewController::HomeScreenFactory factory;
-  return factory;
-}
-}  // namespace
-
-KeyboardViewController::HomeScreenFactory KeyboardViewController::setHomeScreenFactory(
-    HomeScreenFactory factory) {
-  return std::exchange(homeScreenFactory(), std::move(factory));
-}
-
 KeyboardViewController::KeyboardViewController(host::DeviceState& device,
-                                               host::TextDocumentProxy& hostProxy)
+                                               host::TextDocumentProxy& hostProxy,
+                                               HomeScreenFactory homeScreen)
     : InputViewController(device, hostProxy),
       inputState_(std::string(kKeyboardBundleId), platform::NotificationCenter::defaultCenter(),
-                  device) {}
+                  device),
+      homeScreen_(std::move(homeScreen)) {}
 
 KeyboardViewController::~KeyboardViewController() {
   platform::consoleLog("DEINIT COMPLETED");
@@ -31,7 +21,7 @@ KeyboardViewController::~KeyboardViewController() {
 
 void KeyboardViewController::viewWillSetupKeyboard() {
   InputViewController::viewWillSetupKeyboard();
-  if (const auto& factory = homeScreenFactory()) setRootView(factory(*this, ""));
+  if (homeScreen_) setRootView(homeScreen_(*this, ""));
 }
 
 void KeyboardViewController::readDocumentContext() {

@@ -32,12 +32,10 @@ class KeyboardViewController : public host::InputViewController, public Responde
   using HomeScreenFactory = std::function<std::shared_ptr<host::KeyboardView>(
       KeyboardViewController& owner, std::string inputText)>;
 
-  // The home screen code registers how it is made, once per process, before keyboards appear
-  // (tests swap in their own). Without one an appearance installs no view. Returns the previous
-  // one.
-  static HomeScreenFactory setHomeScreenFactory(HomeScreenFactory factory);
-
-  KeyboardViewController(host::DeviceState& device, host::TextDocumentProxy& hostProxy);
+  // Whoever creates the controller says how its home screen is made (tests pass their own);
+  // without a factory an appearance installs no view.
+  KeyboardViewController(host::DeviceState& device, host::TextDocumentProxy& hostProxy,
+                         HomeScreenFactory homeScreen = {});
   // Writes "DEINIT COMPLETED" to the console.
   ~KeyboardViewController() override;
 
@@ -71,6 +69,7 @@ class KeyboardViewController : public host::InputViewController, public Responde
   std::string inputReadTextAfter_;
   std::string inputReadTextBefore_;
   KeyboardEnabledState inputState_;
+  HomeScreenFactory homeScreen_;
 };
 
 }  // namespace lumeno::keyboard

@@ -201,12 +201,11 @@ void SmartKeyboardView::invalidate() const {
   if (invalidate_) invalidate_();
 }
 
-void installSmartKeyboardView(MenuServicesMaker menuServices) {
-  KeyboardViewController::setHomeScreenFactory(
-      [menuServices = std::move(menuServices)](KeyboardViewController& owner,
-                                               std::string inputText) {
-        return std::make_shared<SmartKeyboardView>(owner, std::move(inputText), menuServices);
-      });
+KeyboardViewController::HomeScreenFactory smartKeyboardViewFactory(MenuServicesMaker menuServices) {
+  return [menuServices = std::move(menuServices)](KeyboardViewController& owner,
+                                                  std::string inputText) {
+    return std::make_shared<SmartKeyboardView>(owner, std::move(inputText), menuServices);
+  };
 }
 
 }  // namespace lumeno::keyboard_home

@@ -15,15 +15,12 @@
 #include "catalogue/conditional_page_data.h"
 #include "catalogue/conversation_opener_type.h"
 #include "host/keyboard_view.h"
+#include "keyboard/keyboard_view_controller.h"
 #include "keyboard/typing_keyboard.h"
 #include "menu/menu_view.h"
 #include "platform/run_loop.h"
 #include "ui/environment.h"
 #include "ui/view.h"
-
-namespace lumeno::keyboard {
-class KeyboardViewController;
-}  // namespace lumeno::keyboard
 
 namespace lumeno::menu {
 class MenuView;
@@ -96,8 +93,9 @@ class SmartKeyboardView final : public host::KeyboardView {
   std::function<void()> invalidate_;
 };
 
-// Registers SmartKeyboardView as the home screen that every keyboard controller installs at each
-// appearance; its menus get their services from `menuServices`.
-void installSmartKeyboardView(MenuServicesMaker menuServices = {});
+// How a keyboard controller makes SmartKeyboardView its home screen at each appearance; the view's
+// menus get their services from `menuServices`.
+keyboard::KeyboardViewController::HomeScreenFactory smartKeyboardViewFactory(
+    MenuServicesMaker menuServices = {});
 
 }  // namespace lumeno::keyboard_home

@@ -4,8 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "proxy/back_end_check.h"
-#include "proxy/upstream_key_file.h"
 #include "sim/app_page.h"
 #include "sim/grouped_list.h"
 #include "sim/phone_colors.h"
@@ -46,6 +44,11 @@ ui::View note(std::string text, ui::Color color, std::string id) {
          ui::padding({.leading = 32, .trailing = 32}) | ui::id(std::move(id));
 }
 
+// What a page without a store answers when asked to change something.
+std::unexpected<platform::Error> noStore() {
+  return std::unexpected(platform::Error{"BackEndPage", 1, "this phone keeps no back end"});
+}
+
 }  // namespace
 
 // Typing on the phone's keyboard, into the field that has focus.
@@ -80,12 +83,10 @@ class BackEndPage::Typing final : public host::TextDocumentProxy {
   BackEndPage* page_;
 };
 
-BackEndPage::BackEndPage(platform::RunLoop& loop, proxy::UpstreamSettings settings,
-                         BackEndPageOptions options, std::function<void()> changed,
-                         std::function<void()> invalidate)
+BackEndPage::BackEndPage(platform::RunLoop& loop, BackEndStore* store,
+                         std::function<void()> changed, std::function<void()> invalidate)
     : loop_(&loop),
-      settings_(std::move(settings)),
-      options_(std::move(options)),
+      store_(store),
       changed_(std::move(changed)),
       invalidate_(std::move(invalidate)),
       inputs_{menu::InputFieldProxy(binding(BackEndField::url)),
@@ -122,15 +123,13 @@ menu::InputFieldProxy& BackEndPage::fieldProxy(BackEndField field) {
 }
 
 void BackEndPage::reload() {
-  auto stored = settings_.load();
+  auto stored = store_ ? store_->load() : platform::Result<SavedBackEnd>(SavedBackEnd{});
   notice_.reset();
   if (!stored) setNotice("The saved back end cannot be read: " + stored.error().description, true);
-  const proxy::StoredUpstream upstream = stored.value_or(proxy::StoredUpstream{});
-  saved_ = proxy::summarizeUpstream(options_.environment, upstream);
-  savedModel_ = upstream.model.value_or("");
+  saved_ = stored.value_or(SavedBackEnd{});
   isServerChosen_ = saved_.isServer;
   url_ = isFixed(saved_.url) ? "" : saved_.url.shown;
-  model_ = savedModel_;
+  model_ = saved_.savedModel;
   key_.clear();
   focused_.reset();
   answer_.reset();
@@ -142,7 +141,7 @@ bool BackEndPage::hasUnsavedChanges() const {
   if (!isServerChosen_ || (isFixed(saved_.url) && isFixed(saved_.model))) return false;
   if (!saved_.isServer) return true;
   const bool urlChanged = !isFixed(saved_.url) && url_ != saved_.url.shown;
-  const bool modelChanged = !isFixed(saved_.model) && model_ != savedModel_;
+  const bool modelChanged = !isFixed(saved_.model) && model_ != saved_.savedModel;
   return urlChanged || modelChanged || !key_.empty();
 }
 
@@ -161,7 +160,7 @@ void BackEndPage::chooseOffline() {
   key_.clear();
   notice_.reset();
   if (!saved_.isServer) return;
-  if (auto reset = settings_.reset(); !reset) {
+  if (auto reset = store_ ? store_->reset() : noStore(); !reset) {
     setNotice("Not changed: " + reset.error().description, true);
     isServerChosen_ = true;
     return;
@@ -185,13 +184,13 @@ platform::Result<void> BackEndPage::save() {
   focus(std::nullopt);
   if (!hasUnsavedChanges()) return {};
   platform::Result<void> saved;
-  const std::string model = isFixed(saved_.model) ? savedModel_ : model_;
+  const std::string model = isFixed(saved_.model) ? saved_.savedModel : model_;
   if (isFixed(saved_.url)) {
-    saved = settings_.saveModel(model);
+    saved = store_ ? store_->saveModel(model) : noStore();
   } else {
     const std::optional<std::string_view> key =
         key_.empty() || isFixed(saved_.key) ? std::nullopt : std::optional<std::string_view>(key_);
-    saved = settings_.save(url_, model, key);
+    saved = store_ ? store_->saveServer(url_, model, key) : noStore();
   }
   if (!saved) {
     std::string reason = saved.error().description;
@@ -208,29 +207,23 @@ platform::Result<void> BackEndPage::save() {
 void BackEndPage::test() {
   focus(std::nullopt);
   if (hasUnsavedChanges() && !save()) return;
-  std::string keyToHide;
-  if (auto stored = settings_.load()) {
-    if (auto upstream = proxy::chooseUpstream(options_.environment, *stored);
-        upstream && *upstream) {
-      keyToHide = (*upstream)->apiKey;
-    }
-  }
   const std::uint64_t number = ++checkNumber_;
   answer_.reset();
-  auto* client = options_.client ? options_.client : &platform::HttpClient::shared();
-  const std::string base = options_.proxyBase ? options_.proxyBase() : std::string();
-  proxy::checkBackEnd(*client, base, std::move(keyToHide),
-                         [this, number, alive = std::weak_ptr<int>(aliveToken_),
-                          poster = loop_->poster()](platform::Result<std::string> result) {
-                           poster.post([this, number, alive, result = std::move(result)] {
-                             if (alive.expired() || number != checkNumber_) return;
-                             answeredCheck_ = number;
-                             answer_ = result ? Outcome{.isFailure = false, .text = *result}
-                                              : Outcome{.isFailure = true,
-                                                        .text = result.error().description};
-                             if (invalidate_) invalidate_();
-                           });
-                         });
+  auto answered = [this, number, alive = std::weak_ptr<int>(aliveToken_),
+                   poster = loop_->poster()](platform::Result<std::string> result) {
+    poster.post([this, number, alive, result = std::move(result)] {
+      if (alive.expired() || number != checkNumber_) return;
+      answeredCheck_ = number;
+      answer_ = result ? Outcome{.isFailure = false, .text = *result}
+                       : Outcome{.isFailure = true, .text = result.error().description};
+      if (invalidate_) invalidate_();
+    });
+  };
+  if (store_) {
+    store_->test(std::move(answered));
+  } else {
+    answered(noStore());
+  }
 }
 
 std::vector<BackEndField> BackEndPage::editableFields() const {
@@ -321,8 +314,7 @@ ui::View BackEndPage::serverSection() {
   if (isFixed(saved_.model)) {
     rows.push_back(fixedRow("Model", saved_.model.shown, "backEnd.model"));
   } else {
-    rows.push_back(fieldRow(
-        "Model", field(BackEndField::model, std::string(proxy::kDefaultUpstreamModel))));
+    rows.push_back(fieldRow("Model", field(BackEndField::model, saved_.defaultModel)));
   }
   if (isFixed(saved_.key)) {
     rows.push_back(
@@ -376,9 +368,9 @@ ui::View BackEndPage::testSection() {
 
 ui::View BackEndPage::body(ui::Action back) {
   std::vector<ui::View> parts;
-  if (!options_.externalProxy.empty()) {
+  if (!saved_.externalProxy.empty()) {
     parts.push_back(note("Completions go to the proxy that LUMENO_PROXY_URL names (" +
-                             options_.externalProxy +
+                             saved_.externalProxy +
                              "); these settings apply only to the keyboard's own proxy.",
                          colors::secondaryText(), "backEnd.externalProxy"));
   }

@@ -1,8 +1,8 @@
 #pragma once
 // The containing app's "AI back end" page: the offline samples, or an OpenAI-compatible server
-// with its base URL, model and API key, saved where the embedded completion proxy reads them
-// before every request (proxy::UpstreamSettings), and a "Test" that sends one short line
-// through the keyboard's proxy and shows the answer or what went wrong.
+// with its base URL, model and API key, kept by a BackEndStore (where the embedded completion proxy
+// reads them before every request), and a "Test" that sends one short line through the keyboard's
+// proxy and shows the answer or what went wrong.
 //
 // The key is typed into a secure field and is never part of a frame: once saved the page knows
 // it only masked. A setting that the environment fixes is shown as fixed, with the variable that
@@ -19,11 +19,8 @@
 #include "host/text_document_proxy.h"
 #include "menu/input_field_proxy.h"
 #include "platform/error.h"
-#include "platform/http_client.h"
 #include "platform/run_loop.h"
-#include "proxy/upstream.h"
-#include "proxy/upstream_settings.h"
-#include "proxy/upstream_summary.h"
+#include "sim/back_end_store.h"
 #include "ui/binding.h"
 #include "ui/modifier.h"
 #include "ui/view.h"
@@ -32,22 +29,12 @@ namespace lumeno::sim {
 
 enum class BackEndField { url, model, key };  // in order on the page
 
-struct BackEndPageOptions {
-  proxy::UpstreamEnvironment environment{};  // what the environment fixes
-  // The proxy that LUMENO_PROXY_URL names, when completions go there instead of the embedded one
-  // (which is the only one that reads this page's settings).
-  std::string externalProxy{};
-  // Where "Test" sends its line: the base of the proxy that the keyboard's completions use.
-  std::function<std::string()> proxyBase{};
-  platform::HttpClient* client = nullptr;  // the shared client when null
-};
-
 class BackEndPage {
  public:
   // `changed` is called after every save, so that whoever shows the back end follows it;
-  // `invalidate` when the test's answer arrives.
-  BackEndPage(platform::RunLoop& loop, proxy::UpstreamSettings settings,
-              BackEndPageOptions options, std::function<void()> changed,
+  // `invalidate` when the test's answer arrives. `store` must outlive the page; without one the
+  // page shows the offline samples and can save nothing.
+  BackEndPage(platform::RunLoop& loop, BackEndStore* store, std::function<void()> changed,
               std::function<void()> invalidate);
   ~BackEndPage();
   BackEndPage(const BackEndPage&) = delete;
@@ -58,7 +45,7 @@ class BackEndPage {
   void reload();
 
   // What the page shows.
-  const proxy::UpstreamSummary& saved() const { return saved_; }
+  const SavedBackEnd& saved() const { return saved_; }
   bool isServerChosen() const { return isServerChosen_; }
   bool hasUnsavedChanges() const;
   // "Offline samples", or the server's host, for the link that leads here.
@@ -93,9 +80,7 @@ class BackEndPage {
     std::string text;
   };
 
-  bool isFixed(const proxy::UpstreamSummaryField& field) const {
-    return !field.variable.empty();
-  }
+  static bool isFixed(const BackEndSetting& setting) { return setting.isFixed(); }
   std::string& draft(BackEndField field);
   // The draft of `field`, as its text field edits it.
   ui::Binding<std::string> binding(BackEndField field);
@@ -113,17 +98,15 @@ class BackEndPage {
   std::string fixedNote() const;
 
   platform::RunLoop* loop_;
-  proxy::UpstreamSettings settings_;
-  BackEndPageOptions options_;
+  BackEndStore* store_;
   std::function<void()> changed_;
   std::function<void()> invalidate_;
 
-  proxy::UpstreamSummary saved_;
+  SavedBackEnd saved_;
   bool isServerChosen_ = false;
   std::string url_;
   std::string model_;
-  std::string savedModel_;  // empty: none saved, the default is used
-  std::string key_;         // typed and not yet saved; never shown
+  std::string key_;  // typed and not yet saved; never shown
   std::optional<BackEndField> focused_;
   std::array<menu::InputFieldProxy, 3> inputs_;  // what typing edits, by BackEndField
   std::unique_ptr<Typing> typing_;

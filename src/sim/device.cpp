@@ -31,12 +31,6 @@ std::string_view layerSwitchKey(keyboard::KeyLayer from, keyboard::KeyLayer to) 
   return "key.123";
 }
 
-// The device whose services the keyboard's menus get: the newest one alive.
-Device*& newestDevice() {
-  static Device* device = nullptr;
-  return device;
-}
-
 platform::Error deviceError(std::string description) {
   return {std::string(kDeviceErrorDomain), 1, std::move(description)};
 }
@@ -49,29 +43,20 @@ platform::Result<std::unique_ptr<Device>> Device::create(platform::RunLoop& loop
   if (!standardSuite) return std::unexpected(standardSuite.error());
   auto sharedSuite = platform::DefaultsStore::open(platform::DefaultsStore::kSharedSuite);
   if (!sharedSuite) return std::unexpected(sharedSuite.error());
-  auto upstreamSettings = proxy::UpstreamSettings::open();
-  if (!upstreamSettings) return std::unexpected(upstreamSettings.error());
 
-  std::unique_ptr<Device> device(new Device(loop, std::move(options), *std::move(standardSuite),
-                                            *std::move(sharedSuite), *std::move(upstreamSettings)));
+  std::unique_ptr<Device> device(
+      new Device(loop, std::move(options), *std::move(standardSuite), *std::move(sharedSuite)));
   const bool isEnabled =
       device->options_.enableKeyboard || device->settingsApp_.isKeyboardEnabled();
   if (auto enabled = device->settingsApp_.setKeyboardEnabled(isEnabled); !enabled) {
     return std::unexpected(enabled.error());
   }
   device->state_.setFullAccess(device->options_.hasFullAccess);
-
-  newestDevice() = device.get();
-  keyboard_home::installSmartKeyboardView([] {
-    Device* newest = newestDevice();
-    return newest ? newest->menuServices() : menu::MenuServices{};
-  });
   return device;
 }
 
 Device::Device(platform::RunLoop& loop, DeviceOptions options,
-               platform::DefaultsStore standardSuite, platform::DefaultsStore sharedSuite,
-               proxy::UpstreamSettings upstreamSettings)
+               platform::DefaultsStore standardSuite, platform::DefaultsStore sharedSuite)
     : loop_(&loop),
       options_(std::move(options)),
       state_(std::move(standardSuite)),
@@ -80,15 +65,8 @@ Device::Device(platform::RunLoop& loop, DeviceOptions options,
       containingApp_(
           std::move(sharedSuite),
           std::make_unique<BackEndPage>(
-              loop, std::move(upstreamSettings),
-              BackEndPageOptions{
-                  .environment = options_.completion ? options_.completion->environment
-                                                     : proxy::UpstreamEnvironment{},
-                  .externalProxy = options_.completion && !options_.completion->embeddedProxy
-                                       ? networkManager().proxyBase()
-                                       : std::string(),
-                  .proxyBase = [this] { return networkManager().proxyBase(); }},
-              [this] { refreshStatus(); }, [this] { viewHost_.invalidate(); }),
+              loop, options_.backEnd, [this] { refreshStatus(); },
+              [this] { viewHost_.invalidate(); }),
           [this](std::string_view url) { openURL(url); }, [this](Screen screen) { show(screen); }),
       appKeyboardContext_(containingApp_.backEnd().textInput()),
       appKeyboard_(appKeyboardContext_, {.invalidate = [this] { viewHost_.invalidate(); }}),
@@ -112,23 +90,16 @@ Device::Device(platform::RunLoop& loop, DeviceOptions options,
 }
 
 Device::~Device() {
-  if (newestDevice() == this) newestDevice() = nullptr;
   hideKeyboard();
   if (keyboard_) keyboard_->setNextResponder(nullptr);
   chat_.field().setInputDelegate({});
 }
 
 menu::MenuServices Device::menuServices() {
-  return {
-      .photoPicker = &photoPicker_,
-      .networkManager = options_.networkManager,
-      .readService = options_.readService,
-      .random = options_.random,
-  };
-}
-
-completion::NetworkManager& Device::networkManager() {
-  return options_.networkManager ? *options_.networkManager : completion::NetworkManager::shared();
+  menu::MenuServices services =
+      options_.menuServices ? options_.menuServices() : menu::MenuServices{};
+  services.photoPicker = &photoPicker_;
+  return services;
 }
 
 bool Device::openURL(std::string_view url) {
@@ -185,7 +156,9 @@ void Device::showKeyboard() {
     return;
   }
   if (!keyboard_) {
-    keyboard_ = std::make_shared<keyboard::KeyboardViewController>(state_, chat_.field());
+    keyboard_ = std::make_shared<keyboard::KeyboardViewController>(
+        state_, chat_.field(),
+        keyboard_home::smartKeyboardViewFactory([this] { return menuServices(); }));
     keyboard_->setNextResponder(application_.get());
     chat_.field().setInputDelegate(keyboard_);
   }
@@ -307,13 +280,9 @@ void Device::setFrameObserver(std::function<void(const nlohmann::json& frame)> o
 }
 
 nlohmann::json Device::status() const {
-  const proxy::CompletionSetup* completion = options_.completion;
-  if (completion == nullptr) return {{"backend", ""}, {"isOffline", false}};
-  if (!completion->embeddedProxy) {
-    return {{"backend", completion->backEndDescription}, {"isOffline", false}};
-  }
-  const auto backEnd = completion->embeddedProxy->backEnd();
-  return {{"backend", backEnd.description()}, {"isOffline", backEnd.isOffline}};
+  if (options_.backEnd == nullptr) return {{"backend", ""}, {"isOffline", false}};
+  const AnsweringBackEnd answering = options_.backEnd->answering();
+  return {{"backend", answering.description}, {"isOffline", answering.isOffline}};
 }
 
 void Device::setStatusObserver(std::function<void(const nlohmann::json& status)> observer) {

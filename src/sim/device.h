@@ -22,20 +22,16 @@
 #include <string_view>
 #include <vector>
 
-#include "completion/network_manager.h"
-#include "keyboard_home/smart_keyboard_view.h"
 #include "host/device_state.h"
 #include "keyboard/application.h"
 #include "keyboard/keyboard_view_controller.h"
 #include "keyboard/typing_keyboard.h"
+#include "keyboard_home/smart_keyboard_view.h"
 #include "menu/menu_services.h"
-#include "ocr/read_service_configuration.h"
 #include "platform/error.h"
 #include "platform/notification_center.h"
-#include "platform/random.h"
 #include "platform/run_loop.h"
-#include "proxy/completion_setup.h"
-#include "proxy/upstream_settings.h"
+#include "sim/back_end_store.h"
 #include "sim/chat_app.h"
 #include "sim/containing_app.h"
 #include "sim/photo_library.h"
@@ -61,21 +57,20 @@ struct DeviceOptions {
   bool enableKeyboard = true;
   bool hasFullAccess = true;
   std::filesystem::path photoDirectory = defaultPhotoDirectory();
-  // What the keyboard's menus talk to; none: the process-wide defaults.
-  completion::NetworkManager* networkManager = nullptr;
-  std::optional<ocr::ReadServiceConfiguration> readService = std::nullopt;
-  platform::Random* random = nullptr;
-  // How the process set up its completions: who answers them (the display's badge follows a
-  // change of the saved back end) and what the environment fixes of the containing app's "AI back
-  // end" page. None: no badge, and nothing fixed. Must outlive the device.
-  const proxy::CompletionSetup* completion = nullptr;
+  // Makes what each keyboard menu talks to (the completion client, the read service...); unset
+  // members get the process-wide defaults. The photo picker is always the device's own.
+  keyboard_home::MenuServicesMaker menuServices{};
+  // The saved back end behind the containing app's "AI back end" page, and who answers
+  // completions (the display's badge follows it). None: no badge, and the page can save nothing.
+  // Must outlive the device.
+  BackEndStore* backEnd = nullptr;
 };
 
 class Device final : public WebPhone {
  public:
-  // Opens the standard and shared settings suites under the data directory. Installs the home
-  // screen for every keyboard controller of the process; menus get the services of the newest
-  // device alive. `loop` must outlive the device.
+  // Opens the standard and shared settings suites under the data directory. Every keyboard the
+  // device brings up shows the keyboard's home screen, whose menus get `options.menu`. `loop`
+  // must outlive the device.
   static platform::Result<std::unique_ptr<Device>> create(platform::RunLoop& loop,
                                                           DeviceOptions options = {});
   ~Device() override;
@@ -136,7 +131,7 @@ class Device final : public WebPhone {
 
  private:
   Device(platform::RunLoop& loop, DeviceOptions options, platform::DefaultsStore standardSuite,
-         platform::DefaultsStore sharedSuite, proxy::UpstreamSettings upstreamSettings);
+         platform::DefaultsStore sharedSuite);
 
   ui::View body(const ui::Environment& environment);
   ui::View screenBody();
@@ -147,7 +142,6 @@ class Device final : public WebPhone {
   void switchKeyboards();
   // What this phone's keyboard menus talk to.
   menu::MenuServices menuServices();
-  completion::NetworkManager& networkManager();
   // Whether the phone's keyboard is up under a field of the containing app.
   bool isAppKeyboardUp() const;
   // Tells the status observer when who answers completions has changed.

@@ -30,15 +30,12 @@ struct FakeHomeScreen : host::KeyboardView {
 
 class KeyboardViewControllerTest : public ::testing::Test {
  protected:
-  KeyboardViewControllerTest() {
-    previousFactory_ = KeyboardViewController::setHomeScreenFactory(
-        [this](KeyboardViewController& owner, std::string inputText) {
-          ++homeScreensMade_;
-          return std::make_shared<FakeHomeScreen>(owner, std::move(inputText));
-        });
-  }
-  ~KeyboardViewControllerTest() override {
-    KeyboardViewController::setHomeScreenFactory(std::move(previousFactory_));
+  // Makes FakeHomeScreens and counts them.
+  KeyboardViewController::HomeScreenFactory fakeHomeScreens() {
+    return [this](KeyboardViewController& owner, std::string inputText) {
+      ++homeScreensMade_;
+      return std::make_shared<FakeHomeScreen>(owner, std::move(inputText));
+    };
   }
 
   FakeHomeScreen* homeScreen(const KeyboardViewController& controller) {
@@ -52,11 +49,10 @@ class KeyboardViewControllerTest : public ::testing::Test {
   NotificationCenter::Subscription clicks_ = NotificationCenter::defaultCenter().observe(
       std::string(kButtonClickedNotification), [this] { ++buttonClicks_; });
   int homeScreensMade_ = 0;
-  KeyboardViewController::HomeScreenFactory previousFactory_;
 };
 
 TEST_F(KeyboardViewControllerTest, StartsWithAnEmptySnapshot) {
-  KeyboardViewController controller(device_, proxy_);
+  KeyboardViewController controller(device_, proxy_, fakeHomeScreens());
   EXPECT_EQ(controller.inputReadText(), "");
   EXPECT_EQ(controller.inputReadTextAfter(), "");
   EXPECT_EQ(controller.inputReadTextBefore(), "");
@@ -89,7 +85,7 @@ TEST_F(KeyboardViewControllerTest, EveryTextChangeSnapshotsTheContextAndPostsBut
        "❤️",
        {"CURRENT TEXT: 👩‍👩‍👧 ❤️"}},
   };
-  KeyboardViewController controller(device_, proxy_);
+  KeyboardViewController controller(device_, proxy_, fakeHomeScreens());
   int expectedClicks = 0;
   for (const auto& step : steps) {
     proxy_.before = step.before;
@@ -107,7 +103,7 @@ TEST_F(KeyboardViewControllerTest, EveryTextChangeSnapshotsTheContextAndPostsBut
 }
 
 TEST_F(KeyboardViewControllerTest, ObserversReadTheNewSnapshotWhenNotified) {
-  KeyboardViewController controller(device_, proxy_);
+  KeyboardViewController controller(device_, proxy_, fakeHomeScreens());
   std::string seen;
   auto observer = NotificationCenter::defaultCenter().observe(
       std::string(kButtonClickedNotification), [&] { seen = controller.inputReadText(); });
@@ -117,7 +113,7 @@ TEST_F(KeyboardViewControllerTest, ObserversReadTheNewSnapshotWhenNotified) {
 }
 
 TEST_F(KeyboardViewControllerTest, EveryAppearanceInstallsAFreshHomeScreen) {
-  KeyboardViewController controller(device_, proxy_);
+  KeyboardViewController controller(device_, proxy_, fakeHomeScreens());
   controller.keyboardWillAppear();
   ASSERT_NE(homeScreen(controller), nullptr);
   EXPECT_EQ(homeScreen(controller)->owner, &controller);
@@ -136,7 +132,7 @@ TEST_F(KeyboardViewControllerTest, EveryAppearanceInstallsAFreshHomeScreen) {
 }
 
 TEST_F(KeyboardViewControllerTest, LayoutPassesDoNotReplaceTheHomeScreen) {
-  KeyboardViewController controller(device_, proxy_);
+  KeyboardViewController controller(device_, proxy_, fakeHomeScreens());
   controller.keyboardWillAppear();
   const auto* installed = controller.rootView().get();
   controller.layoutSubviews();
@@ -145,17 +141,15 @@ TEST_F(KeyboardViewControllerTest, LayoutPassesDoNotReplaceTheHomeScreen) {
 }
 
 TEST_F(KeyboardViewControllerTest, WithoutAHomeScreenFactoryNothingIsInstalled) {
-  auto saved = KeyboardViewController::setHomeScreenFactory(nullptr);
   KeyboardViewController controller(device_, proxy_);
   controller.keyboardWillAppear();
   EXPECT_EQ(controller.rootView(), nullptr);
-  KeyboardViewController::setHomeScreenFactory(std::move(saved));
 }
 
 TEST_F(KeyboardViewControllerTest, ReleaseWritesDeinitCompleted) {
   ConsoleCapture console;
   {
-    KeyboardViewController controller(device_, proxy_);
+    KeyboardViewController controller(device_, proxy_, fakeHomeScreens());
     EXPECT_TRUE(console.lines().empty());
   }
   EXPECT_EQ(console.lines(), List{"DEINIT COMPLETED"});
@@ -163,13 +157,13 @@ TEST_F(KeyboardViewControllerTest, ReleaseWritesDeinitCompleted) {
 
 TEST_F(KeyboardViewControllerTest, InputStateFollowsTheDevice) {
   ASSERT_TRUE(device_.setEnabledKeyboards({"corvel.tavish.lumeno.LumenoKeys"}));
-  KeyboardViewController controller(device_, proxy_);
+  KeyboardViewController controller(device_, proxy_, fakeHomeScreens());
   EXPECT_TRUE(controller.inputState().isKeyboardEnabled());
   EXPECT_FALSE(controller.inputState().fullAccessGranted());
 }
 
 TEST_F(KeyboardViewControllerTest, ReadsThroughTheActiveInKeyboardField) {
-  KeyboardViewController controller(device_, proxy_);
+  KeyboardViewController controller(device_, proxy_, fakeHomeScreens());
   fakes::RecordingTextDocumentProxy ownField;
   ownField.before = "typed in the keyboard";
   proxy_.before = "host";
@@ -181,7 +175,7 @@ TEST_F(KeyboardViewControllerTest, ReadsThroughTheActiveInKeyboardField) {
 // The real host field: its reports come on a later turn and drive the snapshot.
 TEST_F(KeyboardViewControllerTest, FollowsAHostFieldThroughItsReports) {
   host::HostTextField field(loop_);
-  auto controller = std::make_shared<KeyboardViewController>(device_, field);
+  auto controller = std::make_shared<KeyboardViewController>(device_, field, fakeHomeScreens());
   field.setInputDelegate(controller);
 
   field.setText("hello there");

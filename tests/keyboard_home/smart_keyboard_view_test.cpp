@@ -32,20 +32,11 @@ using List = std::vector<std::string>;
 class SmartKeyboardViewTest : public ::testing::Test {
  protected:
   SmartKeyboardViewTest() {
-    installSmartKeyboardView([this] {
-      return menu::MenuServices{
-          .networkManager = &network_,
-          .random = &random_,
-          .settings =
-              SharedSettings(fakes::freshDefaultsStore(platform::DefaultsStore::kSharedSuite)),
-      };
-    });
     controller_->setNextResponder(application_.get());
     field_.setInputDelegate(controller_);
     device_.setFullAccess(true);
     appear();
   }
-  ~SmartKeyboardViewTest() override { KeyboardViewController::setHomeScreenFactory({}); }
 
   // The keyboard comes on screen: a new home screen, shown by the test's host.
   void appear() {
@@ -80,8 +71,15 @@ class SmartKeyboardViewTest : public ::testing::Test {
   host::HostTextField field_{loop_, "Hi"};
   std::shared_ptr<fakes::RecordingApplication> application_ =
       std::make_shared<fakes::RecordingApplication>();
-  std::shared_ptr<KeyboardViewController> controller_ =
-      std::make_shared<KeyboardViewController>(device_, field_);
+  std::shared_ptr<KeyboardViewController> controller_ = std::make_shared<KeyboardViewController>(
+      device_, field_, smartKeyboardViewFactory([this] {
+        return menu::MenuServices{
+            .networkManager = &network_,
+            .random = &random_,
+            .settings =
+                SharedSettings(fakes::freshDefaultsStore(platform::DefaultsStore::kSharedSuite)),
+        };
+      }));
   std::shared_ptr<SmartKeyboardView> view_;
   ui::ViewHost host_{[this](const ui::Environment& environment) {
     return view_ ? view_->body(environment) : ui::View();

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/saved_back_end_store.h"
 #include "completion/chat_completion_answers.h"
 #include "fakes/fresh_defaults_store.h"
 #include "fakes/scripted_http_server.h"
@@ -44,12 +45,13 @@ class BackEndPageTest : public ::testing::Test {
     auto proxy = proxy::CompletionProxy::start(std::move(proxyOptions));
     ASSERT_TRUE(proxy) << proxy.error();
     proxy_ = *std::move(proxy);
+    store_ = std::make_unique<app::SavedBackEndStore>(
+        testSettings(),
+        app::SavedBackEndStoreOptions{.environment = std::move(environment),
+                                      .externalProxy = std::move(externalProxy),
+                                      .proxyBase = [this] { return proxy_->baseUrl(); }});
     page_ = std::make_unique<BackEndPage>(
-        loop_, testSettings(),
-        BackEndPageOptions{.environment = std::move(environment),
-                           .externalProxy = std::move(externalProxy),
-                           .proxyBase = [this] { return proxy_->baseUrl(); }},
-        [this] { ++changes_; }, [this] { host_->invalidate(); });
+        loop_, store_.get(), [this] { ++changes_; }, [this] { host_->invalidate(); });
     host_ = std::make_unique<ui::ViewHost>(
         [this](const ui::Environment&) { return page_->body([this] { ++backs_; }); },
         ui::ViewHostOptions{.loop = &loop_, .environment = {}});
@@ -99,6 +101,7 @@ class BackEndPageTest : public ::testing::Test {
 
   platform::RunLoop loop_;
   std::unique_ptr<proxy::CompletionProxy> proxy_;
+  std::unique_ptr<app::SavedBackEndStore> store_;
   std::unique_ptr<BackEndPage> page_;
   std::unique_ptr<ui::ViewHost> host_;
   int changes_ = 0;

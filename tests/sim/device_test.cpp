@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/completion_setup.h"
+#include "app/saved_back_end_store.h"
 #include "fakes/noise_jpeg.h"
 #include "keyboard/shared_settings.h"
 #include "keyboard/typing_keyboard.h"
@@ -15,7 +17,6 @@
 #include "platform/defaults_store.h"
 #include "platform/random.h"
 #include "platform/run_loop.h"
-#include "proxy/completion_setup.h"
 #include "proxy/upstream_settings.h"
 #include "sim/driver.h"
 
@@ -33,7 +34,11 @@ class DeviceTest : public ::testing::Test {
   }
 
   void start(DeviceOptions options = {}) {
-    options.random = &random_;
+    options.menuServices = [this, given = std::move(options.menuServices)] {
+      auto services = given ? given() : menu::MenuServices{};
+      services.random = &random_;
+      return services;
+    };
     driver_.reset();
     device_.reset();
     auto made = Device::create(loop_, std::move(options));
@@ -285,9 +290,13 @@ TEST_F(DeviceTest, TheBrowsersKeysAndImagesReachThePhone) {
 TEST_F(DeviceTest, TheBackEndPageTakesThePhonesKeyboardAndTheBadgeFollowsWhatIsSaved) {
   constexpr std::string_view kKey = "sk-device-secret-2468";
   completion::NetworkManager manager(platform::HttpClient::shared());
-  auto setup = proxy::setUpCompletion(manager, [](std::string_view) { return std::nullopt; });
+  auto setup = app::setUpCompletion(manager, [](std::string_view) { return std::nullopt; });
   ASSERT_TRUE(setup) << setup.error();
-  start({.hostText = "Hi", .networkManager = &manager, .completion = &*setup});
+  auto backEnd = app::SavedBackEndStore::forCompletion(*setup, manager);
+  ASSERT_TRUE(backEnd) << backEnd.error();
+  start({.hostText = "Hi",
+         .menuServices = [&] { return menu::MenuServices{.networkManager = &manager}; },
+         .backEnd = &*backEnd});
   std::vector<nlohmann::json> statuses;
   device_->setStatusObserver([&](const nlohmann::json& status) { statuses.push_back(status); });
   std::string frames;

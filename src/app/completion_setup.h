@@ -13,19 +13,21 @@
 #include "proxy/completion_proxy.h"
 #include "proxy/upstream.h"
 
-namespace lumeno::proxy {
+namespace lumeno::app {
 
 struct CompletionSetup {
-  std::unique_ptr<CompletionProxy> embeddedProxy;  // null when LUMENO_PROXY_URL names the server
+  std::unique_ptr<proxy::CompletionProxy>
+      embeddedProxy;               // null when LUMENO_PROXY_URL names the server
   std::string backEndDescription;  // at the start, e.g. for a badge: who answers the prompts
   // What the environment fixes of the embedded proxy's upstream (nothing with LUMENO_PROXY_URL).
-  UpstreamEnvironment environment;
+  proxy::UpstreamEnvironment environment;
 };
 
 // Fails with a sentence naming the problem: an invalid LUMENO_PROXY_URL or upstream URL in the
 // environment, a settings suite that cannot be opened, or an embedded proxy that cannot listen. A
 // saved URL that is refused is no failure here: the proxy answers 502 with the reason.
 platform::Result<CompletionSetup> setUpCompletion(
-    completion::NetworkManager& manager, const EnvironmentLookup& lookup = environmentVariable);
+    completion::NetworkManager& manager,
+    const proxy::EnvironmentLookup& lookup = proxy::environmentVariable);
 
-}  // namespace lumeno::proxy
+}  // namespace lumeno::app

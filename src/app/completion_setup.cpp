@@ -1,12 +1,12 @@
-#include "proxy/completion_setup.h"
+#include "app/completion_setup.h"
 
 #include "platform/http_client.h"
 #include "proxy/upstream_settings.h"
 
-namespace lumeno::proxy {
+namespace lumeno::app {
 
 platform::Result<CompletionSetup> setUpCompletion(completion::NetworkManager& manager,
-                                                  const EnvironmentLookup& lookup) {
+                                                  const proxy::EnvironmentLookup& lookup) {
   CompletionSetup setup;
   if (auto configured = lookup("LUMENO_PROXY_URL")) {
     auto base = platform::serverBase(*configured);
@@ -17,18 +17,19 @@ platform::Result<CompletionSetup> setUpCompletion(completion::NetworkManager& ma
     setup.backEndDescription = "proxy " + *base + std::string(completion::kProxyPath);
     return setup;
   }
-  auto environment = upstreamEnvironment(lookup);
+  auto environment = proxy::upstreamEnvironment(lookup);
   if (!environment) {
     return platform::fail("upstream", 0, "the upstream URL: " + environment.error().description);
   }
-  auto settings = UpstreamSettings::open();
+  auto settings = proxy::UpstreamSettings::open();
   if (!settings) {
     return platform::fail("upstream", 0, "the saved back end: " + settings.error().description);
   }
-  CompletionProxy::Options options;
+  proxy::CompletionProxy::Options options;
   setup.environment = *environment;
-  options.upstreamSource = savedUpstreamSource(*std::move(settings), *std::move(environment));
-  auto proxy = CompletionProxy::start(std::move(options));
+  options.upstreamSource =
+      proxy::savedUpstreamSource(*std::move(settings), *std::move(environment));
+  auto proxy = proxy::CompletionProxy::start(std::move(options));
   if (!proxy) return std::unexpected(proxy.error());
   manager.setProxyBase((*proxy)->baseUrl());
   setup.backEndDescription = (*proxy)->backEnd().description();
@@ -36,4 +37,4 @@ platform::Result<CompletionSetup> setUpCompletion(completion::NetworkManager& ma
   return setup;
 }
 
-}  // namespace lumeno::proxy
+}  // namespace lumeno::app
