@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <numeric>
+#include <span>
 #include <utility>
 
 namespace lumeno::reader {
@@ -42,6 +43,21 @@ constexpr int kNewColour = 60;
 // Between glyphs, a gap of at least this many tenths of the line's glyph height is a space: the
 // gaps between letters of a word are narrower, word spaces wider.
 constexpr int kWordGapTenths = 4;
+// A cell with at least this share (percent) of its pixels off every surface is busy; busy cells
+// at least this many across and down are a photo.
+constexpr int kBusyPercent = 60;
+constexpr int kPhotoCells = 3;
+// Up to this many glyphs far taller than the text around them are a drawing.
+constexpr std::size_t kMostDrawingMarks = 3;
+// An upright bar at least this many tenths of the typical glyph height tall is a rule, no letter.
+constexpr int kRuleTenths = 25;
+// A line whose median glyph is shorter than its height divided by this is specks, not text.
+constexpr int kSpeckledLine = 3;
+// A face whose tallest letter is at most this share (percent) of another's is smaller: a time
+// beside a message, when a space this many tenths of the glyph height, and half as wide again as
+// the line's word spaces, sets it apart.
+constexpr int kSmallerFacePercent = 80;
+constexpr int kFaceGapTenths = 8;
 // A line no taller than this (a time under a bubble on a small screen) is small text: its thin
 // strokes and the dots of its colon never reach the ink's full strength, and are painted this
 // many times darker than the stretch to its strongest ink, so that they survive when read.
@@ -481,6 +497,46 @@ class BlockFinder {
     return pieces;
   }
 
+  // The height of the tallest letter among some glyphs: the size of the face they are written in.
+  int faceHeight(std::span<const int> ids) const {
+    int height = 0;
+    for (int id : ids) {
+      if (hasTextColour(id)) height = std::max(height, glyphs_[id].box.height());
+    }
+    return height;
+  }
+
+  // A time printed inside a bubble after the message is set apart by a wide space and a smaller
+  // face: its tallest digit is shorter than the message's capitals and ascenders. It is a line of
+  // its own, read apart so that it comes out whole.
+  std::vector<std::vector<int>> splitSmallerFace(std::vector<int> ids) const {
+    std::sort(ids.begin(), ids.end(),
+              [&](int a, int b) { return glyphs_[a].box.left < glyphs_[b].box.left; });
+    const int median = medianHeight(ids);
+    // gaps[k]: the blank run before glyph k
+    std::vector<int> gaps(ids.size(), 0);
+    for (std::size_t k = 1, end = glyphs_[ids.front()].box.right; k < ids.size(); ++k) {
+      gaps[k] = std::max(0, glyphs_[ids[k]].box.left - int(end));
+      end = std::max<std::size_t>(end, glyphs_[ids[k]].box.right);
+    }
+    const std::span<const int> all(ids);
+    for (std::size_t k = 1; k < ids.size(); ++k) {
+      if (gaps[k] * 10 < median * kWordGapTenths) continue;
+      const int before = faceHeight(all.first(k)), after = faceHeight(all.subspan(k));
+      if (after == 0 || after * 100 > before * kSmallerFacePercent) continue;
+      // Only a space wider than the line's word spaces sets a face apart: the last words of a
+      // message may be small letters only, and paler where a gradient runs under them.
+      int widestOther = 0;
+      for (std::size_t j = 1; j < gaps.size(); ++j) {
+        if (j != k) widestOther = std::max(widestOther, gaps[j]);
+      }
+      if (gaps[k] * 10 < median * kFaceGapTenths || gaps[k] * 2 < widestOther * 3) continue;
+      return {std::vector(all.begin(), all.begin() + std::ptrdiff_t(k)),
+              std::vector(all.begin() + std::ptrdiff_t(k), all.end())};
+    }
+    return {std::move(ids)};
+  }
+
   // Recursive cuts: first into rows at any vertical gap, then each row into pieces, until a piece
   // splits no further.
   void cut(std::vector<int> ids, std::vector<std::vector<int>>& lines) const {
@@ -491,6 +547,7 @@ class BlockFinder {
       return;
     }
     auto pieces = splitRow(std::move(rows.front()));
+    if (pieces.size() == 1) pieces = splitSmallerFace(std::move(pieces.front()));
     if (pieces.size() > 1) {
       for (auto& piece : pieces) cut(std::move(piece), lines);
       return;
@@ -579,8 +636,11 @@ class BlockFinder {
       const PixelBox& outer = glyphs_[id].box;
       for (int other : ids) {
         const PixelBox& inner = glyphs_[other].box;
+        // The dot of an i may lie inside letters that a blurred screen ran together; a ring holds
+        // a symbol of some size.
         if (other != id && inner.left > outer.left && inner.right < outer.right &&
-            inner.top > outer.top && inner.bottom < outer.bottom)
+            inner.top > outer.top && inner.bottom < outer.bottom &&
+            inner.height() * 3 >= outer.height())
           return true;
       }
       if (!isLetterSized(id)) continue;
@@ -656,6 +716,52 @@ class BlockFinder {
            otherColourPercent(id) >= 20;
   }
 
+  // A few marks more than twice as tall as the screen's text: the pale strokes of a drawing (an
+  // avatar's picture) rather than a word; a title that large has more letters.
+  bool isLoneDrawing(const std::vector<int>& ids, int medianGlyphHeight) const {
+    return ids.size() <= kMostDrawingMarks && medianGlyphHeight > 2 * typicalHeight_;
+  }
+
+  // Photos: wide stretches with no surface in them. Text always lies on one, so in a cell of two
+  // lines' height around text most pixels are surface; in a photo few are. Rows of text in a
+  // busy face may fill a cell or two, never an area several cells across and down.
+  void findPhotos() {
+    const int cell = std::max(4, 2 * typicalHeight_);
+    const int columns = (width_ + cell - 1) / cell, rows = (height_ + cell - 1) / cell;
+    std::vector<int> busy(std::size_t(columns) * rows, 0);
+    for (int y = 0; y < height_; ++y) {
+      for (int x = 0; x < width_; ++x)
+        busy[std::size_t(y / cell) * columns + x / cell] += !regions_[labels_[y * width_ + x]].isSurface;
+    }
+    for (int& count : busy) count = count * 100 >= cell * cell * kBusyPercent ? 1 : 0;
+    std::vector<int> stack;
+    for (int start = 0; start < int(busy.size()); ++start) {
+      if (busy[start] != 1) continue;
+      PixelBox area = kEmptyBox;
+      int cells = 0;
+      busy[start] = 2;
+      stack.push_back(start);
+      while (!stack.empty()) {
+        const int c = stack.back();
+        stack.pop_back();
+        const int cx = c % columns, cy = c / columns;
+        include(area, cx, cy);
+        ++cells;
+        for (auto [nx, ny] : {std::pair(cx - 1, cy), {cx + 1, cy}, {cx, cy - 1}, {cx, cy + 1}}) {
+          if (nx < 0 || ny < 0 || nx >= columns || ny >= rows) continue;
+          if (busy[std::size_t(ny) * columns + nx] == 1) {
+            busy[std::size_t(ny) * columns + nx] = 2;
+            stack.push_back(ny * columns + nx);
+          }
+        }
+      }
+      if (area.width() >= kPhotoCells && area.height() >= kPhotoCells &&
+          cells * 2 >= area.width() * area.height())
+        pictures_.push_back({area.left * cell, area.top * cell, std::min(width_, area.right * cell),
+                             std::min(height_, area.bottom * cell)});
+    }
+  }
+
   // An avatar: one or two capitals centred on a small round or square surface of their own.
   bool looksLikeAvatar(const std::vector<int>& ids) const {
     const int plane = glyphs_[ids.front()].plane;
@@ -680,6 +786,12 @@ class BlockFinder {
   // are mostly a drawing (a back chevron, a key of a keyboard, the double tick of a receipt).
   static bool isLoneMark(const std::vector<int>& ids, const PixelBox& box) {
     return ids.size() == 1 && box.width() <= 2 * box.height();
+  }
+
+  // Most glyphs of a line of text are at least its x-height, near half the line's height; a piece
+  // of a photo, a waveform or a wallpaper pattern is mostly specks, far smaller than its extent.
+  static bool isSpeckled(const PixelBox& box, int medianGlyphHeight) {
+    return medianGlyphHeight * kSpeckledLine < box.height();
   }
 
   std::vector<WordGap> wordGaps(std::vector<int> ids, const PixelBox& box, int height) const {
@@ -731,14 +843,21 @@ class BlockFinder {
     for (int id : candidates) {
       if (isPicture(id)) pictures_.push_back(glyphs_[id].box);
     }
+    findPhotos();
     std::erase_if(candidates, [&](int id) { return isInPicture(glyphs_[id].box); });
     if (candidates.empty()) return {};
     // Anything far taller or wider than a letter is a frame or a drawing (an input field's
-    // outline, a divider), never text.
+    // outline, a divider), never text; so is an upright bar taller than any letter (the rule
+    // beside a quoted reply), which would join the lines beside it into one.
     const int largest = kMaxGlyphSize * typicalHeight_;
     std::vector<std::vector<int>> byPlane(regions_.size());
     for (int id : candidates) {
-      if (std::max(glyphs_[id].box.width(), glyphs_[id].box.height()) <= largest)
+      const PixelBox& box = glyphs_[id].box;
+      const bool isRule = box.width() * 4 <= box.height() &&
+                          box.height() * 10 >= typicalHeight_ * kRuleTenths;
+      // Text keeps a margin from the screen's sides; what touches them is a frame's edge.
+      const bool isAtSide = box.left == 0 || box.right == width_;
+      if (std::max(box.width(), box.height()) <= largest && !isRule && !isAtSide)
         byPlane[glyphs_[id].plane].push_back(id);
     }
     std::vector<std::vector<int>> lines;
@@ -750,9 +869,11 @@ class BlockFinder {
     std::vector<int> blockOf(glyphs_.size(), -1);
     for (const auto& ids : lines) {
       const PixelBox box = extent(ids);
-      if (looksLikeIcon(ids) || looksLikeAvatar(ids) || isLoneMark(ids, box)) continue;
-      for (int id : ids) blockOf[id] = int(blocks.size());
       const int height = medianHeight(ids);
+      if (looksLikeIcon(ids) || looksLikeAvatar(ids) || isLoneMark(ids, box) ||
+          isSpeckled(box, height) || isLoneDrawing(ids, height))
+        continue;
+      for (int id : ids) blockOf[id] = int(blocks.size());
       blocks.push_back({box, {}, height, wordGaps(ids, box, height)});
       blockPlanes_.push_back(glyphs_[ids.front()].plane);
     }

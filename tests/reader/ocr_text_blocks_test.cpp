@@ -426,6 +426,79 @@ TEST(OcrTextBlocksTest, SpecksBetweenLettersAreKeptInTheInk) {
   EXPECT_EQ(inkAt(blocks[0], 46, 52), 0);
 }
 
+TEST(OcrTextBlocksTest, ASmallerFaceAfterAWideSpaceIsALineOfItsOwn) {
+  struct Case {
+    const char* name;
+    int gap;          // before the last word
+    int lastHeight;   // of its letters, which stand on the same baseline
+    std::size_t blocks;
+  };
+  const Case cases[] = {
+      {"a time in a smaller face after a wide space", 18, 14, 2},
+      {"small letters after a word space", 9, 14, 1},
+      {"a word of the same face after a wide space", 18, 20, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(400, 100, kPaper);
+    canvas.letters(20, 40, 3, kBlack);  // two words of a message, 9 apart: 20 to 56, 65 to 101
+    canvas.letters(65, 40, 3, kBlack);
+    for (int i = 0, left = 101 + c.gap; i < 4; ++i, left += 10) {
+      canvas.fill({left, 60 - c.lastHeight, left + 7, 60}, kBlack);
+      canvas.fill({left + 2, 62 - c.lastHeight, left + 5, 58}, kPaper);
+    }
+
+    const auto blocks = findTextBlocks(canvas.image());
+
+    ASSERT_EQ(blocks.size(), c.blocks);
+    EXPECT_EQ(blocks[0].box.left, 20);
+    if (c.blocks == 2) {
+      EXPECT_EQ(blocks[0].box.right, 101);
+    }
+  }
+}
+
+TEST(OcrTextBlocksTest, AFramesEdgeAtTheScreensSideIsNoLetter) {
+  Canvas canvas(400, 100, kPaper);
+  canvas.fill({0, 40, 3, 60}, kBlack);  // near enough to the line to join it
+  canvas.letters(20, 40, 6, kBlack);
+
+  const auto blocks = findTextBlocks(canvas.image());
+
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].box, (PixelBox{20, 40, 95, 60}));
+}
+
+TEST(OcrTextBlocksTest, TheRuleBesideAQuoteKeepsItsLinesApart) {
+  Canvas canvas(400, 200, kPaper);
+  canvas.letters(20, 20, 6, kBlack);  // sets the size of a letter
+  canvas.fill({20, 60, 23, 130}, kBlack);  // the rule, 70 tall
+  canvas.letters(30, 64, 6, kBlack);
+  canvas.letters(30, 104, 6, kBlack);
+
+  const auto blocks = findTextBlocks(canvas.image());
+
+  ASSERT_EQ(blocks.size(), 3u);
+  EXPECT_EQ(blocks[1].box, (PixelBox{30, 64, 105, 84}));
+  EXPECT_EQ(blocks[2].box, (PixelBox{30, 104, 105, 124}));
+}
+
+TEST(OcrTextBlocksTest, TheDotOfAnIWithinLettersRunTogetherIsNoIcon) {
+  Canvas canvas(400, 100, kPaper);
+  canvas.fill({20, 40, 23, 60}, kBlack);  // "hi" blurred into one glyph: h, its arch, the i
+  canvas.fill({20, 47, 32, 50}, kBlack);
+  canvas.fill({29, 47, 32, 60}, kBlack);
+  canvas.fill({29, 47, 40, 60}, kBlack);
+  canvas.fill({32, 50, 37, 60}, kPaper);
+  canvas.fill({37, 47, 40, 60}, kBlack);
+  canvas.fill({34, 42, 36, 44}, kBlack);  // the dot, inside the run's box
+
+  const auto blocks = findTextBlocks(canvas.image());
+
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].box, (PixelBox{20, 40, 40, 60}));
+}
+
 TEST(OcrTextBlocksTest, ShortPixelBufferGivesNoBlocks) {
   const std::vector<std::uint8_t> pixels(10);
   EXPECT_TRUE(findTextBlocks({100, 100, pixels}).empty());
