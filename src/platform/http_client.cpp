@@ -62,6 +62,14 @@ Error cancellation() {
                "The request was cancelled because the HTTP client shut down."};
 }
 
+}  // namespace
+
+Error requestCancelledError() {
+  return Error{"curl", CURLE_ABORTED_BY_CALLBACK, "The request was stopped."};
+}
+
+namespace {
+
 void initialiseCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -158,13 +166,16 @@ Result<std::string> serverBase(std::string_view text) {
 }
 
 struct HttpClient::Transfer {
+  HttpRequestId id = 0;
   HttpRequest request;
   HttpCallback callback;
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
   std::string body;
   HttpResponse response;
+  std::size_t received = 0;  // body bytes so far, kept or handed on
   bool isTooLarge = false;
+  bool isRefused = false;  // the piece handler wanted no more
   char errorText[CURL_ERROR_SIZE] = {};
 
   ~Transfer() {
@@ -192,11 +203,22 @@ struct HttpClient::Transfer {
   static size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
-    if (transfer->body.size() + bytes > transfer->request.maxResponseBytes) {
+    if (transfer->received + bytes > transfer->request.maxResponseBytes) {
       transfer->isTooLarge = true;
       return 0;  // libcurl ends the transfer with CURLE_WRITE_ERROR
     }
-    transfer->body.append(data, bytes);
+    transfer->received += bytes;
+    if (!transfer->request.onBodyPiece) {
+      transfer->body.append(data, bytes);
+      return bytes;
+    }
+    long status = 0;
+    curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+    transfer->response.status = static_cast<int>(status);
+    if (!transfer->request.onBodyPiece(transfer->response, std::string_view(data, bytes))) {
+      transfer->isRefused = true;
+      return 0;
+    }
     return bytes;
   }
 
@@ -288,6 +310,10 @@ struct HttpClient::Transfer {
       description =
           "The response is longer than " + std::to_string(request.maxResponseBytes) + " bytes.";
     }
+    if (isRefused) {
+      reply.error = requestCancelledError();
+      return reply;
+    }
     reply.error = Error{"curl", code, std::move(description)};
     return reply;
   }
@@ -312,19 +338,41 @@ HttpClient& HttpClient::shared() {
   return client;
 }
 
-void HttpClient::start(HttpRequest request, HttpCallback callback) {
+HttpRequestId HttpClient::start(HttpRequest request, HttpCallback callback) {
   auto transfer = std::make_unique<Transfer>();
   transfer->request = std::move(request);
   transfer->callback = std::move(callback);
   {
     std::lock_guard lock(mutex_);
+    transfer->id = ++lastId_;
     if (!isStopping_) {
+      const HttpRequestId id = transfer->id;
       incoming_.push_back(std::move(transfer));
       curl_multi_wakeup(multi_);
-      return;
+      return id;
     }
   }
+  const HttpRequestId id = transfer->id;
   transfer->finishWithError(cancellation());
+  return id;
+}
+
+void HttpClient::cancel(HttpRequestId id) {
+  std::lock_guard lock(mutex_);
+  if (isStopping_) return;
+  cancelled_.push_back(id);
+  curl_multi_wakeup(multi_);
+}
+
+void HttpClient::endCancelled(const std::vector<HttpRequestId>& ids) {
+  for (const HttpRequestId id : ids) {
+    auto it = std::ranges::find_if(active_, [&](const auto& t) { return t->id == id; });
+    if (it == active_.end()) continue;
+    std::unique_ptr<Transfer> transfer = std::move(*it);
+    active_.erase(it);
+    curl_multi_remove_handle(multi_, transfer->easy);
+    transfer->finishWithError(requestCancelledError());
+  }
 }
 
 void HttpClient::shutdown() {
@@ -365,12 +413,15 @@ void HttpClient::finishCompleted() {
 void HttpClient::work() {
   while (true) {
     std::vector<std::unique_ptr<Transfer>> incoming;
+    std::vector<HttpRequestId> cancelled;
     {
       std::lock_guard lock(mutex_);
       if (isStopping_) break;
       incoming.swap(incoming_);
+      cancelled.swap(cancelled_);
     }
     for (auto& transfer : incoming) begin(std::move(transfer));
+    endCancelled(cancelled);
     int running = 0;
     curl_multi_perform(multi_, &running);
     finishCompleted();

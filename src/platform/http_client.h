@@ -7,6 +7,7 @@
 // only for loopback hosts. Connections are kept and reused between requests to the same server.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,11 @@ class HttpHeaders {
   std::vector<std::pair<std::string, std::string>> fields_;
 };
 
+struct HttpResponse {
+  int status = 0;
+  HttpHeaders headers;
+};
+
 struct HttpRequest {
   std::string url;
   std::string method = "GET";
@@ -41,11 +47,11 @@ struct HttpRequest {
   std::chrono::milliseconds timeout = std::chrono::seconds(60);  // whole transfer
   // A longer answer ends the transfer with an error instead of growing memory without bound.
   std::size_t maxResponseBytes = 64 * 1024 * 1024;
-};
-
-struct HttpResponse {
-  int status = 0;
-  HttpHeaders headers;
+  // When set, each piece of the body is handed here as it arrives (on the worker thread, the
+  // status and header fields known by then) instead of being kept: the reply's `body` is empty.
+  // `maxResponseBytes` still bounds the running total. Returning false ends the transfer with an
+  // error, as a cancel() does.
+  std::function<bool(const HttpResponse& head, std::string_view piece)> onBodyPiece;
 };
 
 // What one request ends with. A successful transfer has `body` (possibly empty) and `response`;
@@ -57,6 +63,8 @@ struct HttpReply {
 };
 
 using HttpCallback = std::move_only_function<void(HttpReply)>;
+// Names a started request for cancel(); 0 is never used.
+using HttpRequestId = std::uint64_t;
 
 // Ok for https:// URLs and for http:// URLs whose host is loopback (127.0.0.0/8, localhost,
 // [::1]); otherwise the error a request for that URL fails with.
@@ -70,6 +78,9 @@ std::string redactedUrl(std::string_view url);
 // host and optional port only (a trailing "/" is dropped), so that fixed paths can be appended.
 // Anything else (a path, a query, user info, a disallowed URL) is an error that says why.
 Result<std::string> serverBase(std::string_view text);
+
+// What a request that cancel() ended, or that a piece handler refused, ends with.
+Error requestCancelledError();
 
 class HttpClient {
  public:
@@ -85,7 +96,10 @@ class HttpClient {
   // Callable from any thread. `callback` runs on the worker thread, never inside start(); after
   // shutdown() it is called at once with a cancellation error. It must not block for long: every
   // other transfer waits for it.
-  void start(HttpRequest request, HttpCallback callback);
+  HttpRequestId start(HttpRequest request, HttpCallback callback);
+  // Ends a request still in flight: its callback gets requestCancelledError(), unless the answer
+  // has come first. Callable from any thread; an unknown or finished id does nothing.
+  void cancel(HttpRequestId id);
 
   // Cancels every pending request and stops the worker. Idempotent; callable from any thread but
   // the worker's.
@@ -96,9 +110,12 @@ class HttpClient {
   void work();
   void begin(std::unique_ptr<Transfer> transfer);
   void finishCompleted();
+  void endCancelled(const std::vector<HttpRequestId>& ids);
 
   std::mutex mutex_;
   std::vector<std::unique_ptr<Transfer>> incoming_;  // guarded by mutex_
+  std::vector<HttpRequestId> cancelled_;             // guarded by mutex_
+  HttpRequestId lastId_ = 0;                         // guarded by mutex_
   bool isStopping_ = false;                          // guarded by mutex_
   void* multi_ = nullptr;                            // CURLM*, owned; touched by the worker only
   std::vector<std::unique_ptr<Transfer>> active_;    // worker only

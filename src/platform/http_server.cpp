@@ -227,18 +227,47 @@ struct EventStreamSink {
   std::deque<std::string> queue;
   bool isOpen = true;
   bool isFlushing = false;  // a wake is on its way or the connection is writing
+  bool isLossless = false;
+  bool isFinishing = false;  // ends once the queue is written
+  bool isCut = false;        // ends at once, without the end of the chunked body
   std::function<void()> onClose;
 
   void push(std::string message) {
     {
       std::lock_guard lock(mutex);
-      if (!isOpen) return;
-      if (queue.size() >= maxQueued) queue.pop_front();
-      queue.push_back(std::move(message));
+      if (!isOpen || isFinishing) return;
+      if (queue.size() >= maxQueued) {
+        if (isLossless) {
+          queue.clear();
+          isFinishing = isCut = true;
+        } else {
+          queue.pop_front();
+        }
+      }
+      if (!isFinishing) queue.push_back(std::move(message));
       if (isFlushing) return;
       isFlushing = true;
     }
     wake();
+  }
+
+  void finish() {
+    {
+      std::lock_guard lock(mutex);
+      if (!isOpen || isFinishing) return;
+      isFinishing = true;
+      if (isFlushing) return;
+      isFlushing = true;
+    }
+    wake();
+  }
+
+  // How the stream ends once take() has nothing more: not yet, cleanly, or cut.
+  enum class Ending { none, clean, cut };
+  Ending ending() {
+    std::lock_guard lock(mutex);
+    if (!isOpen || !isFinishing || !queue.empty()) return Ending::none;
+    return isCut ? Ending::cut : Ending::clean;
   }
 
   // The next message to write; none (and flushing ends) when nothing waits.
@@ -290,6 +319,15 @@ void HttpEventStream::send(std::string message) {
 bool HttpEventStream::isOpen() const {
   std::lock_guard lock(sink_->mutex);
   return sink_->isOpen;
+}
+
+void HttpEventStream::setLossless() {
+  std::lock_guard lock(sink_->mutex);
+  sink_->isLossless = true;
+}
+
+void HttpEventStream::finish() {
+  sink_->finish();
 }
 
 void HttpEventStream::setCloseObserver(std::function<void()> onClose) {
@@ -508,7 +546,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void readMoreBody() {
     http::async_read_some(
-        stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code error, std::size_t) {
           if (error == http::error::body_limit)
             return self->refuse(self->core_.error(413, self->route_->tooLargeMessage));
           if (error) return self->refuseBroken(error);
@@ -685,7 +724,12 @@ class Session : public std::enable_shared_from_this<Session> {
   void flushEvents() {
     if (isWriting_ || !sink_) return;
     auto next = sink_->take();
-    if (!next) return;
+    if (!next) {
+      const auto ending = sink_->ending();
+      if (ending == detail::EventStreamSink::Ending::cut) return close();
+      if (ending == detail::EventStreamSink::Ending::clean) endStream();
+      return;
+    }
     isWriting_ = true;
     auto message = std::make_shared<std::string>(std::move(*next));
     stream_.expires_after(core_.options.writeDeadline);
@@ -695,6 +739,17 @@ class Session : public std::enable_shared_from_this<Session> {
                        if (error) return self->close();
                        self->stream_.expires_never();
                        self->flushEvents();
+                     });
+  }
+
+  // The end of the chunked body, then the end of the connection.
+  void endStream() {
+    isWriting_ = true;
+    stream_.expires_after(core_.options.writeDeadline);
+    net::async_write(stream_, http::make_chunk_last(),
+                     [self = shared_from_this()](beast::error_code, std::size_t) {
+                       self->isWriting_ = false;
+                       self->close();
                      });
   }
 
@@ -840,7 +895,8 @@ void HttpServer::answerBytes(std::string_view bytes, std::function<void(std::str
     if (Core::isMalformed(error)) send(core.error(400, "Not valid HTTP."), false);
     return;
   }
-  auto claim = std::make_shared<BodyClaim>(core.bodyBytesInFlight, core.options.maxBodyBytesInFlight);
+  auto claim =
+      std::make_shared<BodyClaim>(core.bodyBytesInFlight, core.options.maxBodyBytesInFlight);
   if (!claim->claimUpTo(parser->get().body().size())) return send(core.busyWithBodies(), false);
   admission.request.body = std::move(parser->get().body());
   auto exchange = std::make_shared<detail::Exchange>();

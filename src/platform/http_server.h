@@ -59,6 +59,11 @@ class HttpEventStream {
   void send(std::string message);
   // False once the client has gone or the server has stopped.
   bool isOpen() const;
+  // From now on a client too slow to keep up loses the stream (its connection is cut) rather
+  // than single messages: for streams whose every message counts.
+  void setLossless();
+  // Ends the stream once what is queued has been written; later messages are dropped.
+  void finish();
   // Calls `onClose` once when the stream closes (at once if it already has), on whichever thread
   // closes it (an I/O thread or the one stopping the server). Replaces an earlier call's.
   void setCloseObserver(std::function<void()> onClose);

@@ -7,12 +7,14 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "fakes/unused_loopback_port.h"
@@ -25,6 +27,10 @@ struct ScriptedReply {
   std::string contentType = "application/json";
   bool isHanging = false;    // never answer
   httplib::Headers headers;  // extra response header fields
+  // When not empty, the body is sent in these pieces instead, chunked, each after its pause; with
+  // `isCutAfterPieces` the connection then closes without the end of the chunked body.
+  std::vector<std::pair<std::chrono::milliseconds, std::string>> pieces;
+  bool isCutAfterPieces = false;
 
   static ScriptedReply with(int status, std::string body,
                             std::string contentType = "application/json") {
@@ -32,6 +38,15 @@ struct ScriptedReply {
     reply.status = status;
     reply.body = std::move(body);
     reply.contentType = std::move(contentType);
+    return reply;
+  }
+  // An event stream of these pieces, each `pause` after the one before.
+  static ScriptedReply streamed(std::vector<std::string> texts,
+                                std::chrono::milliseconds pause = std::chrono::milliseconds(0),
+                                std::string contentType = "text/event-stream") {
+    ScriptedReply reply;
+    reply.contentType = std::move(contentType);
+    for (auto& text : texts) reply.pieces.emplace_back(pause, std::move(text));
     return reply;
   }
   static ScriptedReply hanging() {
@@ -135,7 +150,20 @@ class ScriptedHttpServer {
     }
     response.status = reply.status;
     for (const auto& [name, value] : reply.headers) response.set_header(name, value);
-    response.set_content(reply.body, reply.contentType.c_str());
+    if (reply.pieces.empty()) return response.set_content(reply.body, reply.contentType.c_str());
+    lock.unlock();
+    response.set_chunked_content_provider(
+        reply.contentType, [this, reply](std::size_t, httplib::DataSink& sink) {
+          for (const auto& [pause, text] : reply.pieces) {
+            std::unique_lock wait(mutex_);
+            if (released_.wait_for(wait, pause, [&] { return isClosing_; })) return false;
+            wait.unlock();
+            if (!sink.write(text.data(), text.size())) return false;
+          }
+          if (reply.isCutAfterPieces) return false;  // the connection ends without the last chunk
+          sink.done();
+          return true;
+        });
   }
 
   httplib::Server server_;

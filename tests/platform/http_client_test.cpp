@@ -276,6 +276,85 @@ TEST(HttpClientTest, SilentServerEndsInTimeout) {
   EXPECT_FALSE(reply.body);
 }
 
+TEST(HttpClientTest, BodyPiecesArriveAsTheServerWritesThem) {
+  ScriptedHttpServer server;
+  server.enqueue(ScriptedReply::streamed({"one ", "two ", "three"}, 150ms, "text/plain"));
+  HttpClient client;
+  HttpRequest request = requestTo(server.baseUrl());
+  request.maxResponseBytes = 13;  // exactly the three pieces
+  std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> pieces;
+  int status = 0;
+  request.onBodyPiece = [&](const HttpResponse& head, std::string_view piece) {
+    status = head.status;
+    pieces.emplace_back(std::string(piece), std::chrono::steady_clock::now());
+    return true;
+  };
+
+  HttpReply reply = fetch(client, std::move(request));
+
+  ASSERT_FALSE(reply.error) << *reply.error;
+  EXPECT_EQ(reply.body, "");  // handed over, not kept
+  EXPECT_EQ(status, 200);
+  std::string all;
+  for (const auto& [text, at] : pieces) all += text;
+  EXPECT_EQ(all, "one two three");
+  ASSERT_GE(pieces.size(), 3u);
+  EXPECT_GE(pieces.back().second - pieces.front().second, 250ms);
+}
+
+TEST(HttpClientTest, BodyPiecesStillCountTowardsTheLimit) {
+  ScriptedHttpServer server;
+  server.enqueue(ScriptedReply::streamed({"one ", "two ", "three"}, 0ms, "text/plain"));
+  HttpClient client;
+  HttpRequest request = requestTo(server.baseUrl());
+  request.maxResponseBytes = 12;
+  std::string all;
+  request.onBodyPiece = [&](const HttpResponse&, std::string_view piece) {
+    all += piece;
+    return true;
+  };
+  HttpReply reply = fetch(client, std::move(request));
+  ASSERT_TRUE(reply.error);
+  EXPECT_EQ(reply.error->description, "The response is longer than 12 bytes.");
+  EXPECT_LE(all.size(), 12u);
+}
+
+TEST(HttpClientTest, CancelEndsARequestAtOnce) {
+  struct Case {
+    std::string name;
+    bool refusePiece;  // ended by the piece handler rather than by cancel()
+  };
+  for (const Case& c : {Case{"cancel() while the server is silent", false},
+                        Case{"the piece handler wants no more", true}}) {
+    SCOPED_TRACE(c.name);
+    ScriptedHttpServer server;
+    ScriptedReply slow = ScriptedReply::streamed({"first"}, 0ms, "text/plain");
+    slow.pieces.emplace_back(20s, "never");
+    server.enqueue(slow);
+    HttpClient client;
+    HttpRequest request = requestTo(server.baseUrl());
+    std::promise<void> firstPiece;
+    request.onBodyPiece = [&, pieces = 0](const HttpResponse&, std::string_view) mutable {
+      if (++pieces == 1) firstPiece.set_value();
+      return !c.refusePiece;
+    };
+    std::promise<HttpReply> replied;
+    const auto started = std::chrono::steady_clock::now();
+    const HttpRequestId id = client.start(
+        std::move(request), [&](HttpReply reply) { replied.set_value(std::move(reply)); });
+    EXPECT_NE(id, 0u);
+    ASSERT_EQ(firstPiece.get_future().wait_for(10s), std::future_status::ready);
+    if (!c.refusePiece) client.cancel(id);
+    auto future = replied.get_future();
+    ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
+    const HttpReply reply = future.get();
+    ASSERT_TRUE(reply.error);
+    EXPECT_EQ(*reply.error, requestCancelledError());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    client.cancel(id);  // a finished request: nothing happens
+  }
+}
+
 TEST(HttpClientTest, ShutdownCancelsInFlightAndLaterRequestsExactlyOnce) {
   ScriptedHttpServer server;
   server.enqueue(ScriptedReply::hanging());

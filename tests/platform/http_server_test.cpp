@@ -98,6 +98,18 @@ class HttpServerTest : public ::testing::Test {
                  streams_.push_back(std::move(stream));
                }
              }},
+        {.method = "GET",
+         .path = "/finite",
+         .handler =
+             [](HttpServerRequest& request, HttpResponder responder) {
+               auto stream = responder.openEventStream();
+               if (!stream) return;
+               if (request.queryValue("lossless")) stream->setLossless();
+               const int count = std::stoi(request.queryValue("count").value_or("2"));
+               for (int i = 0; i < count; ++i) stream->send("data: " + std::to_string(i) + "\n\n");
+               stream->finish();
+               stream->send("data: after the end\n\n");
+             }},
     };
     server_ = std::make_unique<HttpServer>(std::move(options), std::move(routes));
     ASSERT_TRUE(server_->start());
@@ -196,8 +208,8 @@ TEST_F(HttpServerTest, BodiesInFlightShareABudgetUntilAnswered) {
     int status;
   };
   const Case cases[] = {
-      {"chunked, past the budget", post + "Transfer-Encoding: chunked\r\n\r\n" + chunkedBody(1, 300),
-       503},
+      {"chunked, past the budget",
+       post + "Transfer-Encoding: chunked\r\n\r\n" + chunkedBody(1, 300), 503},
       {"a small body still fits", post + "Content-Length: 100\r\n\r\n" + std::string(100, 'x'),
        200},
       {"no body", "GET /files/x HTTP/1.1\r\n" + host() + "\r\n", 200},
@@ -257,6 +269,34 @@ TEST_F(HttpServerTest, EventStreamsAreCappedAndStreamChunks) {
   }
   const std::string refused = request("GET /events HTTP/1.1\r\n" + host());
   EXPECT_EQ(RawHttpConnection::status(refused), 503) << refused;
+}
+
+TEST_F(HttpServerTest, AFinishedStreamEndsAfterWhatWasQueued) {
+  struct Case {
+    std::string query;
+    bool isWhole;  // every message and the end of the chunked body arrive
+  };
+  const Case cases[] = {
+      {"count=3", true},
+      {"count=3&lossless=1", true},
+      // More than the queue holds: a lossless stream is cut rather than thinned out.
+      {"count=9&lossless=1", false},
+  };
+  start([](HttpServerOptions& options) { options.maxQueuedEvents = 4; });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    RawHttpConnection connection(server_->port());
+    connection.send("GET /finite?" + c.query + " HTTP/1.1\r\n" + host() + "\r\n");
+    const std::string received = connection.readUntilClosed();
+    EXPECT_EQ(received.find("after the end"), std::string::npos);
+    if (c.isWhole) {
+      EXPECT_NE(received.find("data: 2\n\n"), std::string::npos) << received;
+      EXPECT_TRUE(received.ends_with("\r\n0\r\n\r\n")) << received;
+    } else {
+      EXPECT_EQ(received.find("data: 8\n\n"), std::string::npos) << received;
+      EXPECT_FALSE(received.ends_with("0\r\n\r\n")) << received;
+    }
+  }
 }
 
 TEST_F(HttpServerTest, KeepsTheConnectionForTheNextRequest) {
