@@ -4,6 +4,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "platform/bounded_json.h"
+
 namespace lumeno::completion {
 
 namespace {
@@ -110,16 +112,16 @@ ChatGPTResponse decode(const json& document) {
 }  // namespace
 
 platform::Result<ChatGPTResponse> decodeChatGPTResponse(std::string_view bytes) {
-  json document;
-  try {
-    document = json::parse(bytes);
-  } catch (const json::exception& e) {
+  // Bounded: a server's answer of a million "[" must not cost a million nested arrays.
+  std::string why;
+  const auto document = platform::parseBoundedJson(bytes, platform::kMaxJsonDepth, &why);
+  if (!document) {
     return platform::fail(std::string(kDecodingDomain),
                           static_cast<std::int64_t>(DecodingError::dataCorrupted),
-                          std::string("The data is not valid JSON: ") + e.what());
+                          "The data is not valid JSON: " + why);
   }
   try {
-    return decode(document);
+    return decode(*document);
   } catch (const DecodeFailure& failure) {
     return platform::fail(std::string(kDecodingDomain), static_cast<std::int64_t>(failure.code),
                           failure.description);

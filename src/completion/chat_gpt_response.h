@@ -45,6 +45,7 @@ enum class DecodingError : std::int64_t {
 
 inline constexpr std::string_view kDecodingDomain = "decoding";
 
+// Answers that nest deeper than platform::kMaxJsonDepth fail as data that is not valid JSON.
 platform::Result<ChatGPTResponse> decodeChatGPTResponse(std::string_view bytes);
 
 }  // namespace lumeno::completion

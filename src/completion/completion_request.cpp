@@ -20,7 +20,8 @@ double asWrittenDouble(float value) {
 }  // namespace
 
 nlohmann::json completionRequestBody(const std::string& prompt,
-                                     catalogue::ConversationOpenerType kind, int choiceCount) {
+                                     catalogue::ConversationOpenerType kind, int choiceCount,
+                                     bool isStreaming) {
   const SamplingParameters sampling = samplingFor(kind);
   nlohmann::json body = {
       {"model", kCompletionModel},
@@ -32,6 +33,7 @@ nlohmann::json completionRequestBody(const std::string& prompt,
       {"presence_penalty", kPresencePenalty},
   };
   if (choiceCount > 1) body["n"] = choiceCount;
+  if (isStreaming) body["stream"] = true;
   return body;
 }
 

@@ -16,8 +16,10 @@ inline constexpr int kPresencePenalty = 0;
 
 // The seven members: model, one user message holding `prompt` unchanged, max_tokens, the kind's
 // temperature and top_p (written in their shortest form, e.g. 0.6), and the two penalties; and
-// "n" only when more than one choice is asked for.
+// "n" only when more than one choice is asked for, "stream": true only when the answer is to come
+// as it is written.
 nlohmann::json completionRequestBody(const std::string& prompt,
-                                     catalogue::ConversationOpenerType kind, int choiceCount = 1);
+                                     catalogue::ConversationOpenerType kind, int choiceCount = 1,
+                                     bool isStreaming = false);
 
 }  // namespace lumeno::completion

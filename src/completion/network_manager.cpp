@@ -1,8 +1,11 @@
 #include "completion/network_manager.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "completion/chat_gpt_response.h"
+#include "completion/chat_stream_reader.h"
 #include "completion/completion_request.h"
 #include "completion/sampling.h"
 #include "platform/console.h"
@@ -19,6 +22,60 @@ platform::Error invalidResponseError() {
 }
 platform::Error invalidTextError() {
   return {"json", 316, "The text could not be sent: it is not valid UTF-8."};
+}
+platform::Error streamCutError() {
+  return {"", -1, "The answer stopped before its end."};
+}
+
+namespace detail {
+
+// A streamed generation across its attempts: whether its caller has stopped it, whether any piece
+// has been handed over, and the request in flight, so that stop() can end it.
+struct StreamState {
+  NetworkManager::PieceHandler onPiece;
+
+  bool isStopped() const {
+    std::lock_guard lock(mutex);
+    return isStopped_;
+  }
+  bool hasHandedOver() const {
+    std::lock_guard lock(mutex);
+    return hasHandedOver_;
+  }
+  // False once stopped: the piece is dropped and the transfer should end.
+  bool handOver(std::size_t choice, std::string_view text) {
+    {
+      std::lock_guard lock(mutex);
+      if (isStopped_) return false;
+      hasHandedOver_ = true;
+    }
+    onPiece(choice, text);
+    return true;
+  }
+  void setRequest(platform::HttpClient& httpClient, platform::HttpRequestId id) {
+    std::lock_guard lock(mutex);
+    client = &httpClient;
+    request = id;
+    if (isStopped_) client->cancel(request);
+  }
+  void stop() {
+    std::lock_guard lock(mutex);
+    if (std::exchange(isStopped_, true)) return;
+    if (client) client->cancel(request);
+  }
+
+ private:
+  mutable std::mutex mutex;
+  bool isStopped_ = false;
+  bool hasHandedOver_ = false;
+  platform::HttpClient* client = nullptr;
+  platform::HttpRequestId request = 0;
+};
+
+}  // namespace detail
+
+void CompletionStream::stop() const {
+  if (state_) state_->stop();
 }
 
 NetworkManager::NetworkManager(platform::HttpClient& client, std::string proxyBase)
@@ -67,6 +124,37 @@ void NetworkManager::fetchCompletion(std::string prompt, catalogue::Conversation
 void NetworkManager::fetchCompletions(std::string prompt, catalogue::ConversationOpenerType kind,
                                       int attemptsLeft, int choiceCount,
                                       ChoicesCompletion completion) {
+  send(Attempt{std::move(prompt), kind, attemptsLeft, std::move(completion), choiceCount});
+}
+
+CompletionStream NetworkManager::streamCompletions(std::string prompt,
+                                                   catalogue::ConversationOpenerType kind,
+                                                   int attemptsLeft, int choiceCount,
+                                                   PieceHandler onPiece,
+                                                   ChoicesCompletion completion) {
+  auto stream = std::make_shared<detail::StreamState>();
+  stream->onPiece = std::move(onPiece);
+  send(Attempt{std::move(prompt), kind, attemptsLeft, std::move(completion), choiceCount, stream});
+  return CompletionStream(std::move(stream));
+}
+
+// What one streamed attempt has read so far; shared by the piece handler and the final callback,
+// both on the HTTP worker thread.
+struct NetworkManager::StreamedAttempt {
+  explicit StreamedAttempt(int choiceCount) : reader(static_cast<std::size_t>(choiceCount)) {}
+  ChatStreamReader reader;
+  bool hasHead = false;
+  bool isEventStream = false;
+  std::string body;  // a whole JSON answer, from a server that does not stream
+  std::optional<platform::Error> failure;
+};
+
+void NetworkManager::send(Attempt attempt) {
+  if (attempt.stream && attempt.stream->isStopped()) {
+    attempt.completion(std::unexpected(platform::requestCancelledError()));
+    return;
+  }
+  const catalogue::ConversationOpenerType kind = attempt.kind;
   platform::HttpRequest request;
   request.url = endpoint();
   const SamplingParameters sampling = samplingFor(kind);
@@ -77,17 +165,19 @@ void NetworkManager::fetchCompletions(std::string prompt, catalogue::Conversatio
     std::lock_guard lock(mutex_);
     request.timeout = timeout_;
   }
+  request.maxResponseBytes = kMaxAnswerBytes;
   request.method = "POST";
   request.headers.add("Content-Type", "application/json");
 
-  const nlohmann::json body = completionRequestBody(prompt, kind, choiceCount);
+  const nlohmann::json body =
+      completionRequestBody(attempt.prompt, kind, attempt.choiceCount, attempt.stream != nullptr);
   consoleLog("[model-gpt] current = " +
              body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   try {
     request.body = body.dump();  // strict: a prompt that is not valid UTF-8 stops here
   } catch (const nlohmann::json::exception&) {
     // The only thing the writer refuses in this body is text that is not UTF-8.
-    completion(std::unexpected(invalidTextError()));
+    attempt.completion(std::unexpected(invalidTextError()));
     return;
   }
 
@@ -95,31 +185,109 @@ void NetworkManager::fetchCompletions(std::string prompt, catalogue::Conversatio
   platform::TaskPoster mainLoop = loop ? loop->poster() : platform::TaskPoster();
   // Keeps a virtual-time loop from jumping its clock while the answer is on its way.
   auto work = loop ? loop->beginExternalWork() : platform::RunLoop::ExternalWork();
-  client_.start(
-      std::move(request),
-      [this,
-       attempt = Attempt{std::move(prompt), kind, attemptsLeft, std::move(completion), choiceCount},
-       mainLoop, work = std::move(work)](platform::HttpReply reply) mutable {
-        handleCompletionResponse(std::move(reply), std::move(attempt), mainLoop);
+  if (!attempt.stream) {
+    client_.start(std::move(request), [this, attempt = std::move(attempt), mainLoop,
+                                       work = std::move(work)](platform::HttpReply reply) mutable {
+      handleCompletionResponse(std::move(reply), std::move(attempt), mainLoop);
+    });
+    return;
+  }
+
+  auto streamed = std::make_shared<StreamedAttempt>(attempt.choiceCount);
+  std::shared_ptr<detail::StreamState> stream = attempt.stream;
+  request.onBodyPiece = [streamed, stream](const platform::HttpResponse& head,
+                                           std::string_view piece) {
+    if (!streamed->hasHead) {
+      streamed->hasHead = true;
+      streamed->isEventStream = isEventStream(head.headers.value("Content-Type").value_or(""));
+    }
+    if (!streamed->isEventStream) {
+      streamed->body.append(piece);
+      return true;
+    }
+    auto pieces = streamed->reader.read(piece);
+    if (!pieces) {
+      streamed->failure = pieces.error();
+      return false;
+    }
+    for (const auto& [choice, text] : *pieces) {
+      if (!stream->handOver(choice, text)) return false;
+    }
+    // The server may keep the connection open after its last event.
+    return !streamed->reader.isDone() && !stream->isStopped();
+  };
+  const platform::HttpRequestId id = client_.start(
+      std::move(request), [this, attempt = std::move(attempt), streamed, mainLoop,
+                           work = std::move(work)](platform::HttpReply reply) mutable {
+        handleStreamedResponse(std::move(reply), *streamed, std::move(attempt), mainLoop);
       });
+  stream->setRequest(client_, id);
+}
+
+void NetworkManager::handleStreamedResponse(platform::HttpReply reply, StreamedAttempt& streamed,
+                                            Attempt attempt, platform::TaskPoster mainLoop) {
+  if (attempt.stream->isStopped()) {
+    attempt.completion(std::unexpected(platform::requestCancelledError()));
+    return;
+  }
+  if (!streamed.isEventStream) {
+    if (!reply.error) reply.body = std::move(streamed.body);
+    handleCompletionResponse(std::move(reply), std::move(attempt), mainLoop);
+    return;
+  }
+  if (streamed.failure) {
+    decodingFailed(std::move(*streamed.failure), std::move(attempt), mainLoop);
+    return;
+  }
+  if (streamed.reader.isDone()) {
+    if (!streamed.reader.hasChoices()) {
+      consoleLog("[error] No chat choices available in the response data");
+      attempt.completion(std::unexpected(noChoicesError()));
+      return;
+    }
+    Choices texts = streamed.reader.texts();
+    if (texts.empty()) texts.emplace_back();
+    attempt.completion(std::move(texts));
+    return;
+  }
+  networkFailed(reply.error ? std::move(*reply.error) : streamCutError(), std::move(attempt),
+                mainLoop);
+}
+
+bool NetworkManager::canRetry(const Attempt& attempt, const platform::TaskPoster& mainLoop) {
+  // A retry needs the caller's loop, and must not write a second answer after part of one.
+  return attempt.attemptsLeft > 0 && mainLoop.isValid() &&
+         !(attempt.stream && attempt.stream->hasHandedOver());
+}
+
+void NetworkManager::networkFailed(platform::Error error, Attempt attempt,
+                                   const platform::TaskPoster& mainLoop) {
+  if (!canRetry(attempt, mainLoop)) {
+    consoleLog("[error] Network error occurred: " + error.description);
+    attempt.completion(std::unexpected(std::move(error)));
+    return;
+  }
+  consoleLog("Retrying due to network error... attempts remaining: " +
+             std::to_string(attempt.attemptsLeft));
+  retryLater(std::move(attempt), mainLoop);
+}
+
+void NetworkManager::decodingFailed(platform::Error error, Attempt attempt,
+                                    const platform::TaskPoster& mainLoop) {
+  consoleLog("[error] JSON parsing failed. The response might be invalid or corrupted.");
+  if (!canRetry(attempt, mainLoop)) {
+    consoleLog("[error] JSON parsing error: " + error.description);
+    attempt.completion(std::unexpected(std::move(error)));
+    return;
+  }
+  consoleLog("Retrying due to JSON parsing error... attempts remaining: " +
+             std::to_string(attempt.attemptsLeft));
+  retryLater(std::move(attempt), mainLoop);
 }
 
 void NetworkManager::handleCompletionResponse(platform::HttpReply reply, Attempt attempt,
                                               platform::TaskPoster mainLoop) {
-  // A retry needs the caller's loop; without it the failure is final.
-  const bool canRetry = attempt.attemptsLeft > 0 && mainLoop.isValid();
-
-  if (reply.error) {
-    if (!canRetry) {
-      consoleLog("[error] Network error occurred: " + reply.error->description);
-      attempt.completion(std::unexpected(*reply.error));
-      return;
-    }
-    consoleLog("Retrying due to network error... attempts remaining: " +
-               std::to_string(attempt.attemptsLeft));
-    retryLater(std::move(attempt), mainLoop);
-    return;
-  }
+  if (reply.error) return networkFailed(std::move(*reply.error), std::move(attempt), mainLoop);
 
   if (!reply.body || !reply.response) {
     consoleLog("[error] Unable to process response. The response might be missing or invalid.");
@@ -129,26 +297,19 @@ void NetworkManager::handleCompletionResponse(platform::HttpReply reply, Attempt
 
   // The status code is not examined: whatever decodes as a completion counts.
   auto decoded = decodeChatGPTResponse(*reply.body);
-  if (!decoded) {
-    consoleLog("[error] JSON parsing failed. The response might be invalid or corrupted.");
-    if (!canRetry) {
-      consoleLog("[error] JSON parsing error: " + decoded.error().description);
-      attempt.completion(std::unexpected(decoded.error()));
-      return;
-    }
-    consoleLog("Retrying due to JSON parsing error... attempts remaining: " +
-               std::to_string(attempt.attemptsLeft));
-    retryLater(std::move(attempt), mainLoop);
-    return;
-  }
+  if (!decoded) return decodingFailed(std::move(decoded.error()), std::move(attempt), mainLoop);
 
   if (decoded->choices.empty()) {
     consoleLog("[error] No chat choices available in the response data");
     attempt.completion(std::unexpected(noChoicesError()));
     return;
   }
+  // Only the choices asked for: a server that sends thousands more costs nothing further.
+  const std::size_t kept =
+      std::min(decoded->choices.size(), static_cast<std::size_t>(std::max(attempt.choiceCount, 1)));
   Choices texts;
-  for (auto& choice : decoded->choices) texts.push_back(std::move(choice.message.content));
+  for (std::size_t i = 0; i < kept; ++i)
+    texts.push_back(std::move(decoded->choices[i].message.content));
   attempt.completion(std::move(texts));
 }
 
@@ -157,9 +318,8 @@ void NetworkManager::retryLater(Attempt attempt, const platform::TaskPoster& mai
     platform::RunLoop::current()
         ->postDelayed(kCompletionRetryDelay,
                       [this, attempt = std::move(attempt)]() mutable {
-                        fetchCompletions(std::move(attempt.prompt), attempt.kind,
-                                         attempt.attemptsLeft - 1, attempt.choiceCount,
-                                         std::move(attempt.completion));
+                        --attempt.attemptsLeft;
+                        send(std::move(attempt));
                       })
         .detach();
   });

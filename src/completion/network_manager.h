@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/conversation_opener_type.h"
@@ -20,6 +22,26 @@ namespace lumeno::completion {
 inline constexpr std::string_view kProxyPath = "/composer/lumproxy.php";
 inline constexpr auto kCompletionRetryDelay = std::chrono::milliseconds(300);
 inline constexpr auto kCompletionTimeout = std::chrono::seconds(60);
+// Far more than the 2048 tokens of a few choices take; a longer answer fails like a lost one.
+inline constexpr std::size_t kMaxAnswerBytes = 4 * 1024 * 1024;
+
+namespace detail {
+struct StreamState;
+}
+
+// A streamed generation, for its caller to stop. Copies share it; an empty one stops nothing.
+class CompletionStream {
+ public:
+  CompletionStream() = default;
+  explicit CompletionStream(std::shared_ptr<detail::StreamState> state)
+      : state_(std::move(state)) {}
+  // Ends the request (or the pause before a retry): no more pieces are handed over, and the
+  // completion gets platform::requestCancelledError(). Any thread; later calls do nothing.
+  void stop() const;
+
+ private:
+  std::shared_ptr<detail::StreamState> state_;
+};
 
 class NetworkManager {
  public:
@@ -31,6 +53,9 @@ class NetworkManager {
   using Choices = std::vector<std::string>;
   using ChoicesCompletion = std::move_only_function<void(platform::Result<Choices>)>;
 
+  // New text of choice `choice` (0 is the first), called on the HTTP worker thread as it arrives.
+  using PieceHandler = std::function<void(std::size_t choice, std::string_view text)>;
+
   // One generation's request, as carried from attempt to attempt.
   struct Attempt {
     std::string prompt;
@@ -38,6 +63,7 @@ class NetworkManager {
     int attemptsLeft;
     ChoicesCompletion completion;
     int choiceCount = 1;  // more than 1: the body asks for that many choices ("n")
+    std::shared_ptr<detail::StreamState> stream = nullptr;  // set: the answer comes streamed
   };
 
   // Without a proxy base, requests fail like an unreachable server until setProxyBase is called.
@@ -65,11 +91,27 @@ class NetworkManager {
   void fetchCompletions(std::string prompt, catalogue::ConversationOpenerType kind,
                         int attemptsLeft, int choiceCount, ChoicesCompletion completion);
 
+  // The same request with "stream": true. `onPiece` gets the text as the server writes it, then
+  // `completion` gets every choice's whole text, or a failure; pieces already handed over stay
+  // the caller's. Failures are retried as fetchCompletions retries them only while no piece has
+  // been handed over. A server that answers with one JSON body instead is read as
+  // fetchCompletions reads it, without pieces.
+  CompletionStream streamCompletions(std::string prompt, catalogue::ConversationOpenerType kind,
+                                     int attemptsLeft, int choiceCount, PieceHandler onPiece,
+                                     ChoicesCompletion completion);
+
   // What one attempt's answer means: success, failure, or a retry posted to `mainLoop`.
   void handleCompletionResponse(platform::HttpReply reply, Attempt attempt,
                                 platform::TaskPoster mainLoop);
 
  private:
+  struct StreamedAttempt;
+  void send(Attempt attempt);
+  void handleStreamedResponse(platform::HttpReply reply, StreamedAttempt& streamed, Attempt attempt,
+                              platform::TaskPoster mainLoop);
+  void networkFailed(platform::Error error, Attempt attempt, const platform::TaskPoster& mainLoop);
+  void decodingFailed(platform::Error error, Attempt attempt, const platform::TaskPoster& mainLoop);
+  static bool canRetry(const Attempt& attempt, const platform::TaskPoster& mainLoop);
   void retryLater(Attempt attempt, const platform::TaskPoster& mainLoop);
 
   platform::HttpClient& client_;
@@ -83,5 +125,7 @@ platform::Error noChoicesError();
 platform::Error invalidResponseError();
 // A prompt that is not valid UTF-8 cannot be written as JSON: nothing is sent.
 platform::Error invalidTextError();
+// An event stream that ended without its "[DONE]": reported like a lost connection.
+platform::Error streamCutError();
 
 }  // namespace lumeno::completion

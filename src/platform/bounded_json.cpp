@@ -34,22 +34,33 @@ class BoundedDomParser {
     --depth_;
     return builder_.end_array();
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+    why_ = error.what();
     return false;
+  }
+
+  // Why the parse stopped, once it has.
+  std::string why() const {
+    if (!why_.empty()) return why_;
+    return "The document nests deeper than " + std::to_string(maxDepth_) + " levels.";
   }
 
  private:
   nlohmann::detail::json_sax_dom_parser<json> builder_;
   int maxDepth_;
   int depth_ = 0;
+  std::string why_;
 };
 
 }  // namespace
 
-std::optional<json> parseBoundedJson(std::string_view text, int maxDepth) {
+std::optional<json> parseBoundedJson(std::string_view text, int maxDepth, std::string* why) {
   json result;
   BoundedDomParser parser(result, maxDepth);
-  if (!json::sax_parse(text, &parser, json::input_format_t::json, true, false)) return std::nullopt;
+  if (!json::sax_parse(text, &parser, json::input_format_t::json, true, false)) {
+    if (why) *why = parser.why();
+    return std::nullopt;
+  }
   return result;
 }
 

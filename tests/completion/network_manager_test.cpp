@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "completion/chat_completion_answers.h"
+#include "completion/chat_stream_reader.h"
 #include "fakes/scripted_http_server.h"
 #include "platform/console.h"
 
@@ -217,6 +218,20 @@ TEST(NetworkManagerTest, RequestArrivesAsSentWithPromptIntact) {
   EXPECT_EQ(generation.lines().front(), "params for gameBasedEmoji are temp: 0.2, top_p: 0.5\n");
 }
 
+// Three choices asked for from `base`, on a virtual-time loop.
+std::optional<Result<NetworkManager::Choices>> fetchThreeChoices(const std::string& base) {
+  platform::HttpClient client;
+  NetworkManager manager(client, base);
+  RunLoop loop(RunLoop::Time::virtualTime);
+  std::optional<Result<NetworkManager::Choices>> result;
+  manager.fetchCompletions("Hi", ConversationOpenerType::reply, 3, 3,
+                           [&, poster = loop.poster()](Result<NetworkManager::Choices> r) {
+                             poster.post([&, r = std::move(r)] { result = r; });
+                           });
+  EXPECT_TRUE(loop.runUntil([&] { return result.has_value(); }, 60s));
+  return result;
+}
+
 TEST(NetworkManagerTest, SeveralChoicesAreAskedForAndAllComeBackInOrder) {
   ScriptedHttpServer server;
   const auto choice = [](const std::string& text, int index) {
@@ -227,15 +242,8 @@ TEST(NetworkManagerTest, SeveralChoicesAreAskedForAndAllComeBackInOrder) {
   server.enqueue(
       ScriptedReply::with(200, answerWithChoices("[" + choice("one", 0) + "," + choice("two", 1) +
                                                  "," + choice("three", 2) + "]")));
-  platform::HttpClient client;
-  NetworkManager manager(client, server.baseUrl());
-  RunLoop loop(RunLoop::Time::virtualTime);
-  std::optional<Result<NetworkManager::Choices>> result;
-  manager.fetchCompletions("Hi", ConversationOpenerType::reply, 3, 3,
-                           [&, poster = loop.poster()](Result<NetworkManager::Choices> r) {
-                             poster.post([&, r = std::move(r)] { result = r; });
-                           });
-  ASSERT_TRUE(loop.runUntil([&] { return result.has_value(); }, 60s));
+  const auto result = fetchThreeChoices(server.baseUrl());
+  ASSERT_TRUE(result);
   EXPECT_EQ(*result, (NetworkManager::Choices{"one", "two", "three"}));
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 2u) << "the retry asks for as many choices";
@@ -314,6 +322,280 @@ TEST(NetworkManagerTest, WithoutARunLoopTheFirstFailureIsFinal) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().domain, "curl");
   EXPECT_TRUE(console.lines().back().starts_with("[error] Network error occurred: "));
+}
+
+TEST(NetworkManagerTest, AnswersThatWouldCostFarMoreThanTheirTextFail) {
+  // Nested far deeper than any answer (inside a member nobody reads), and a body past the bound.
+  const std::string deep = R"({"extra":)" + std::string(100000, '[') + std::string(100000, ']') +
+                           "," + answerSaying("hidden").substr(1);
+  const std::string huge = R"({"padding":")" + std::string(kMaxAnswerBytes, 'x') + R"(",)" +
+                           answerSaying("hidden").substr(1);
+  struct Case {
+    std::string name;
+    std::string body;
+    std::string domain;
+    std::string description;
+  };
+  const Case cases[] = {
+      {"too deep", deep, "decoding",
+       "The data is not valid JSON: The document nests deeper than 64 levels."},
+      {"too large", huge, "curl",
+       "The response is longer than " + std::to_string(kMaxAnswerBytes) + " bytes."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedHttpServer server;
+    server.enqueue(ScriptedReply::with(200, c.body));
+    Generation generation(server.baseUrl());
+    auto result = generation.run("Hi", ConversationOpenerType::reply, 0);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().domain, c.domain);
+    EXPECT_EQ(result.error().description, c.description);
+  }
+}
+
+TEST(NetworkManagerTest, KeepsOnlyTheChoicesAskedFor) {
+  std::string choices = "[";
+  for (int i = 0; i < 1000; ++i) {
+    if (i > 0) choices += ",";
+    choices += choice(std::string("c").append(std::to_string(i)), i);
+  }
+  ScriptedHttpServer server;
+  server.enqueue(ScriptedReply::with(200, answerWithChoices(choices + "]")));
+  const auto result = fetchThreeChoices(server.baseUrl());
+  ASSERT_TRUE(result);
+  EXPECT_EQ(*result, (NetworkManager::Choices{"c0", "c1", "c2"}));
+}
+
+// "data: " events of a chat-completions stream.
+std::string deltaEvent(const std::string& content, int index = 0) {
+  return R"(data: {"id":"s1","object":"chat.completion.chunk","created":1,"model":"m",)"
+         R"("choices":[{"index":)" +
+         std::to_string(index) + R"(,"delta":{"content":)" + nlohmann::json(content).dump() +
+         R"(},"finish_reason":null}]})" + "\n\n";
+}
+const std::string kDone = "data: [DONE]\n\n";
+const std::string kStreamModelLine =
+    R"([model-gpt] current = {"frequency_penalty":5,"max_tokens":2048,"messages":[{"content":"Hi","role":"user"}],"model":"gpt-4o","presence_penalty":0,"stream":true,"temperature":0.4,"top_p":0.8})";
+
+// One streamed generation: the pieces as they came (with when), and the outcome.
+struct StreamRun {
+  struct Piece {
+    std::size_t choice;
+    std::string text;
+    std::chrono::steady_clock::time_point at;
+  };
+  std::vector<Piece> pieces;
+  Result<NetworkManager::Choices> result = platform::fail("test", 0, "no answer");
+  std::vector<std::string> lines;
+  platform::Duration elapsed{};
+
+  std::string text() const {
+    std::string all;
+    for (const auto& piece : pieces) all += piece.choice == 0 ? piece.text : "";
+    return all;
+  }
+};
+
+StreamRun runStream(const std::string& base, int attemptsLeft = 3, int choiceCount = 1,
+                    std::chrono::milliseconds timeout = 60s,
+                    std::function<void(const CompletionStream&, std::size_t pieces)> onPiece = {}) {
+  RunLoop loop(RunLoop::Time::virtualTime);
+  platform::ConsoleCapture console;
+  platform::HttpClient client;
+  NetworkManager manager(client, base);
+  manager.setTimeout(timeout);
+  StreamRun run;
+  std::mutex mutex;
+  std::optional<Result<NetworkManager::Choices>> result;
+  CompletionStream stream;
+  stream = manager.streamCompletions(
+      "Hi", ConversationOpenerType::reply, attemptsLeft, choiceCount,
+      [&](std::size_t choice, std::string_view text) {
+        std::size_t count = 0;
+        {
+          std::lock_guard lock(mutex);
+          run.pieces.push_back({choice, std::string(text), std::chrono::steady_clock::now()});
+          count = run.pieces.size();
+        }
+        if (onPiece) onPiece(stream, count);
+      },
+      [&, poster = loop.poster()](Result<NetworkManager::Choices> r) {
+        poster.post([&, r = std::move(r)] { result = r; });
+      });
+  const auto started = loop.now();
+  EXPECT_TRUE(loop.runUntil([&] { return result.has_value(); }, 60s));
+  run.elapsed = loop.now() - started;
+  if (result) run.result = *result;
+  run.lines = console.lines();
+  return run;
+}
+
+TEST(NetworkManagerTest, StreamedWordsArriveAsTheyAreWritten) {
+  ScriptedHttpServer server;
+  server.enqueue(ScriptedReply::streamed(
+      {deltaEvent("Roses "), deltaEvent("are "), deltaEvent("red"), kDone}, 150ms));
+
+  const StreamRun run = runStream(server.baseUrl());
+
+  EXPECT_EQ(run.result, (NetworkManager::Choices{"Roses are red"}));
+  ASSERT_EQ(run.pieces.size(), 3u);
+  EXPECT_EQ(run.text(), "Roses are red");
+  // Not held back until the end: the pieces came about as far apart as the server wrote them.
+  EXPECT_GE(run.pieces[2].at - run.pieces[0].at, 250ms);
+  const auto body = nlohmann::json::parse(server.requests().at(0).body);
+  EXPECT_EQ(body["stream"], true);
+  EXPECT_EQ(body.size(), 8u);
+  EXPECT_EQ(run.lines.at(1), kStreamModelLine);
+}
+
+TEST(NetworkManagerTest, StreamOutcomes) {
+  ScriptedReply cut = ScriptedReply::streamed({deltaEvent("Half "), deltaEvent("a po")});
+  cut.isCutAfterPieces = true;
+  ScriptedReply cutEarly = ScriptedReply::streamed({": keep-alive\n\n"});
+  cutEarly.isCutAfterPieces = true;
+  const ScriptedReply good = ScriptedReply::streamed({deltaEvent("Hi "), deltaEvent("you"), kDone});
+  struct Case {
+    std::string name;
+    std::vector<ScriptedReply> replies;
+    std::string pieces;                           // the first choice's text handed over
+    std::optional<std::string> answer;            // none: a failure
+    std::string failure;                          // its description, for a failure
+    std::vector<std::string> linesAfterAttempts;  // after the attempts' own two lines each
+    int retries;
+    std::chrono::milliseconds timeout = 60s;
+  };
+  const Case cases[] = {
+      {"a whole stream", {good}, "Hi you", "Hi you", "", {}, 0},
+      {"cut mid-way: what came stays, and the failure is final",
+       {cut, good},
+       "Half a po",
+       std::nullopt,
+       "{curl 18}",  // libcurl's partial file: the transport error, unchanged
+       {"[error] Network error occurred: {curl}"},
+       0},
+      {"cut before any word: retried as a lost connection",
+       {cutEarly, good},
+       "Hi you",
+       "Hi you",
+       "",
+       {"Retrying due to network error... attempts remaining: 3"},
+       1},
+      {"[DONE] without content",
+       {ScriptedReply::streamed({kDone})},
+       "",
+       std::nullopt,
+       "No choices in response",
+       {"[error] No chat choices available in the response data"},
+       0},
+      {"a server that answers with one JSON body",
+       {ScriptedReply::with(200, answerSaying("whole"))},
+       "",
+       "whole",
+       "",
+       {},
+       0},
+      {"an event larger than the limit after a word",
+       {ScriptedReply::streamed(
+           {deltaEvent("Hey "), deltaEvent(std::string(kMaxStreamEventBytes, 'x'))})},
+       "Hey ",
+       std::nullopt,
+       "An event of the answer is larger than " + std::to_string(kMaxStreamEventBytes) + " bytes.",
+       {kParsingFailed, "[error] JSON parsing error: An event of the answer is larger than " +
+                            std::to_string(kMaxStreamEventBytes) + " bytes."},
+       0},
+      {"a bad first event is retried like an answer that does not decode",
+       {ScriptedReply::streamed({"data: {oops\n\n"}), good},
+       "Hi you",
+       "Hi you",
+       "",
+       {kParsingFailed, "Retrying due to JSON parsing error... attempts remaining: 3"},
+       1},
+      {"a stream that stalls past the time-out",
+       {[] {
+         ScriptedReply stalled = ScriptedReply::streamed({deltaEvent("Wait")});
+         stalled.pieces.emplace_back(10s, kDone);
+         return stalled;
+       }()},
+       "Wait",
+       std::nullopt,
+       "{curl 28}",  // libcurl's time-out
+       {"[error] Network error occurred: {curl}"},
+       0,
+       500ms},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedHttpServer server;
+    for (const auto& reply : c.replies) server.enqueue(reply);
+
+    const StreamRun run = runStream(server.baseUrl(), 3, 1, c.timeout);
+
+    EXPECT_EQ(run.text(), c.pieces);
+    std::string failure;
+    if (c.answer) {
+      EXPECT_EQ(run.result, (NetworkManager::Choices{*c.answer}));
+    } else {
+      ASSERT_FALSE(run.result);
+      failure = run.result.error().description;
+      if (c.failure.starts_with("{curl ")) {
+        EXPECT_EQ(run.result.error().domain, "curl");
+        EXPECT_EQ(std::to_string(run.result.error().code) + "}", c.failure.substr(6));
+      } else {
+        EXPECT_EQ(failure, c.failure);
+      }
+    }
+    std::vector<std::string> expected;
+    for (int i = 0; i <= c.retries; ++i) {
+      expected.push_back(kParamsLine);
+      expected.push_back(kStreamModelLine);
+      if (i == 0 && c.retries > 0) {
+        expected.insert(expected.end(), c.linesAfterAttempts.begin(), c.linesAfterAttempts.end());
+      }
+    }
+    if (c.retries == 0) {
+      for (std::string line : c.linesAfterAttempts) {
+        if (auto at = line.find("{curl}"); at != std::string::npos) line.replace(at, 6, failure);
+        expected.push_back(line);
+      }
+    }
+    EXPECT_EQ(run.lines, expected);
+    EXPECT_EQ(run.elapsed, c.retries * kCompletionRetryDelay);
+    EXPECT_EQ(server.requests().size(), static_cast<std::size_t>(c.retries + 1));
+  }
+}
+
+TEST(NetworkManagerTest, StreamedChoicesEachGetTheirText) {
+  ScriptedHttpServer server;
+  server.enqueue(ScriptedReply::streamed(
+      {deltaEvent("A", 0) + deltaEvent("B", 1), deltaEvent("a", 0) + deltaEvent("Z", 7), kDone}));
+  const StreamRun run = runStream(server.baseUrl(), 3, 2);
+  EXPECT_EQ(run.result, (NetworkManager::Choices{"Aa", "B"}));
+  EXPECT_EQ(run.pieces.size(), 3u);
+  EXPECT_EQ(nlohmann::json::parse(server.requests().at(0).body)["n"], 2);
+}
+
+TEST(NetworkManagerTest, StopEndsTheStreamAndKeepsWhatCame) {
+  ScriptedHttpServer server;
+  std::vector<std::string> events;
+  for (int i = 0; i < 50; ++i)
+    events.push_back(deltaEvent(std::string("w").append(std::to_string(i)).append(" ")));
+  events.push_back(kDone);
+  server.enqueue(ScriptedReply::streamed(events, 100ms));
+
+  const auto started = std::chrono::steady_clock::now();
+  const StreamRun run = runStream(server.baseUrl(), 3, 1, 60s,
+                                  [](const CompletionStream& stream, std::size_t pieces) {
+                                    if (pieces == 2) stream.stop();
+                                  });
+
+  ASSERT_FALSE(run.result);
+  EXPECT_EQ(run.result.error(), platform::requestCancelledError());
+  EXPECT_EQ(run.text(), "w0 w1 ");
+  // Ended at the stop, not after the 5 s the whole stream takes; and nothing was retried.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+  EXPECT_EQ(run.lines.size(), 2u);
+  EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST(NetworkManagerTest, SharedInstanceIsCreatedOnceUnderConcurrentFirstUse) {
