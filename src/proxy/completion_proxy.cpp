@@ -1,12 +1,17 @@
 #include "proxy/completion_proxy.h"
 
 #include <algorithm>
+#include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <thread>
 
+#include "completion/chat_stream_reader.h"
 #include "completion/network_manager.h"
 #include "platform/bounded_json.h"
 #include "platform/http_server.h"
+#include "platform/run_loop.h"
+#include "proxy/answer_stream.h"
 #include "proxy/offline_responder.h"
 
 namespace lumeno::proxy {
@@ -54,6 +59,58 @@ void clampPenalties(json& request) {
   }
 }
 
+// Whether the client asked for the answer as it is written ("stream": true).
+bool asksForStream(const json& request) {
+  auto stream = request.find("stream");
+  return stream != request.end() && stream->is_boolean() && stream->get<bool>();
+}
+
+// A thread of its own that sends offline answers word by word, so that no server thread waits.
+class StreamPacer {
+ public:
+  StreamPacer() {
+    std::promise<platform::TaskPoster> started;
+    auto poster = started.get_future();
+    thread_ = std::thread([&started] {
+      platform::RunLoop loop;
+      started.set_value(loop.poster());
+      loop.run();
+    });
+    poster_ = poster.get();
+  }
+  ~StreamPacer() {
+    poster_.post([] { platform::RunLoop::current()->stop(); });
+    thread_.join();
+  }
+  StreamPacer(const StreamPacer&) = delete;
+  StreamPacer& operator=(const StreamPacer&) = delete;
+
+  // Sends `steps` to `stream`, the first at once and each later one a pause after the one before;
+  // a stream whose client has gone gets no more.
+  void send(std::shared_ptr<platform::HttpEventStream> stream, std::vector<std::string> steps) {
+    poster_.post([stream = std::move(stream), steps = std::move(steps)]() mutable {
+      sendFrom(0, std::move(stream), std::move(steps));
+    });
+  }
+
+ private:
+  static void sendFrom(std::size_t next, std::shared_ptr<platform::HttpEventStream> stream,
+                       std::vector<std::string> steps) {
+    if (!stream->isOpen()) return;
+    stream->send(std::move(steps[next]));
+    if (++next == steps.size()) return stream->finish();
+    platform::RunLoop::current()
+        ->postDelayed(kStreamWordPause,
+                      [next, stream = std::move(stream), steps = std::move(steps)]() mutable {
+                        sendFrom(next, std::move(stream), std::move(steps));
+                      })
+        .detach();
+  }
+
+  std::thread thread_;
+  platform::TaskPoster poster_;
+};
+
 }  // namespace
 
 std::string CompletionBackEnd::description() const {
@@ -66,6 +123,7 @@ struct CompletionProxy::Handlers {
   const CompletionProxy& proxy;
   const Options& options;
   std::mutex randomMutex;  // the injected source need not be thread-safe
+  StreamPacer pacer;
 
   void complete(const HttpServerRequest& request, const HttpResponder& responder) {
     if (!isJsonContentType(request.headers.value("Content-Type"))) {
@@ -89,7 +147,13 @@ struct CompletionProxy::Handlers {
       answer = offlineAnswer(*body, options.random ? *options.random : platform::processRandom());
     }
     if (!answer) return responder.send(errorResponse(400, answer.error().description));
-    responder.send(HttpServerResponse::with(200, answer->dump(), kJson));
+    if (!asksForStream(*body))
+      return responder.send(HttpServerResponse::with(200, answer->dump(), kJson));
+    // The server answers 503 itself when it has too many streams open.
+    auto stream = responder.openEventStream();
+    if (!stream) return;
+    stream->setLossless();
+    pacer.send(std::move(stream), streamSteps(*answer));
   }
 
   // Answers when the upstream has, on the HTTP client's thread; the server's thread goes on.
@@ -107,18 +171,61 @@ struct CompletionProxy::Handlers {
 
     platform::HttpClient& client =
         options.client ? *options.client : platform::HttpClient::shared();
-    client.start(std::move(forwarded), [responder](platform::HttpReply reply) {
-      if (reply.error || !reply.response || !reply.body) {
-        const std::string why = reply.error ? reply.error->description : "no answer";
-        return responder.send(errorResponse(502, "The upstream server could not be reached: " + why,
-                                            "upstream_error"));
+    if (asksForStream(body)) return relay(std::move(forwarded), client, responder);
+    client.start(std::move(forwarded),
+                 [responder](platform::HttpReply reply) { passOn(std::move(reply), responder); });
+  }
+
+  // The upstream's whole answer, or 502 when there is none.
+  static void passOn(platform::HttpReply reply, const HttpResponder& responder) {
+    if (reply.error || !reply.response || !reply.body) {
+      const std::string why = reply.error ? reply.error->description : "no answer";
+      return responder.send(
+          errorResponse(502, "The upstream server could not be reached: " + why, "upstream_error"));
+    }
+    HttpServerResponse answer;
+    answer.status = reply.response->status;
+    answer.headers.add("Content-Type",
+                       reply.response->headers.value("Content-Type").value_or(kJson));
+    answer.body = std::move(*reply.body);
+    responder.send(std::move(answer));
+  }
+
+  // Passes an event stream from the upstream on as it comes, each piece when it arrives; its
+  // bound applies to the running total. Any other answer (an error, a server that does not
+  // stream) is passed on whole, as forward() does.
+  static void relay(platform::HttpRequest forwarded, platform::HttpClient& client,
+                    const HttpResponder& responder) {
+    struct Relay {
+      bool hasHead = false;
+      std::shared_ptr<platform::HttpEventStream> stream;
+      std::string body;
+    };
+    auto relay = std::make_shared<Relay>();
+    forwarded.onBodyPiece = [relay, responder](const platform::HttpResponse& head,
+                                               std::string_view piece) {
+      if (!relay->hasHead) {
+        relay->hasHead = true;
+        if (head.status == 200 &&
+            completion::isEventStream(head.headers.value("Content-Type").value_or(""))) {
+          relay->stream = responder.openEventStream();
+          if (!relay->stream) return false;
+          relay->stream->setLossless();
+        }
       }
-      HttpServerResponse answer;
-      answer.status = reply.response->status;
-      answer.headers.add("Content-Type",
-                         reply.response->headers.value("Content-Type").value_or(kJson));
-      answer.body = std::move(*reply.body);
-      responder.send(std::move(answer));
+      if (!relay->stream) {
+        relay->body.append(piece);
+        return true;
+      }
+      if (!relay->stream->isOpen()) return false;  // the client has gone
+      relay->stream->send(std::string(piece));
+      return true;
+    };
+    client.start(std::move(forwarded), [relay, responder](platform::HttpReply reply) {
+      // A stream cut short ends without its "[DONE]", which tells the client.
+      if (relay->stream) return relay->stream->finish();
+      if (!reply.error) reply.body = std::move(relay->body);
+      passOn(std::move(reply), responder);
     });
   }
 };

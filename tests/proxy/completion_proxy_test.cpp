@@ -4,8 +4,10 @@
 #include <httplib.h>
 
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "completion/chat_completion_answers.h"
 #include "completion/chat_gpt_response.h"
 #include "completion/network_manager.h"
 #include "fakes/fresh_defaults_store.h"
@@ -60,6 +62,105 @@ TEST(CompletionProxyTest, OfflineAnswerThroughTheCompletionClient) {
 
   ASSERT_TRUE(*result) << result->error();
   EXPECT_TRUE(**result == "Hi there, trouble" || **result == "Is it hot in here") << **result;
+}
+
+// One streamed generation through `base`: each piece with when it came, and the outcome.
+struct Streamed {
+  std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> pieces;
+  std::optional<platform::Result<completion::NetworkManager::Choices>> result;
+  std::string text() const {
+    std::string all;
+    for (const auto& [piece, at] : pieces) all += piece;
+    return all;
+  }
+};
+Streamed streamThrough(const std::string& base, const std::string& prompt) {
+  platform::RunLoop loop(platform::RunLoop::Time::virtualTime);
+  platform::ConsoleCapture console;
+  platform::HttpClient client;
+  completion::NetworkManager manager(client, base);
+  Streamed streamed;
+  std::mutex mutex;
+  manager.streamCompletions(
+      prompt, catalogue::ConversationOpenerType::joke, 0, 1,
+      [&](std::size_t, std::string_view text) {
+        std::lock_guard lock(mutex);
+        streamed.pieces.emplace_back(std::string(text), std::chrono::steady_clock::now());
+      },
+      [&, poster = loop.poster()](platform::Result<completion::NetworkManager::Choices> r) {
+        poster.post([&, r] { streamed.result = r; });
+      });
+  EXPECT_TRUE(loop.runUntil([&] { return streamed.result.has_value(); }, 20s));
+  return streamed;
+}
+
+TEST(CompletionProxyTest, OfflineAnswersStreamWordByWordAtAReadingPace) {
+  auto proxy = startProxy();
+  ASSERT_TRUE(proxy);
+  const Streamed streamed = streamThrough(
+      proxy->baseUrl(), "Examples:\n\"Roses are red and violets are blue\"\n\nCraft one.\n");
+  ASSERT_TRUE(streamed.result && *streamed.result) << streamed.result->error();
+  EXPECT_EQ(**streamed.result,
+            completion::NetworkManager::Choices{"Roses are red and violets are blue"});
+  ASSERT_EQ(streamed.pieces.size(), 7u);
+  EXPECT_EQ(streamed.pieces[1].first, " are");
+  EXPECT_EQ(streamed.text(), "Roses are red and violets are blue");
+  EXPECT_GE(streamed.pieces.back().second - streamed.pieces.front().second, 6 * 25ms);
+}
+
+TEST(CompletionProxyTest, AnUpstreamStreamIsPassedOnAsItComes) {
+  const auto event = [](const std::string& content) {
+    return "data: " +
+           json{{"choices", {{{"index", 0}, {"delta", {{"content", content}}}}}}}.dump() + "\n\n";
+  };
+  ScriptedReply cut = ScriptedReply::streamed({event("Half"), event(" a po")});
+  cut.isCutAfterPieces = true;
+  struct Case {
+    std::string name;
+    ScriptedReply upstreamReply;
+    std::string text;  // what the client was handed piece by piece
+    std::optional<std::string> answer;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"a stream, with pauses",
+       ScriptedReply::streamed({event("Roses"), event(" are"), event(" red"), "data: [DONE]\n\n"},
+                               150ms),
+       "Roses are red", "Roses are red", ""},
+      {"an upstream that does not stream",
+       ScriptedReply::with(200, completion::testing::answerSaying("all at once")), "",
+       "all at once", ""},
+      {"an upstream cut mid-way", cut, "Half a po", std::nullopt,
+       "The answer stopped before its end."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedHttpServer upstream;
+    upstream.enqueue(c.upstreamReply);
+    platform::HttpClient upstreamClient;
+    auto proxy = startProxy({.upstream = Upstream{upstream.baseUrl() + "/v1", "", "m"},
+                             .client = &upstreamClient,
+                             .upstreamTimeout = 5s,
+                             .random = nullptr,
+                             .publicHostNames = {}});
+    ASSERT_TRUE(proxy);
+
+    const Streamed streamed = streamThrough(proxy->baseUrl(), "hi");
+
+    EXPECT_EQ(streamed.text(), c.text);
+    ASSERT_TRUE(streamed.result);
+    if (c.answer) {
+      EXPECT_EQ(*streamed.result, completion::NetworkManager::Choices{*c.answer});
+    } else {
+      ASSERT_FALSE(*streamed.result);
+      EXPECT_EQ(streamed.result->error().description, c.failure);
+    }
+    if (c.name == "a stream, with pauses") {
+      ASSERT_EQ(streamed.pieces.size(), 3u);
+      EXPECT_GE(streamed.pieces[2].second - streamed.pieces[0].second, 250ms) << "not buffered";
+    }
+    EXPECT_EQ(json::parse(upstream.requests().at(0).body)["stream"], true);
+  }
 }
 
 TEST(CompletionProxyTest, ForwardsWithClampedPenaltiesAndBearerKey) {
