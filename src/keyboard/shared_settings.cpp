@@ -47,4 +47,12 @@ platform::Result<void> SharedSettings::setSuggestionCount(int count) {
   return store_.setInteger(kSuggestionCountKey, count);
 }
 
+bool SharedSettings::showAnswersAsWritten() const {
+  return store_.integer(kShowAnswersAsWrittenKey) == 1;
+}
+
+platform::Result<void> SharedSettings::setShowAnswersAsWritten(bool isOn) {
+  return store_.setInteger(kShowAnswersAsWrittenKey, isOn ? 1 : 0);
+}
+
 }  // namespace lumeno::keyboard

@@ -20,6 +20,9 @@ inline constexpr std::string_view kDefaultLanguage = "English";
 inline constexpr std::string_view kSuggestionCountKey = "suggestionCount";
 inline constexpr int kSingleSuggestion = 1;
 inline constexpr int kSeveralSuggestions = 3;
+// Whether answers are written into the field as the model writes them (the containing app's
+// "Show answers as they are written"): the integer 1 for on; off when absent.
+inline constexpr std::string_view kShowAnswersAsWrittenKey = "showAnswersAsWritten";
 
 class SharedSettings {
  public:
@@ -39,6 +42,9 @@ class SharedSettings {
   int suggestionCount() const;
   // Refuses anything but 1 and 3.
   platform::Result<void> setSuggestionCount(int count);
+  // Off unless the stored value is 1.
+  bool showAnswersAsWritten() const;
+  platform::Result<void> setShowAnswersAsWritten(bool isOn);
 
   platform::DefaultsStore& store() { return store_; }
   const platform::DefaultsStore& store() const { return store_; }

@@ -58,6 +58,10 @@ void MenuView::generate(std::optional<HostReplacement> replacement) {
   const ConversationOpenerType kind =
       !stack.empty() && stack.back().type ? *stack.back().type : ConversationOpenerType::compliment;
 
+  if (showsAnswersAsWritten()) {
+    generateStreamed(std::move(prompt), kind, std::move(replacement));
+    return;
+  }
   completion::NetworkManager& network =
       services_.networkManager ? *services_.networkManager : completion::NetworkManager::shared();
   // The client answers on its worker thread; the answer is handled on this menu's loop.
@@ -121,8 +125,12 @@ void MenuView::writeAnswer(std::vector<std::string> choices,
   }
   isWritingHost_ = false;
   write.after = readHostFieldState(proxy);
-  write.showsChips = suggestionCount() > keyboard::kSingleSuggestion;
   write.choices = std::move(choices);
+  rememberWrite(std::move(write));
+}
+
+void MenuView::rememberWrite(LastWrite write) {
+  write.showsChips = suggestionCount() > keyboard::kSingleSuggestion;
   lastWrite_ = std::move(write);
   if (lastWrite_->wasImprove && loop_) {
     showUndoAfterImprove_ = true;
@@ -160,6 +168,11 @@ std::optional<ImproveUndo> MenuView::undoAfterImprove() const {
 }
 
 std::vector<std::string> MenuView::suggestions() const {
+  if (stream_ && suggestionCount() > keyboard::kSingleSuggestion) {
+    std::vector<std::string> choices{stream_->answer.cleaned()};
+    for (const std::string& other : stream_->otherChoices) choices.push_back(stripQuotes(other));
+    return choices;
+  }
   if (!lastWrite_ || !lastWrite_->showsChips) return {};
   return lastWrite_->choices;
 }
@@ -298,7 +311,10 @@ void MenuView::regenerateIntoHost(HostReplacement replacement) {
 
 void MenuView::insertIntoHost(const HostReplacement& replacement, const std::string& answer) {
   hostProxy().insertText(answer);
-  if (replacement.kind != ButtonType::improve) return;
+  if (replacement.kind == ButtonType::improve) closeImprovePage();
+}
+
+void MenuView::closeImprovePage() {
   PageStack stack = pageStack();
   if (stack.empty()) return;
   stack.pop_back();

@@ -48,6 +48,7 @@ MenuView::MenuView(Bindings bindings, MenuServices services)
 MenuView::~MenuView() {
   // Typing must not go on into a field that is gone.
   setFocused(false);
+  if (stream_) stream_->request.stop();
 }
 
 ui::Action MenuView::weakAction(std::function<void(MenuView&)> action) const {
@@ -100,6 +101,8 @@ void MenuView::selectPage(const catalogue::ConditionalPageData& child) {
 
 void MenuView::goBack() {
   clearNotices();
+  // Leaving the page ends its answer where it is.
+  stopStreaming();
   if (showInputOptions_) {
     showInputOptions_ = false;
     return;

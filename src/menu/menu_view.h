@@ -25,6 +25,7 @@
 #include "menu/host_field_state.h"
 #include "menu/input_field_proxy.h"
 #include "menu/menu_services.h"
+#include "menu/streamed_answer.h"
 #include "ocr/image_recognition.h"
 #include "platform/error.h"
 #include "platform/run_loop.h"
@@ -112,6 +113,8 @@ class MenuView {
   std::optional<ImproveUndo> undoAfterImprove() const;
   // Swaps the written suggestion for suggestion `index` in place, without a new request.
   void pickSuggestion(std::size_t index);
+  // Ends the answer that is being written into the field as it arrives, keeping what it wrote.
+  void stopStreaming();
 
   // Input panels.
   void chooseScreenshot();
@@ -129,6 +132,8 @@ class MenuView {
   bool showInputField() const { return showInputField_; }
   bool showPhotoPicker() const { return showPhotoPicker_; }
   bool isLoading() const { return isLoading_; }
+  // Whether an answer is being written into the field as it arrives (Stop is offered).
+  bool isStreaming() const { return stream_.has_value(); }
   bool isFocused() const { return isFocused_; }
   const std::string& inputBackgroundText() const { return inputBackgroundText_; }
   const std::optional<std::string>& textToCopy() const { return textToCopy_; }
@@ -167,6 +172,18 @@ class MenuView {
     bool wasImprove = false;
   };
 
+  // An answer being written into the field as it arrives ("Show answers as they are written").
+  struct ActiveStream {
+    std::uint64_t id = 0;
+    completion::CompletionStream request;
+    std::optional<HostReplacement> replacement;
+    StreamedAnswer answer;                  // the first choice: the one in the field
+    std::vector<std::string> otherChoices;  // the others as they arrive, for their chips
+    bool hasWritten = false;
+    HostFieldState before;  // the field before the first write: what Undo puts back
+    HostFieldState after;   // the field as the last write left it
+  };
+
   MenuView(Bindings bindings, MenuServices services);
 
   // An action that runs on this menu if it still exists.
@@ -186,6 +203,16 @@ class MenuView {
   void replaceHostText(catalogue::ButtonType kind);
   void regenerateIntoHost(HostReplacement replacement);
   void insertIntoHost(const HostReplacement& replacement, const std::string& answer);
+  void closeImprovePage();
+  void rememberWrite(LastWrite write);
+  bool showsAnswersAsWritten() const;
+  void generateStreamed(std::string prompt, catalogue::ConversationOpenerType kind,
+                        std::optional<HostReplacement> replacement);
+  void applyStreamPiece(std::uint64_t id, std::size_t choice, std::string_view text);
+  void applyStreamResult(std::uint64_t id, platform::Result<std::vector<std::string>> outcome);
+  // Writes the stream's next cleaned text; false when the user has changed the field meanwhile.
+  bool writeStreamText(ActiveStream& stream, std::string text);
+  void endStream(const std::optional<platform::Error>& failure);
   void restoreHostText(const HostReplacement& replacement);
   void refuseEmptyImprove();
   // Whether the field has changed since the keyboard's last write; forgets that write if so.
@@ -201,6 +228,7 @@ class MenuView {
                        const ui::Environment& environment) const;
   ui::View resultRow(const catalogue::ConditionalPageData& page) const;
   ui::View undoButton() const;
+  ui::View stopButton() const;
   std::vector<ui::View> suggestionChips() const;
   std::vector<ui::View> inputOptionItems() const;
   ui::View typedInputRow() const;
@@ -233,6 +261,8 @@ class MenuView {
   bool showUndoAfterImprove_ = false;
   platform::TaskHandle undoAfterImproveTimeout_;
   platform::TimePoint undoAfterImproveEnd_{};
+  std::optional<ActiveStream> stream_;
+  std::uint64_t lastStreamId_ = 0;
 
   ExplanationCards cards_;
 };

@@ -120,7 +120,12 @@ View MenuView::backButton() const {
 
 View MenuView::resultRow(const ConditionalPageData& page) const {
   std::vector<View> items{emptySpace(20)};
-  if (isLoading_) {
+  if (isLoading_ && stream_) {
+    // The answer is being written: it can be stopped, and the other choices fill their chips.
+    items.push_back(stopButton());
+    for (View& chip : suggestionChips()) items.push_back(std::move(chip));
+    items.push_back(Spacer());
+  } else if (isLoading_) {
     items.insert(items.end(), {Spacer(), ProgressView(), Spacer()});
   } else {
     View bubble = HStack({Symbol("arrow.clockwise") | font(Font::system(14)) |
@@ -147,6 +152,16 @@ View MenuView::resultRow(const ConditionalPageData& page) const {
 
 View MenuView::undoButton() const {
   return menu::undoButton(weakAction([](MenuView& menu) { menu.undo(); }));
+}
+
+View MenuView::stopButton() const {
+  View label =
+      HStack({Symbol("stop.circle") | font(Font::system(14)) | foreground(Color::black()),
+              Text("Stop") | font(Font::system(14, FontWeight::bold)) | foreground(Color::black())},
+             {.spacing = 4}) |
+      padding(8) | background(Color::lightGray()) | clip(continuousCorners(10));
+  return Button(std::move(label), weakAction([](MenuView& menu) { menu.stopStreaming(); })) |
+         buttonStyle(menuButtonStyle()) | id("stop");
 }
 
 std::vector<View> MenuView::suggestionChips() const {
