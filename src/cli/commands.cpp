@@ -22,7 +22,7 @@ const std::vector<Command>& commands() {
        "shows or sets the AI back end (an OpenAI-compatible server, or the offline samples); "
        "the key is read from standard input",
        runBackendCommand},
-      {"complete", "complete --kind KIND [--verbose] PROMPT",
+      {"complete", "complete --kind KIND [--stream] [--verbose] PROMPT",
        "sends PROMPT through the completion client and prints the answer", runCompleteCommand},
       {"defaults",
        "defaults read|write|delete SUITE [KEY [VALUE | -string T | -int N | -array A ...]]",

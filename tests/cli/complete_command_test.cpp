@@ -64,6 +64,28 @@ TEST_F(CompleteCommandTest, FailuresAreOneSentence) {
   EXPECT_THROW(commandOutput(runCompleteCommand, {"--kind", "joke", "hi"}), CommandError);
 }
 
+TEST_F(CompleteCommandTest, StreamPrintsTheAnswerFromAStreamOrAWholeBody) {
+  const std::string improve =
+      "Improve it.Check grammar and return original message with corrected mistakes: i has a dog\n";
+  EXPECT_EQ(commandOutput(runCompleteCommand, {"--kind", "improve", "--stream", improve}),
+            "i has a dog\n")
+      << "the embedded offline proxy streams";
+
+  ScriptedHttpServer proxy;
+  proxy.enqueue(ScriptedReply::streamed(
+      {"data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\"Roses\"}}]}\n\n",
+       "data: {\"choices\":[{\"index\":0,\"delta\":{\"content\":\" are red\"}}]}\n\n",
+       "data: [DONE]\n\n"}));
+  proxy.enqueue(ScriptedReply::with(200, completion::testing::answerSaying("whole")));
+  environment_.set("LUMENO_PROXY_URL", proxy.baseUrl());
+  EXPECT_EQ(commandOutput(runCompleteCommand, {"--stream", "--kind", "reply", "girl: hi"}),
+            "Roses are red\n");
+  EXPECT_EQ(commandOutput(runCompleteCommand, {"--stream", "--kind", "reply", "girl: hi"}),
+            "whole\n");
+  ASSERT_EQ(proxy.requests().size(), 2u);
+  EXPECT_NE(proxy.requests()[0].body.find("\"stream\":true"), std::string::npos);
+}
+
 TEST_F(CompleteCommandTest, UsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
       {"hi"},
