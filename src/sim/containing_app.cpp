@@ -56,6 +56,14 @@ platform::Result<void> ContainingApp::setSuggestionCount(int count) {
   return settings_.setSuggestionCount(count);
 }
 
+bool ContainingApp::showAnswersAsWritten() const {
+  return settings_.showAnswersAsWritten();
+}
+
+platform::Result<void> ContainingApp::setShowAnswersAsWritten(bool isOn) {
+  return settings_.setShowAnswersAsWritten(isOn);
+}
+
 ui::View ContainingApp::settingsPage() {
   const std::string selected = selectedLanguage();
   std::vector<ui::View> rows;
@@ -74,25 +82,34 @@ ui::View ContainingApp::settingsPage() {
   return appPage(
              "Lumeno",
              ui::ScrollView(
-                 ui::VStack({groupedSection("SUGGESTIONS", std::move(suggestionRows),
-                                            "With 3, the keyboard offers three to pick from."),
-                             groupedSection("",
-                                            {linkRow(
-                                                "AI back end",
-                                                [this] {
-                                                  backEnd_->reload();
-                                                  show_(Screen::containingBackEnd);
-                                                },
-                                                "settings.backEnd", backEnd_->choiceSummary())},
-                                            "Who writes the suggestions: sample texts, or a "
-                                            "model on a server you choose."),
-                             groupedSection("OUTPUT LANGUAGE", std::move(rows),
-                                            "Lumeno writes its suggestions in this language."),
-                             groupedSection("", {linkRow(
-                                                    "Keyboard Help",
-                                                    [this] { openURL_("lumeno://keyboardfaq"); },
-                                                    "settings.help")})},
-                            {.spacing = 24}) |
+                 ui::VStack(
+                     {groupedSection("SUGGESTIONS", std::move(suggestionRows),
+                                     "With 3, the keyboard offers three to pick from."),
+                      groupedSection(
+                          "",
+                          {switchRow(
+                              "Show answers as they are written", showAnswersAsWritten(),
+                              [this] { (void)setShowAnswersAsWritten(!showAnswersAsWritten()); },
+                              "settings.stream")},
+                          "Words appear in the message as the model writes "
+                          "them, and Stop keeps what is there."),
+                      groupedSection("",
+                                     {linkRow(
+                                         "AI back end",
+                                         [this] {
+                                           backEnd_->reload();
+                                           show_(Screen::containingBackEnd);
+                                         },
+                                         "settings.backEnd", backEnd_->choiceSummary())},
+                                     "Who writes the suggestions: sample texts, or a "
+                                     "model on a server you choose."),
+                      groupedSection("OUTPUT LANGUAGE", std::move(rows),
+                                     "Lumeno writes its suggestions in this language."),
+                      groupedSection(
+                          "", {linkRow(
+                                  "Keyboard Help", [this] { openURL_("lumeno://keyboardfaq"); },
+                                  "settings.help")})},
+                     {.spacing = 24}) |
                  ui::padding({.bottom = 24})),
              [this] { show_(Screen::chat); }) |
          ui::id("containingSettings");

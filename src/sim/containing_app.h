@@ -1,8 +1,9 @@
 #pragma once
 // The containing app that ships the keyboard: its settings page, where the user chooses the output
 // language (stored as "selectedLanguage" in the shared app-group suite, which the keyboard reads)
-// and how many suggestions to get, its "AI back end" page (BackEndPage), and its keyboard help
-// page, which explains how to turn the keyboard and Full Access on.
+// how many suggestions to get and whether answers show as they are written, its "AI back end" page
+// (BackEndPage), and its keyboard help page, which explains how to turn the keyboard and Full
+// Access on.
 
 #include <functional>
 #include <memory>
@@ -37,6 +38,10 @@ class ContainingApp {
   // How many suggestions the keyboard asks for: 1 or 3 (keyboard::SharedSettings).
   int suggestionCount() const;
   platform::Result<void> setSuggestionCount(int count);
+  // Whether the keyboard writes answers into the field as they arrive ("Show answers as they
+  // are written"); off by default.
+  bool showAnswersAsWritten() const;
+  platform::Result<void> setShowAnswersAsWritten(bool isOn);
 
   // The state of the "AI back end" page.
   BackEndPage& backEnd() { return *backEnd_; }
