@@ -1,5 +1,6 @@
 // lumeno run --path P [--input T | --screenshot F] [--host-text T] [--repeat] [--language L]
-//            [--suggestions 1|3 [--pick K]] [--undo] [--timeout S] [--verbose] [--trace]
+//            [--suggestions 1|3 [--pick K]] [--stream] [--undo] [--timeout S] [--verbose]
+//            [--trace]
 // Drives the real keyboard on the headless simulated phone through one journey, tap by tap and
 // key by key, and prints the message field's final text. Exit codes: 0 done, 1 the generation or
 // the screenshot failed, 2 bad arguments or path, 3 time-out.
@@ -40,6 +41,7 @@ struct RunOptions {
   std::optional<std::string> language;
   std::optional<int> suggestions;
   std::optional<int> pick;
+  bool stream = false;  // answers written into the field as they arrive
   std::chrono::seconds timeout{kDefaultTimeoutSeconds};
   bool trace = false;
 };
@@ -124,6 +126,7 @@ class Journey {
   int run(const std::vector<ConditionalPageData>& stack) {
     if (options_->language) chooseLanguage(*options_->language);
     if (options_->suggestions) chooseSuggestions(*options_->suggestions);
+    if (options_->stream) showAnswersAsWritten();
     step(driver_.tap(sim::kChatFieldId), "focus the message field");
     if (device_->keyboardView() == nullptr) fail("the keyboard did not come up");
     step(driver_.tap(featureLabel(stack.front())), "open the feature");
@@ -151,6 +154,14 @@ class Journey {
   void chooseSuggestions(int count) {
     device_->show(sim::Screen::containingSettings);
     step(driver_.tap("suggestions." + std::to_string(count)), "choose the suggestions");
+    step(driver_.tap("app.back"), "leave the settings");
+  }
+
+  void showAnswersAsWritten() {
+    device_->show(sim::Screen::containingSettings);
+    if (!device_->containingApp().showAnswersAsWritten()) {
+      step(driver_.tap("settings.stream"), "turn on showing answers as they are written");
+    }
     step(driver_.tap("app.back"), "leave the settings");
   }
 
@@ -234,6 +245,7 @@ int runRunCommand(Arguments& args) {
   options.trace = args.takeFlag("--trace");
   options.repeat = args.takeFlag("--repeat");
   options.undo = args.takeFlag("--undo");
+  options.stream = args.takeFlag("--stream");
   const auto path = args.takeValue("--path");
   options.input = args.takeValue("--input");
   options.screenshot = args.takeValue("--screenshot");
@@ -299,6 +311,16 @@ int runRunCommand(Arguments& args) {
     }
   } suggestionsRestorer{device, device.containingApp().suggestionCount(),
                         options.suggestions.has_value()};
+
+  // And whether answers show as they are written.
+  struct StreamingRestorer {
+    sim::Device& device;
+    bool stored;
+    bool isNeeded;
+    ~StreamingRestorer() {
+      if (isNeeded) (void)device.containingApp().setShowAnswersAsWritten(stored);
+    }
+  } streamingRestorer{device, device.containingApp().showAnswersAsWritten(), options.stream};
 
   Journey journey(device, options);
   return journey.run(stack);

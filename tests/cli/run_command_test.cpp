@@ -197,6 +197,45 @@ TEST(RunCommandTest, ThreeSuggestionsPickAndUndo) {
   EXPECT_NE(shared->integer("suggestionCount"), 3) << "the user's own setting is back";
 }
 
+TEST(RunCommandTest, StreamWritesTheAnswerAsItArrivesAndPrintsTheFieldAtTheEnd) {
+  const auto event = [](const std::string& content) {
+    return "data: " +
+           nlohmann::json{{"choices", {{{"index", 0}, {"delta", {{"content", content}}}}}}}.dump() +
+           "\n\n";
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> flags;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {"a streamed answer", {"--stream"}, "Hey Roses are red\n"},
+      {"Repeat of a streamed answer", {"--stream", "--repeat"}, "Violets are blue\n"},
+      {"Undo of a streamed answer", {"--stream", "--undo"}, "Hey\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScriptedHttpServer upstream;
+    upstream.enqueue(testing::ScriptedReply::streamed(
+        {event("\"Roses"), event(" are"), event(" red\""), "data: [DONE]\n\n"},
+        std::chrono::milliseconds(20)));
+    upstream.enqueue(testing::ScriptedReply::streamed(
+        {event("Violets"), event(" are blue"), "data: [DONE]\n\n"}));
+    std::vector<std::string> args = {"--path",      "Openers/Craft a poem/Use her name in a poem",
+                                     "--input",     "Anna",
+                                     "--host-text", "Hey"};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    const auto result = runLumenoRun(args, {"LUMENO_UPSTREAM_URL=" + upstream.baseUrl()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(nlohmann::json::parse(upstream.requests().at(0).body)["stream"], true)
+        << "the proxy passes stream upstream";
+  }
+  auto shared = platform::DefaultsStore::open(platform::DefaultsStore::kSharedSuite);
+  ASSERT_TRUE(shared.has_value());
+  EXPECT_NE(shared->integer("showAnswersAsWritten"), 1) << "the user's own setting is back";
+}
+
 TEST(RunCommandTest, AnAnswerThatNeverComesTimesOut) {
   testing::ScriptedHttpServer proxy;
   proxy.enqueue(testing::ScriptedReply::hanging(), 4);
