@@ -20,8 +20,8 @@ struct OcrLine {
   std::vector<OcrWord> words;
   std::string text() const;  // the words joined with single spaces
   // Drops the words at the end read with less than `confidence`: there they are noise (an emoji
-  // or an icon read as letters); before a word read with confidence they are text, if misread (a
-  // bold "Il" on a small screen).
+  // or an icon read as letters), unless spelt like a word ("awesome!!!" in a small face); before a
+  // word read with confidence they are text, if misread (a bold "Il" on a small screen).
   void dropUnsureEnd(double confidence);
 };
 

@@ -731,7 +731,8 @@ class BlockFinder {
     std::vector<int> busy(std::size_t(columns) * rows, 0);
     for (int y = 0; y < height_; ++y) {
       for (int x = 0; x < width_; ++x)
-        busy[std::size_t(y / cell) * columns + x / cell] += !regions_[labels_[y * width_ + x]].isSurface;
+        busy[std::size_t(y / cell) * columns + x / cell] +=
+            !regions_[labels_[y * width_ + x]].isSurface;
     }
     for (int& count : busy) count = count * 100 >= cell * cell * kBusyPercent ? 1 : 0;
     std::vector<int> stack;
@@ -853,8 +854,8 @@ class BlockFinder {
     std::vector<std::vector<int>> byPlane(regions_.size());
     for (int id : candidates) {
       const PixelBox& box = glyphs_[id].box;
-      const bool isRule = box.width() * 4 <= box.height() &&
-                          box.height() * 10 >= typicalHeight_ * kRuleTenths;
+      const bool isRule =
+          box.width() * 4 <= box.height() && box.height() * 10 >= typicalHeight_ * kRuleTenths;
       // Text keeps a margin from the screen's sides; what touches them is a frame's edge.
       const bool isAtSide = box.left == 0 || box.right == width_;
       if (std::max(box.width(), box.height()) <= largest && !isRule && !isAtSide)

@@ -20,5 +20,24 @@ TEST(OcrPageTest, OnlyUnsureWordsAtTheEndOfALineAreDropped) {
   EXPECT_EQ(afterDroppingUnsureEnd({{{}, "sure", 0.45}}), "sure");
 }
 
+TEST(OcrPageTest, AnUnsureWordSpeltLikeOneStaysAtTheEnd) {
+  struct Case {
+    const char* last;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"awesome!!!", "It's awesome!!!"},
+      {"Later.", "It's Later."},
+      {"SOON", "It's SOON"},
+      {"2sMOe", "It's"},
+      {"oKay", "It's"},
+      {"ok!", "It's"},
+      {"a1b2", "It's"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(afterDroppingUnsureEnd({{{}, "It's", 0.9}, {{}, c.last, 0.2}}), c.text) << c.last;
+  }
+}
+
 }  // namespace
 }  // namespace lumeno::reader

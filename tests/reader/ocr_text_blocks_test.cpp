@@ -429,8 +429,8 @@ TEST(OcrTextBlocksTest, SpecksBetweenLettersAreKeptInTheInk) {
 TEST(OcrTextBlocksTest, ASmallerFaceAfterAWideSpaceIsALineOfItsOwn) {
   struct Case {
     const char* name;
-    int gap;          // before the last word
-    int lastHeight;   // of its letters, which stand on the same baseline
+    int gap;         // before the last word
+    int lastHeight;  // of its letters, which stand on the same baseline
     std::size_t blocks;
   };
   const Case cases[] = {
@@ -471,7 +471,7 @@ TEST(OcrTextBlocksTest, AFramesEdgeAtTheScreensSideIsNoLetter) {
 
 TEST(OcrTextBlocksTest, TheRuleBesideAQuoteKeepsItsLinesApart) {
   Canvas canvas(400, 200, kPaper);
-  canvas.letters(20, 20, 6, kBlack);  // sets the size of a letter
+  canvas.letters(20, 20, 6, kBlack);       // sets the size of a letter
   canvas.fill({20, 60, 23, 130}, kBlack);  // the rule, 70 tall
   canvas.letters(30, 64, 6, kBlack);
   canvas.letters(30, 104, 6, kBlack);
