@@ -28,6 +28,9 @@ constexpr int kEdgePercent = 50;
 constexpr std::size_t kMinBridges = 3;
 // A pixel at least this far (largest channel difference) from its surface's colour is ink.
 constexpr int kInkContrast = 48;
+// On a plane whose strongest ink is weak, this share (percent) of it is ink, down to this much.
+constexpr int kFaintInkPercent = 60;
+constexpr int kFaintestInk = 28;
 // Specks smaller than this many pixels are compression noise, not glyphs.
 constexpr int kMinGlyphPixels = 3;
 // Letters shorter than this are unreadable: such marks are specks, dots or commas.
@@ -365,11 +368,25 @@ class BlockFinder {
   }
 
   // Glyphs: 8-connected runs of ink pixels on one plane.
+  // Pale text on a pale bubble (white on lavender) never reaches kInkContrast after compression:
+  // on a plane whose strongest ink is weak, ink counts from a share of that strongest ink.
+  std::vector<int> inkThresholds() const {
+    std::vector<int> strongest(regions_.size(), 0);
+    for (int i = 0; i < int(labels_.size()); ++i) {
+      if (ink_[i] > 0) strongest[planeOf(i)] = std::max<int>(strongest[planeOf(i)], ink_[i]);
+    }
+    for (int& ink : strongest)
+      ink = std::clamp(ink * kFaintInkPercent / 100, kFaintestInk, kInkContrast);
+    return strongest;
+  }
+
   void findGlyphs() {
     glyphOf_.assign(labels_.size(), -1);
+    inkThresholds_ = inkThresholds();
+    auto isInk = [&](int i) { return ink_[i] > 0 && ink_[i] >= inkThresholds_[planeOf(i)]; };
     std::vector<int> stack;
     for (int start = 0; start < int(labels_.size()); ++start) {
-      if (ink_[start] < kInkContrast || glyphOf_[start] >= 0) continue;
+      if (!isInk(start) || glyphOf_[start] >= 0) continue;
       const int id = int(glyphs_.size());
       Glyph glyph;
       glyph.plane = planeOf(start);
@@ -394,7 +411,7 @@ class BlockFinder {
             const Region& region = regions_[labels_[n]];
             isByEdge =
                 isByEdge || region.isSeam || (region.isSurface && region.plane != glyph.plane);
-            if (ink_[n] >= kInkContrast && glyphOf_[n] < 0 && planeOf(n) == glyph.plane) {
+            if (isInk(n) && glyphOf_[n] < 0 && planeOf(n) == glyph.plane) {
               glyphOf_[n] = id;
               stack.push_back(n);
             }
@@ -900,7 +917,7 @@ class BlockFinder {
   void paint(TextBlock& block, int index, const std::vector<int>& blockOf) const {
     const PixelBox& box = block.box;
     const int plane = blockPlanes_[index];
-    int strongest = kInkContrast;
+    int strongest = inkThresholds_[plane];
     for (int y = box.top; y < box.bottom; ++y) {
       for (int x = box.left; x < box.right; ++x) {
         const int i = y * width_ + x;
@@ -941,6 +958,7 @@ class BlockFinder {
   std::vector<int> glyphOf_;
   std::vector<Glyph> glyphs_;
   std::vector<int> blockPlanes_;
+  std::vector<int> inkThresholds_;    // by plane
   std::vector<PixelBox> planeBoxes_;  // each plane's extent, by plane
   std::vector<PixelBox> pictures_;
   int typicalHeight_ = 0;  // median glyph height of the whole image

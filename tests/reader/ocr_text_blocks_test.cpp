@@ -458,6 +458,19 @@ TEST(OcrTextBlocksTest, ASmallerFaceAfterAWideSpaceIsALineOfItsOwn) {
   }
 }
 
+TEST(OcrTextBlocksTest, PaleTextOnAPaleBubbleIsRead) {
+  Canvas canvas(400, 200, kWhite);
+  canvas.letters(20, 20, 6, kBlack);                  // dark text elsewhere keeps its own threshold
+  canvas.fill({100, 80, 300, 140}, {197, 210, 252});  // lavender, and text 43 lighter on it
+  canvas.strokes(120, 100, 8, {240, 245, 255});
+
+  const auto blocks = findTextBlocks(canvas.image());
+
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[1].box, (PixelBox{120, 100, 186, 120}));
+  EXPECT_EQ(inkAt(blocks[1], 120, 110), 0);  // stretched to full ink
+}
+
 TEST(OcrTextBlocksTest, AFramesEdgeAtTheScreensSideIsNoLetter) {
   Canvas canvas(400, 100, kPaper);
   canvas.fill({0, 40, 3, 60}, kBlack);  // near enough to the line to join it
