@@ -169,7 +169,7 @@ std::optional<ImproveUndo> MenuView::undoAfterImprove() const {
 
 std::vector<std::string> MenuView::suggestions() const {
   if (stream_ && suggestionCount() > keyboard::kSingleSuggestion) {
-    std::vector<std::string> choices{stream_->answer.cleaned()};
+    std::vector<std::string> choices{stream_->written};
     for (const std::string& other : stream_->otherChoices) choices.push_back(stripQuotes(other));
     return choices;
   }

@@ -61,7 +61,9 @@ void MenuView::applyStreamPiece(std::uint64_t id, std::size_t choice, std::strin
 
 bool MenuView::writeStreamText(ActiveStream& stream, std::string text) {
   host::TextDocumentProxy& proxy = hostProxy();
-  if (!stream.hasWritten) {
+  const bool isFirst = stream.written.empty();
+  std::string written = text;
+  if (isFirst) {
     if (stream.replacement) {
       stream.before = stream.replacement->fieldBefore;
     } else {
@@ -78,7 +80,7 @@ bool MenuView::writeStreamText(ActiveStream& stream, std::string text) {
   isWritingHost_ = true;
   proxy.insertText(text);
   isWritingHost_ = false;
-  stream.hasWritten = true;
+  stream.written += written;
   stream.after = readHostFieldState(proxy);
   return true;
 }
@@ -117,9 +119,9 @@ void MenuView::endStream(const std::optional<platform::Error>& failure) {
     showFailureCaption_ = true;
     platform::consoleLog("Error: " + failure->description);
   } else {
-    textToCopy_ = stream.answer.cleaned();
+    textToCopy_ = stream.written;
   }
-  if (!stream.hasWritten) {
+  if (stream.written.empty()) {
     if (stream.replacement) restoreHostText(*stream.replacement);
     invalidate();
     return;
@@ -127,7 +129,7 @@ void MenuView::endStream(const std::optional<platform::Error>& failure) {
   LastWrite write;
   write.before = stream.before;
   write.after = stream.after;
-  write.choices.push_back(stream.answer.cleaned());
+  write.choices.push_back(stream.written);
   for (const std::string& other : stream.otherChoices) {
     // Later empty ones offer nothing to pick.
     if (std::string cleaned = stripQuotes(other); !cleaned.empty()) {

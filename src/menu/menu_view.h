@@ -179,9 +179,9 @@ class MenuView {
     std::optional<HostReplacement> replacement;
     StreamedAnswer answer;                  // the first choice: the one in the field
     std::vector<std::string> otherChoices;  // the others as they arrive, for their chips
-    bool hasWritten = false;
-    HostFieldState before;  // the field before the first write: what Undo puts back
-    HostFieldState after;   // the field as the last write left it
+    std::string written;                    // the cleaned text written into the field so far
+    HostFieldState before;                  // the field before the first write: what Undo puts back
+    HostFieldState after;                   // the field as the last write left it
   };
 
   MenuView(Bindings bindings, MenuServices services);

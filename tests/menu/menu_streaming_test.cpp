@@ -211,6 +211,7 @@ TEST(MenuStreamingTest, TypingInTheFieldWhileItStreamsStopsTheAnswer) {
   harness.loop.runUntilIdle();
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(harness.field.text(), "Hi one!") << "the user's text is not written over";
+  EXPECT_EQ(harness.menu->textToCopy(), "one") << "what was written, not what came after";
 }
 
 TEST(MenuStreamingTest, WithTheSettingOffTheRequestDoesNotAskForAStream) {
