@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/image_decoder.h"
 #include "platform/image_drawing.h"
@@ -171,7 +172,7 @@ std::optional<OcrLine> readLine(tesseract::TessBaseAPI& api, PixPtr framed,
       const float confidence = words->Confidence(tesseract::RIL_WORD);
       if (!text) continue;
       std::string word = fixPronoun(text.get());
-      if (!hasLetterOrDigit(word)) continue;
+      if (!hasLetterOrDigit(word) && !isJoiner(word)) continue;
       int left, top, right, bottom;
       if (!words->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) continue;
       line.words.push_back(

@@ -40,9 +40,14 @@ std::string OcrLine::text() const {
 }
 
 void OcrLine::dropUnsureEnd(double confidence) {
-  while (!words.empty() && words.back().confidence < confidence &&
-         !looksLikeAWord(words.back().text))
+  while (!words.empty() &&
+         ((words.back().confidence < confidence && !looksLikeAWord(words.back().text)) ||
+          isJoiner(words.back().text)))
     words.pop_back();
+}
+
+bool isJoiner(std::string_view word) {
+  return word == "-" || word == "\u2013" || word == "\u2014" || word == "&";
 }
 
 nlohmann::json readResultJson(const OcrPage& page) {

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "reader/ocr_text_blocks.h"
@@ -21,9 +22,14 @@ struct OcrLine {
   std::string text() const;  // the words joined with single spaces
   // Drops the words at the end read with less than `confidence`: there they are noise (an emoji
   // or an icon read as letters), unless spelt like a word ("awesome!!!" in a small face); before a
-  // word read with confidence they are text, if misread (a bold "Il" on a small screen).
+  // word read with confidence they are text, if misread (a bold "Il" on a small screen). A joiner
+  // at the end joins nothing and goes too.
   void dropUnsureEnd(double confidence);
 };
+
+// A dash or an ampersand standing alone: it joins the words around it ("Element - you know",
+// "& more"), where other signs alone are mostly an icon or an emoji read as text.
+bool isJoiner(std::string_view word);
 
 // Boxes are in pixels of the image as it was uploaded; lines are in reading order.
 struct OcrPage {

@@ -20,6 +20,16 @@ TEST(OcrPageTest, OnlyUnsureWordsAtTheEndOfALineAreDropped) {
   EXPECT_EQ(afterDroppingUnsureEnd({{{}, "sure", 0.45}}), "sure");
 }
 
+TEST(OcrPageTest, AJoinerStaysBetweenWordsButNotAtTheEnd) {
+  EXPECT_EQ(afterDroppingUnsureEnd({{{}, "Element", 0.9}, {{}, "-", 0.9}, {{}, "you", 0.9}}),
+            "Element - you");
+  EXPECT_EQ(afterDroppingUnsureEnd({{{}, "&", 0.9}, {{}, "more", 0.9}}), "& more");
+  EXPECT_EQ(afterDroppingUnsureEnd({{{}, "Element", 0.9}, {{}, "\u2014", 0.9}}), "Element");
+  EXPECT_EQ(afterDroppingUnsureEnd({{{}, "&", 0.9}}), "");
+  EXPECT_FALSE(isJoiner("--"));
+  EXPECT_FALSE(isJoiner("@"));
+}
+
 TEST(OcrPageTest, AnUnsureWordSpeltLikeOneStaysAtTheEnd) {
   struct Case {
     const char* last;
