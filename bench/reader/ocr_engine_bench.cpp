@@ -10,7 +10,7 @@
 #include "platform/image_drawing.h"
 #include "platform/image_encoder.h"
 #include "reader/ocr_engine.h"
-#include "reader/ocr_text_blocks.h"
+#include "screenshot/text_blocks.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ void BM_FindTextBlocks(benchmark::State& state) {
   const platform::Image image =
       platform::decodeImage(platform::encodeJpeg(keyboardImage(), 0.8).value()).value();
   for (auto _ : state) {
-    auto blocks = reader::findTextBlocks({image.pixelWidth, image.pixelHeight, image.pixels});
+    auto blocks = screenshot::findTextBlocks({image.pixelWidth, image.pixelHeight, image.pixels});
     benchmark::DoNotOptimize(blocks);
   }
 }

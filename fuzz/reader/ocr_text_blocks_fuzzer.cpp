@@ -7,10 +7,11 @@
 #include <span>
 
 #include "reader/ocr_image.h"
-#include "reader/ocr_text_blocks.h"
+#include "screenshot/text_blocks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace lumeno::reader;
+  using namespace lumeno::screenshot;
   const auto bytes = std::span(data, size);
   if (const auto probed = probeImage(bytes); probed && (probed->width <= 0 || probed->height <= 0))
     __builtin_trap();

@@ -18,9 +18,13 @@
 #include "platform/image_decoder.h"
 #include "platform/image_drawing.h"
 #include "reader/ocr_image.h"
+#include "screenshot/text_blocks.h"
 
 namespace lumeno::reader {
 namespace {
+
+using screenshot::TextBlock;
+using screenshot::WordGap;
 
 // Screenshots are shrunk to this many pixels before the layout is analysed: phone screens have
 // fewer, and the analysis needs up to about 70 bytes per pixel on a picture of pure noise.
@@ -238,8 +242,8 @@ platform::Result<OcrPage> OcrEngine::read(std::span<const std::uint8_t> encoded)
   // Analysed pixels per uploaded pixel.
   const double shrink = double(analysed->pixelWidth) / page.width;
 
-  const RgbImage rgb{analysed->pixelWidth, analysed->pixelHeight, analysed->pixels};
-  for (const TextBlock& block : findTextBlocks(rgb)) {
+  const screenshot::RgbImage rgb{analysed->pixelWidth, analysed->pixelHeight, analysed->pixels};
+  for (const TextBlock& block : screenshot::findTextBlocks(rgb)) {
     const double enlargement = std::clamp(
         double(kReadingGlyphHeight) / std::max(1, block.glyphHeight), 1.0, kMaxEnlargement);
     const LinePlacement placement{block.box,  enlargement, shrink,

@@ -6,9 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "reader/ocr_text_blocks.h"
+#include "screenshot/pixel_box.h"
 
 namespace lumeno::reader {
+
+using screenshot::PixelBox;
 
 struct OcrWord {
   PixelBox box;

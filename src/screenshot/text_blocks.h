@@ -5,34 +5,18 @@
 // pixel that is not part of a surface belongs to the surface around it, and its ink is how far its
 // colour lies from that surface's colour: light text on a blue bubble and dark text on a grey one
 // both come out as dark ink on white paper. Ink is grouped into glyphs and glyphs into blocks of
-// one line each, split wherever a wide gap separates them (a time stamp beside a message, the clock
-// and the icons of a status bar). Pictures among the glyphs (emoji, an avatar's disc, a filled
-// icon) are left out with all that lies inside them, and so are blocks that look like icons or
-// avatars rather than text.
+// one line each, split wherever a wide gap separates them (the clock and the icons of a status bar)
+// or a smaller face follows a wide space (a time printed after a message). Pictures among the
+// glyphs (emoji, an avatar's disc, a filled icon) and photos are left out with all that lies inside
+// them, and so are blocks that look like icons or avatars rather than text.
 
 #include <cstdint>
-#include <span>
 #include <vector>
 
-namespace lumeno::reader {
+#include "screenshot/pixel_box.h"
+#include "screenshot/rgb_image.h"
 
-// Tightly packed 8-bit RGB rows, 3 bytes per pixel.
-struct RgbImage {
-  int width = 0;
-  int height = 0;
-  std::span<const std::uint8_t> pixels;
-};
-
-// Pixel rectangle; right and bottom are exclusive.
-struct PixelBox {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-  int width() const { return right - left; }
-  int height() const { return bottom - top; }
-  friend bool operator==(const PixelBox&, const PixelBox&) = default;
-};
+namespace lumeno::screenshot {
 
 // Where two words of a line meet: the blank columns between them.
 struct WordGap {
@@ -55,4 +39,4 @@ inline constexpr std::int64_t kMaxTextBlockPixels = 1 << 24;
 // than kMaxTextBlockPixels pixels (shrink it first), gives no blocks.
 std::vector<TextBlock> findTextBlocks(const RgbImage& image);
 
-}  // namespace lumeno::reader
+}  // namespace lumeno::screenshot

@@ -1,10 +1,10 @@
-#include "reader/ocr_text_blocks.h"
+#include "screenshot/text_blocks.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 
-namespace lumeno::reader {
+namespace lumeno::screenshot {
 namespace {
 
 using Colour = std::array<std::uint8_t, 3>;
@@ -519,4 +519,4 @@ TEST(OcrTextBlocksTest, ShortPixelBufferGivesNoBlocks) {
 }
 
 }  // namespace
-}  // namespace lumeno::reader
+}  // namespace lumeno::screenshot

@@ -1,4 +1,4 @@
-#include "reader/ocr_text_blocks.h"
+#include "screenshot/text_blocks.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include <span>
 #include <utility>
 
-namespace lumeno::reader {
+namespace lumeno::screenshot {
 namespace {
 
 // Neighbouring pixels whose largest channel difference is at most this lie on one surface: wide
@@ -972,4 +972,4 @@ std::vector<TextBlock> findTextBlocks(const RgbImage& image) {
   return BlockFinder(image).run();
 }
 
-}  // namespace lumeno::reader
+}  // namespace lumeno::screenshot
