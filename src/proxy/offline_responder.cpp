@@ -5,6 +5,9 @@
 #include <sstream>
 #include <utility>
 
+#include "proxy/offline_prompt.h"
+#include "proxy/offline_texts.h"
+
 namespace lumeno::proxy {
 
 namespace {
@@ -72,7 +75,9 @@ std::string offlineReplyText(std::string_view prompt, platform::Random& random) 
 
 std::vector<std::string> offlineReplyTexts(std::string_view prompt, std::size_t count,
                                            platform::Random& random) {
-  auto pool = quotedExamples(prompt);
+  // Its own texts from her name and the user's material first; else the prompt's examples.
+  auto pool = offlineTexts(readOfflinePrompt(prompt));
+  if (pool.empty()) pool = quotedExamples(prompt);
   if (pool.empty()) return {userTextOfLastLine(prompt)};
   // Drawn without putting back; a text that the prompt quotes twice is offered once.
   std::vector<std::string> chosen;

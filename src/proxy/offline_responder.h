@@ -2,11 +2,12 @@
 // The completion proxy's answer when no upstream model is configured, so that the keyboard works
 // on a machine without internet. It is labelled as such: its model is "lumeno-offline".
 //
-// It echoes material from the prompt: one of the quoted example messages, drawn at random, or,
-// when the prompt quotes none (Improve), its last non-empty line without the instruction or
-// speaker label before its first ": ", so that Improve hands a one-line text back unchanged.
-// Asked for several choices ("n"), it draws that many different examples, as far as the prompt
-// has different ones; without examples there is only the one text to give.
+// It answers from the prompt: a sample text of the kind asked for that uses her name and a detail
+// of what was typed or read (offline_texts.h), the chosen improvement applied to the field's
+// text, or, when the user gave nothing to write from, one of the prompt's quoted examples drawn at
+// random. A prompt it cannot read gets its last non-empty line back without the instruction or
+// speaker label before its first ": ". Asked for several choices ("n"), it draws that many
+// different texts, as far as it has different ones.
 
 #include <nlohmann/json.hpp>
 #include <string>

@@ -31,10 +31,10 @@ TEST(OfflineResponderTest, AnswerText) {
   };
   const Case cases[] = {
       {"a drawn example", kHeader + "\"one\",\n\"two\",\n\"three\"\n\nCraft it: Ann\n", 1, "two"},
-      {"improve gives the user's text back",
+      {"improve corrects the user's text",
        "Improve the given conversation opener. The final output should be a standalone text."
        "Check grammar and return original message with corrected mistakes: i has a dog\n",
-       0, "i has a dog"},
+       0, "I have a dog."},
       {"reply gives the last line's words",
        "This is a dialog...Make it funny: guy: hi\ngirl: hey you\n\n", 0, "hey you"},
       {"an unterminated quote is no example block", "Write something\n\"unfinished", 0,

@@ -1,0 +1,284 @@
+#include "proxy/offline_texts.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <utility>
+
+namespace lumeno::proxy {
+
+namespace {
+
+bool isAlpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+
+std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// Replaces whole words (ASCII letters and apostrophes around them) found in `fixes`.
+template <std::size_t N>
+std::string fixWords(std::string_view text,
+                     const std::array<std::pair<std::string_view, std::string_view>, N>& fixes) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    if (!isAlpha(text[at])) {
+      out += text[at++];
+      continue;
+    }
+    std::size_t end = at;
+    while (end < text.size() && (isAlpha(text[end]) || text[end] == '\'')) ++end;
+    const auto word = text.substr(at, end - at);
+    const auto fix = std::ranges::find(fixes, word, &std::pair<std::string_view, std::string_view>::first);
+    out += fix == fixes.end() ? word : fix->second;
+    at = end;
+  }
+  return out;
+}
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 24> kSlips{{
+    {"i", "I"},          {"im", "I'm"},         {"Im", "I'm"},         {"i'm", "I'm"},
+    {"ive", "I've"},     {"i've", "I've"},      {"i'd", "I'd"},        {"i'll", "I'll"},
+    {"dont", "don't"},   {"cant", "can't"},     {"wont", "won't"},     {"didnt", "didn't"},
+    {"doesnt", "doesn't"}, {"isnt", "isn't"},   {"wasnt", "wasn't"},   {"youre", "you're"},
+    {"thats", "that's"}, {"whats", "what's"},   {"teh", "the"},        {"alot", "a lot"},
+    {"definately", "definitely"}, {"wierd", "weird"}, {"recieve", "receive"}, {"untill", "until"},
+}};
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kAgreement{{
+    {"I has", "I have"},     {"I is", "I am"},
+    {"you was", "you were"}, {"we was", "we were"},   {"they was", "they were"},
+    {"he have", "he has"},   {"she have", "she has"}, {"it have", "it has"},
+}};
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kSlang{{
+    {"u", "you"},        {"ur", "your"},          {"r", "are"},        {"gonna", "going to"},
+    {"wanna", "want to"}, {"gotta", "have to"},   {"ya", "you"},       {"pls", "please"},
+    {"thx", "thanks"},   {"tho", "though"},       {"cuz", "because"},  {"kinda", "kind of"},
+}};
+
+bool isQuestionWord(std::string_view word) {
+  static constexpr std::array<std::string_view, 17> kWords{
+      "what", "how", "why", "where", "when", "who", "which", "do",    "does",
+      "did",  "are", "is",  "can",   "could", "would", "will", "should"};
+  std::string folded(word);
+  std::ranges::transform(folded, folded.begin(), [](unsigned char c) { return std::tolower(c); });
+  return std::ranges::find(kWords, folded) != kWords.end();
+}
+
+// Capitalises the first letter of the text and of each sentence after ". ", "! " or "? ".
+std::string capitaliseSentences(std::string text) {
+  bool start = true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (start && isAlpha(c)) {
+      text[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      start = false;
+    } else if (c == '.' || c == '!' || c == '?' || c == '\n') {
+      start = true;
+    } else if (c != ' ' && c != '"' && c != '\'') {
+      start = false;
+    }
+  }
+  return text;
+}
+
+// Ends the text with a full stop, or a question mark when it opens as a question, unless it ends
+// in punctuation or something that is not a letter or digit (an emoji, a smiley).
+std::string withFinalPunctuation(std::string text) {
+  if (text.empty()) return text;
+  const unsigned char last = static_cast<unsigned char>(text.back());
+  if (!std::isalnum(last)) return text;
+  std::size_t end = 0;
+  while (end < text.size() && isAlpha(text[end])) ++end;
+  text += isQuestionWord(std::string_view(text).substr(0, end)) ? "?" : ".";
+  return text;
+}
+
+std::string tidySpacing(std::string text) {
+  std::ranges::replace(text, '\t', ' ');
+  text = replaceAll(std::move(text), "  ", " ");
+  for (std::string_view mark : {" ,", " .", " !", " ?"}) {
+    text = replaceAll(std::move(text), mark, mark.substr(1));
+  }
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string withoutTrailingPunctuation(std::string text) {
+  while (!text.empty() && std::string_view(".!?").find(text.back()) != std::string_view::npos) {
+    text.pop_back();
+  }
+  return text;
+}
+
+// A sentence's worth of material, for the openers: her name (or nothing), a detail (or a phrase
+// that stands for one).
+struct Slots {
+  std::string name;      // "Anna" or ""
+  std::string detail;    // "hiking" or "your bio"
+  std::string interest;  // "hiking" or "a good laugh", for "if ... is your thing"
+  std::string comma;     // ", Anna" or ""
+  std::string greeting;  // "Anna, " or ""
+};
+
+Slots slotsOf(const OfflinePrompt& prompt) {
+  Slots slots;
+  slots.name = prompt.herName;
+  slots.detail = prompt.detail.empty() ? "your bio" : prompt.detail;
+  slots.interest = prompt.detail.empty() ? "a good laugh" : prompt.detail;
+  if (!slots.name.empty()) {
+    slots.comma = ", " + slots.name;
+    slots.greeting = slots.name + ", ";
+  }
+  return slots;
+}
+
+std::vector<std::string> poems(const Slots& s) {
+  const std::string who = s.name.empty() ? "You" : s.name;
+  return {
+      who + ", I read your profile twice, then once more,\n"
+          "there's something about " + s.detail + " I can't ignore.\n"
+          "So here is a poem, sincere and brief:\n"
+          "say hi back, and give my poor heart some relief.",
+      "Roses are red, violets are blue,\n" +
+          (s.name.empty() ? std::string("yours is a smile") : "\"" + s.name + "\" is a name") +
+          " I'd like to get used to.\n"
+          "If " + s.interest + " is your thing, then count me in too,\n"
+          "so here is my question: a date, me and you?",
+      "There once was a girl" + (s.name.empty() ? std::string(" I just had to name") : " named " + s.name) +
+          ",\nwhose profile put others to shame.\n"
+          "With " + s.interest + " on her mind\nand a smile that looks kind,\n"
+          "I'm hoping she's up for a game.",
+  };
+}
+
+std::vector<std::string> compliments(const Slots& s) {
+  return {
+      s.greeting + "anyone who mentions " + s.detail +
+          " clearly has excellent taste, and I say that as a very picky judge.",
+      "Hi" + s.comma + "! I have to say, " + s.detail + " caught my eye: it's the kind of detail that says you're "
+          "fun to talk to.",
+      "I was going to play it cool" + s.comma + ", but " + s.detail +
+          "? Best thing I've read on here all week.",
+  };
+}
+
+std::vector<std::string> jokes(const Slots& s) {
+  return {
+      s.greeting + "I saw " + s.detail + " in your profile and had to say hi. Fair warning: I'm competitive, and "
+          "I've never lost an argument to someone I wanted to impress. Yet.",
+      "Quick question" + s.comma + ": does " + s.detail +
+          " come with a plus-one, or do I have to earn that?",
+      "My therapist told me to open with something honest, so: " + s.detail + " got me" + s.comma +
+          ". Also, I don't have a therapist.",
+  };
+}
+
+std::vector<std::string> questions(const Slots& s) {
+  return {
+      s.greeting + "what's the story behind " + s.detail + "? I have a feeling it's a good one.",
+      "Okay" + s.comma + ", important question: " + s.detail +
+          ", how did that start, and can I join next time?",
+      "If you had a free Saturday and " + s.detail + " was off the table, what would you do" +
+          s.comma + "?",
+  };
+}
+
+std::vector<std::string> games(const Slots& s) {
+  return {
+      s.greeting + "let's play a game: I guess one thing about you from " + s.detail +
+          ", you guess one about me. Loser buys the coffee?",
+      "Two truths and a lie" + s.comma + ": I'm great at " + s.detail +
+          ", I can cook a mean pasta, and I've never sent a cheesy opener. Which one's the lie?",
+      "Riddle for you" + s.comma + ": I'm in your profile, I'm about " + s.detail +
+          ", and I'm hoping for a reply. What am I? (answer: this message)",
+  };
+}
+
+std::vector<std::string> replies(const OfflinePrompt& prompt) {
+  if (prompt.herLastMessage.empty()) return {};
+  std::string said = withoutTrailingPunctuation(prompt.detail);
+  if (said.empty()) said = "that";
+  const bool asked = prompt.herLastMessage.ends_with('?');
+  std::vector<std::string> texts;
+  if (asked) {
+    texts.push_back("Honest answer? Yes, and I'd rather tell you the rest over a drink.");
+  }
+  texts.push_back("Ha, \"" + said + "\"? You can't just say that and expect me to stay calm. "
+                  "Tell me more.");
+  texts.push_back("Okay, \"" + said + "\" made me smile. You're officially the best part of my day.");
+  texts.push_back("\"" + said + "\"? Now I need the whole story, ideally over coffee.");
+  return texts;
+}
+
+std::vector<std::string> improvements(const OfflinePrompt& prompt) {
+  const auto& text = prompt.material;
+  if (text.empty()) return {};
+  switch (prompt.improvement) {
+    case OfflineImprovement::grammar:
+      return {correctedGrammar(text)};
+    case OfflineImprovement::serious: {
+      const auto formal = formalText(text);
+      return {formal, formal + " I'd genuinely like to hear what you think.",
+              formal + " I mean that sincerely."};
+    }
+    case OfflineImprovement::humor:
+    case OfflineImprovement::none: {
+      const auto corrected = correctedGrammar(text);
+      return {corrected + " 😄", corrected + " (I promise I'm funnier in person.)",
+              corrected + " No pressure, but my mum already likes you."};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string correctedGrammar(std::string_view text) {
+  // Padded with blanks so that the pairs match whole words only.
+  const auto padded = [](std::string_view words) {
+    std::string out(1, ' ');
+    out.append(words).push_back(' ');
+    return out;
+  };
+  auto out = padded(tidySpacing(fixWords(text, kSlips)));
+  for (const auto& [slip, fix] : kAgreement) out = replaceAll(std::move(out), padded(slip), padded(fix));
+  return withFinalPunctuation(capitaliseSentences(tidySpacing(std::move(out))));
+}
+
+std::string formalText(std::string_view text) {
+  std::string out = fixWords(text, kSlang);
+  for (std::string_view laugh : {" lol", " haha", " lmao", "lol ", "haha ", "lmao "}) {
+    out = replaceAll(std::move(out), laugh, "");
+  }
+  out = replaceAll(std::move(out), "!!", "!");
+  std::ranges::replace(out, '!', '.');
+  return correctedGrammar(out);
+}
+
+std::vector<std::string> offlineTexts(const OfflinePrompt& prompt) {
+  const bool hasMaterial = !prompt.herName.empty() || !prompt.material.empty();
+  switch (prompt.kind) {
+    case OfflineKind::improve: return improvements(prompt);
+    case OfflineKind::reply: return replies(prompt);
+    case OfflineKind::unknown: return {};
+    default: break;
+  }
+  if (!hasMaterial) return {};
+  const auto slots = slotsOf(prompt);
+  switch (prompt.kind) {
+    case OfflineKind::poem: return poems(slots);
+    case OfflineKind::compliment: return compliments(slots);
+    case OfflineKind::joke:
+    case OfflineKind::opener: return jokes(slots);
+    case OfflineKind::question: return questions(slots);
+    case OfflineKind::game: return games(slots);
+    default: return {};
+  }
+}
+
+}  // namespace lumeno::proxy

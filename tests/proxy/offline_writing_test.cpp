@@ -1,0 +1,132 @@
+// The offline responder answers what the keyboard's real prompts ask: built here by the prompt
+// builder from the catalogue's pages with the user's material in the leaf, as the menu does.
+#include <gtest/gtest.h>
+
+#include "catalogue/global_data.h"
+#include "prompt/prompt_builder.h"
+#include "proxy/offline_responder.h"
+#include "proxy/offline_texts.h"
+
+namespace lumeno::proxy {
+namespace {
+
+using catalogue::ConditionalPageData;
+
+// The path from a list's page to the leaf whose subtitle is `subtitle`, the leaf last.
+bool findPath(const std::vector<ConditionalPageData>& pages, std::string_view subtitle,
+              std::vector<ConditionalPageData>& path) {
+  for (const auto& page : pages) {
+    path.push_back(page);
+    if (page.subtitle == subtitle && !page.isNode()) return true;
+    if (page.children && findPath(*page.children, subtitle, path)) return true;
+    path.pop_back();
+  }
+  return false;
+}
+
+std::string promptFor(std::string_view subtitle, const std::string& input, std::uint64_t seed) {
+  const auto& data = catalogue::GlobalData::shared();
+  std::vector<ConditionalPageData> stack;
+  // Improve and Reply share a subtitle ("Add humor to your conversation"): Improve's is meant.
+  const bool found = findPath(data.openerPages, subtitle, stack) ||
+                     findPath(data.improvePages, subtitle, stack) ||
+                     findPath(data.replyPages, subtitle, stack);
+  EXPECT_TRUE(found) << subtitle;
+  if (!found) return "";
+  stack.back().input = input;
+  platform::SeededRandom random{seed};
+  return prompt::buildPrompt(stack, "English", random);
+}
+
+TEST(OfflineWritingTest, OpenersUseHerNameAndADetailOfWhatWasGiven) {
+  struct Case {
+    std::string page;  // the leaf's subtitle
+    std::string input;
+    std::vector<std::string> mentioned;  // in every text offered
+  };
+  const Case cases[] = {
+      {"With her given name", "Anna", {"Anna"}},
+      {"Request an AI-generated naughty poem", "anna", {"Anna"}},
+      {"Enter bio details manually", "Hanna, 27\nLoves hiking and coffee", {"Hanna", "hiking"}},
+      {"Compliment from bio details", "I'm Maja. Big fan of sushi", {"Maja", "sushi"}},
+      {"Craft an opener based on entered text", "she plays guitar in a band", {"guitar"}},
+      {"Challenge her to a 'Longer Word from Names' game", "Tom, Lena", {"Lena"}},
+      {"Compliment from bio details", "collects vintage postcards", {"\"collects vintage postcards\""}},
+  };
+  for (const auto& c : cases) {
+    for (std::uint64_t seed : {1u, 2u, 3u}) {
+      SCOPED_TRACE(c.page + " / " + c.input + " / seed " + std::to_string(seed));
+      const auto prompt = promptFor(c.page, c.input, seed);
+      platform::SeededRandom random{seed};
+      const auto texts = offlineReplyTexts(prompt, 3, random);
+      EXPECT_EQ(texts.size(), 3u);
+      for (const auto& text : texts) {
+        for (const auto& word : c.mentioned) EXPECT_NE(text.find(word), std::string::npos) << text;
+        EXPECT_EQ(text.find("Zoe"), std::string::npos) << text;
+      }
+    }
+  }
+}
+
+TEST(OfflineWritingTest, ImproveAppliesTheChosenImprovement) {
+  struct Case {
+    std::string page;
+    std::string input;
+    std::string first;  // the first text offered
+  };
+  const Case cases[] = {
+      {"Ensure your message has proper grammar", "i has a dog", "I have a dog."},
+      {"Ensure your message has proper grammar", "whats ur name", "What's ur name?"},
+      {"Ensure your message has proper grammar", "hi there.  im Tom , nice", "Hi there. I'm Tom, nice."},
+      {"Ensure your message has proper grammar", "see you soon 🙂", "See you soon 🙂"},
+      {"Have a serious conversation", "u r gonna love it lol!!", "You are going to love it."},
+      {"Add humor to your conversation", "want to grab coffee", "Want to grab coffee. 😄"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page + " / " + c.input);
+    platform::SeededRandom random{7};
+    const auto texts = offlineReplyTexts(promptFor(c.page, c.input, 7), 3, random);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_NE(std::ranges::find(texts, c.first), texts.end()) << ::testing::PrintToString(texts);
+  }
+}
+
+TEST(OfflineWritingTest, ReplyAnswersHerLastMessage) {
+  const auto prompt = promptFor("Provide a random response",
+                                "guy: hi there\ngirl: I just got back from a hike\nguy: nice\n"
+                                "girl: want to guess where I went?", 4);
+  platform::SeededRandom random{4};
+  const auto texts = offlineReplyTexts(prompt, 3, random);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0].find("guy:"), std::string::npos);
+  // Her last message is a question: one of the texts answers it; the others quote her.
+  EXPECT_NE(std::ranges::find_if(texts, [](const std::string& t) { return t.starts_with("Honest answer?"); }),
+            texts.end());
+  EXPECT_NE(std::ranges::find_if(texts, [](const std::string& t) { return t.find("want to guess") != std::string::npos; }),
+            texts.end());
+}
+
+TEST(OfflineWritingTest, WithoutMaterialAnExampleOfTheKindIsGiven) {
+  const auto prompt = promptFor("Create a random joke", "", 5);
+  const auto examples = quotedExamples(prompt);
+  ASSERT_FALSE(examples.empty());
+  platform::SeededRandom random{5};
+  const auto text = offlineReplyText(prompt, random);
+  EXPECT_NE(std::ranges::find(examples, text), examples.end()) << text;
+}
+
+TEST(OfflineWritingTest, GrammarCorrectionTable) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"ok", "Ok."},
+      {"how r you", "How r you?"},
+      {"i dont know. maybe", "I don't know. Maybe."},
+      {"Already fine!", "Already fine!"},
+      {"she have a cat and i is happy", "She has a cat and I am happy."},
+      {"Islands are nice", "Islands are nice."},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(correctedGrammar(text), expected) << text;
+}
+
+}  // namespace
+}  // namespace lumeno::proxy
