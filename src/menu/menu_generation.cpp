@@ -261,6 +261,15 @@ void MenuView::replaceHostText(ButtonType kind) {
     refuseEmptyImprove();
     return;
   }
+  // Repeat on an Improve page that has no text yet (its Improve was refused) has nothing to
+  // improve either.
+  if (const PageStack current = pageStack();
+      kind == ButtonType::refresh && !current.empty() &&
+      current.back().type == ConversationOpenerType::improve &&
+      isBlank(current.back().input.value_or(""))) {
+    refuseEmptyImprove();
+    return;
+  }
   const std::string readText = bindings_.controller.inputReadText();
   platform::consoleLog("INPUT TEXT READ: " + readText);
   const std::size_t count = platform::graphemeCount(readText);

@@ -50,8 +50,6 @@ inline constexpr std::int64_t kCursorMoveToEnd = 1000;
 inline constexpr auto kHostReportTimeout = std::chrono::seconds(5);
 // How long Undo stays beside the page list after an Improve has closed its page.
 inline constexpr auto kUndoAfterImproveTime = std::chrono::seconds(5);
-// Characters of a suggestion shown on its chip before "…".
-inline constexpr std::size_t kSuggestionPreviewLength = 14;
 
 inline constexpr std::string_view kServerErrorText = "Server error has occurred.";
 inline constexpr std::string_view kUnreadableScreenshotNotice = "Couldn't read that screenshot.";

@@ -6,7 +6,6 @@
 #include "menu/menu_button_style.h"
 #include "menu/menu_view.h"
 #include "menu/undo_button.h"
-#include "platform/unicode_text.h"
 #include "ui/transaction.h"
 #include "ui/views.h"
 
@@ -37,11 +36,9 @@ View inputOptionButton(const char* symbol, const char* title, Action action) {
   return Button(std::move(label), std::move(action)) | buttonStyle(menuButtonStyle());
 }
 
-// The start of a suggestion, for its chip.
-std::string preview(const std::string& text) {
-  if (platform::graphemeCount(text) <= kSuggestionPreviewLength) return text;
-  return std::string(platform::graphemeSlice(text, 0, kSuggestionPreviewLength)) + "…";
-}
+// A suggestion's chip is at most this wide; its text is cut short with "…" past it, and a
+// browser shows it whole on a long press.
+constexpr double kSuggestionChipWidth = 150;
 
 }  // namespace
 
@@ -138,7 +135,12 @@ View MenuView::resultRow(const ConditionalPageData& page) const {
                   onTap(weakAction([](MenuView& menu) { menu.repeatRequest(); }));
     items.push_back(std::move(bubble));
     if (canUndo()) items.push_back(undoButton());
-    for (View& chip : suggestionChips()) items.push_back(std::move(chip));
+    // The chips scroll sideways in the room that Repeat and Undo leave, each readable.
+    if (auto chips = suggestionChips(); !chips.empty()) {
+      items.push_back(ScrollView(HStack(std::move(chips), {.spacing = kRowSpacing}),
+                                 {.axis = Axis::horizontal, .showsIndicators = false}) |
+                      id("suggestions"));
+    }
     if (showFailureCaption_ && textToCopy_) {
       items.push_back(Text(*textToCopy_) | font(Font::caption()) | foreground(Color::red()) |
                       lineLimit(1));
@@ -169,9 +171,9 @@ std::vector<View> MenuView::suggestionChips() const {
   const std::vector<std::string> choices = suggestions();
   for (std::size_t i = 0; i < choices.size(); ++i) {
     const bool isPicked = i == pickedSuggestion();
-    View label = Text(preview(choices[i])) | font(Font::system(12, FontWeight::semibold)) |
+    View label = Text(choices[i]) | font(Font::system(12, FontWeight::semibold)) |
                  foreground(isPicked ? Color::white() : Color::black()) | lineLimit(1) |
-                 padding(8) | background(isPicked ? Color::blue() : Color::systemGray5()) |
+                 frame({.maxWidth = kSuggestionChipWidth}) | padding(8) | background(isPicked ? Color::blue() : Color::systemGray5()) |
                  clip(continuousCorners(10));
     chips.push_back(
         Button(std::move(label), weakAction([i](MenuView& menu) { menu.pickSuggestion(i); })) |

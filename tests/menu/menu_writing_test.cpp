@@ -63,6 +63,14 @@ TEST(MenuWritingTest, ImproveOnAnEmptyOrBlankFieldSendsNothingAndSaysWhy) {
                   "Text \"Type a message first, then improve it.\" .font(caption)"),
               std::string::npos)
         << harness.view->outline();
+
+    // Repeat has no text to improve either: refused the same way, nothing sent.
+    harness.tap("repeat");
+    ASSERT_TRUE(harness.settle());
+    EXPECT_TRUE(harness.completionServer.requests().empty());
+    EXPECT_FALSE(harness.menu->isLoading());
+    EXPECT_EQ(harness.menu->textToCopy(), "Type a message first, then improve it.");
+    EXPECT_EQ(harness.field.text(), c.field);
   }
 }
 
@@ -235,7 +243,8 @@ TEST(MenuWritingTest, ThreeSuggestionsAreChipsThatSwapTheTextInPlace) {
             (std::vector<std::string>{"A rose for Anna", "Anna, the moon is jealous of you",
                                       "Hello Anna"}));
   const std::string outline = harness.view->outline();
-  EXPECT_NE(outline.find("\"A rose for Ann…\""), std::string::npos) << outline;
+  // Each chip holds its whole text; the phone cuts it to the chip's width when drawing.
+  EXPECT_NE(outline.find("\"Anna, the moon is jealous of you\""), std::string::npos) << outline;
   EXPECT_NE(outline.find("\"Hello Anna\""), std::string::npos) << outline;
 
   harness.tap("suggestion.2");
