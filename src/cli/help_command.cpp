@@ -5,8 +5,17 @@
 namespace lumeno::cli {
 
 int runHelpCommand(Arguments& args) {
-  if (!args.positional().empty()) throw UsageError("help takes no arguments.");
-  std::cout << "usage: lumeno COMMAND [ARGS]\n\n";
+  const auto words = args.positional();
+  if (words.size() > 1) throw UsageError("help takes at most one command name.");
+  if (words.size() == 1) {
+    for (const auto& command : commands()) {
+      if (command.name != words.front()) continue;
+      std::cout << "usage: lumeno " << command.usage << "\n" << command.summary << "\n";
+      return 0;
+    }
+    throw UsageError("there is no command \"" + words.front() + "\".");
+  }
+  std::cout << "usage: lumeno COMMAND [ARGS]   (lumeno COMMAND --help: that command's usage)\n\n";
   for (const auto& command : commands()) {
     std::cout << "  lumeno " << command.usage << "\n      " << command.summary << "\n";
   }

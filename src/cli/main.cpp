@@ -17,6 +17,14 @@ int run(int argc, char** argv) {
 
   for (const auto& command : commands()) {
     if (command.name != name) continue;
+    // "--help" (or "-h") before any "--" answers with the command's usage, whatever else is given.
+    for (const auto& word : words) {
+      if (word == "--") break;
+      if (word == "--help" || word == "-h") {
+        std::cout << "usage: lumeno " << command.usage << "\n" << command.summary << "\n";
+        return 0;
+      }
+    }
     Arguments args(words);
     try {
       return command.run(args);
