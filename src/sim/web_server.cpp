@@ -60,8 +60,18 @@ const char* contentTypeFor(const std::filesystem::path& path) {
   return "application/octet-stream";
 }
 
-// A file name of the web folder: letters, digits, "_" and "-", then one of the page's extensions;
-// nothing that could climb out of the folder.
+// A font file for the page, kept by the browser for a day; 404 naming the font (`what`: "icon",
+// "text", ...) when it is not installed.
+HttpServerResponse fontResponse(std::optional<std::string> bytes, const char* type,
+                                std::string_view what) {
+  if (!bytes) {
+    return errorResponse(404, std::string("The ").append(what).append(" font is not installed."));
+  }
+  auto response = HttpServerResponse::with(200, std::move(*bytes), type);
+  response.headers.add("Cache-Control", "max-age=86400");
+  return response;
+}
+
 // "Bold.otf": a weight of the Inter faces (what follows "Inter-" in their file names).
 bool isTextFontName(std::string_view name) {
   if (!name.ends_with(".otf") || name.size() == 4) return false;
@@ -69,6 +79,8 @@ bool isTextFontName(std::string_view name) {
   return std::ranges::all_of(name, [](unsigned char c) { return std::isalpha(c) != 0; });
 }
 
+// A file name of the web folder: letters, digits, "_" and "-", then one of the page's extensions;
+// nothing that could climb out of the folder.
 bool isStaticFileName(std::string_view name) {
   const std::size_t dot = name.find('.');
   if (dot == 0 || dot == std::string_view::npos) return false;
@@ -220,23 +232,18 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
             }),
         get("/fonts/MaterialIcons-Regular.woff2",
             [this](HttpServerRequest&, HttpResponder responder) {
-              auto bytes = readFile(options.iconFont);
-              if (!bytes)
-                return responder.send(errorResponse(404, "The icon font is not installed."));
-              auto response = HttpServerResponse::with(200, std::move(*bytes), "font/woff2");
-              response.headers.add("Cache-Control", "max-age=86400");
-              responder.send(std::move(response));
+              responder.send(fontResponse(readFile(options.iconFont), "font/woff2", "icon"));
+            }),
+        get("/fonts/NotoColorEmoji.ttf",
+            [this](HttpServerRequest&, HttpResponder responder) {
+              responder.send(fontResponse(readFile(options.emojiFont), "font/ttf", "emoji"));
             }),
         get("/fonts/Inter-*",
             [this](HttpServerRequest& request, HttpResponder responder) {
               auto bytes = isTextFontName(request.wildcard)
                                ? readFile(options.textFonts / ("Inter-" + request.wildcard))
                                : std::nullopt;
-              if (!bytes)
-                return responder.send(errorResponse(404, "The text font is not installed."));
-              auto response = HttpServerResponse::with(200, std::move(*bytes), "font/otf");
-              response.headers.add("Cache-Control", "max-age=86400");
-              responder.send(std::move(response));
+              responder.send(fontResponse(std::move(bytes), "font/otf", "text"));
             }),
         get("/images/*",
             [this](HttpServerRequest& request, HttpResponder responder) {
@@ -440,6 +447,10 @@ std::filesystem::path defaultIconFont() {
 
 std::filesystem::path defaultTextFonts() {
   return "/usr/share/fonts/opentype/inter";
+}
+
+std::filesystem::path defaultEmojiFont() {
+  return "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 }
 
 }  // namespace lumeno::sim

@@ -26,11 +26,15 @@ inline constexpr std::size_t kMaxUploadBytes = 20 * 1024 * 1024;
 // A tap, a key or a setting: a small JSON object.
 inline constexpr std::size_t kMaxEventBytes = 4 * 1024;
 
+// The colour emoji font from the system's fonts: answers with emoji show them, not boxes.
+std::filesystem::path defaultEmojiFont();
+
 struct WebServerOptions {
   int port = 8080;                  // 0 picks a free port
   std::filesystem::path webRoot;    // index.html, app.js, ...
   std::filesystem::path iconFont;   // MaterialIcons-Regular.woff2
   std::filesystem::path textFonts;  // the folder of Inter-Regular.otf and its other weights
+  std::filesystem::path emojiFont = defaultEmojiFont();  // NotoColorEmoji.ttf
 };
 
 struct WebServerLimits {

@@ -545,10 +545,12 @@ class StaticFilesWebServerTest : public WebServerTest {
     write(folder() / "secret.js", "secret");
     write(folder() / "icons.woff2", "woff2 bytes");
     write(folder() / "inter" / "Inter-Bold.otf", "otf bytes");
+    write(folder() / "emoji.ttf", "ttf bytes");
     return {.port = 0,
             .webRoot = folder() / "web",
             .iconFont = folder() / "icons.woff2",
-            .textFonts = folder() / "inter"};
+            .textFonts = folder() / "inter",
+            .emojiFont = folder() / "emoji.ttf"};
   }
 };
 
@@ -568,6 +570,8 @@ TEST_F(StaticFilesWebServerTest, ServesEachKindOfFileAndNothingOutsideTheFolder)
       {"/static/e-f_1.html", 200, "text/html; charset=utf-8", "e-f_1.html"},
       {"/fonts/MaterialIcons-Regular.woff2", 200, "font/woff2", "woff2 bytes"},
       {"/fonts/Inter-Bold.otf", 200, "font/otf", "otf bytes"},
+      {"/fonts/NotoColorEmoji.ttf", 200, "font/ttf", "ttf bytes"},
+      {"/fonts/NotoColorEmoji.ttf.js", 404, "application/json", ""},
       {"/fonts/Inter-Light.otf", 404, "application/json", ""},
       {"/fonts/Inter-..%2f..%2fsecret.js", 404, "application/json", ""},
       {"/fonts/Inter-Bold.otf.js", 404, "application/json", ""},
