@@ -1,6 +1,7 @@
 #pragma once
-// The host app: a chat with one message field (a host::HostTextField) and a send button. Tapping
-// the field gives it focus, which brings up the keyboard; "Done" takes the focus away.
+// The host app: a chat with one message field (a host::HostTextField) with a send button in it
+// once it holds text. Tapping the field gives it focus, which brings up the keyboard; tapping the
+// conversation takes the focus away.
 
 #include <functional>
 #include <string>
@@ -23,7 +24,7 @@ class ChatApp {
   // Moves the field's text into the conversation; nothing for an empty field.
   void send();
 
-  // `isFocused`: the field has focus and the "Done" button shows; `showsInsertionPoint`: typing
+  // `isFocused`: the field has focus (a tap on the conversation ends it); `showsInsertionPoint`: typing
   // goes to the field (not to a text field of the keyboard), so its insertion point is drawn.
   ui::View body(bool isFocused, bool showsInsertionPoint);
 

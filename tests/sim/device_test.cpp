@@ -69,7 +69,7 @@ TEST_F(DeviceTest, TheKeyboardComesAndGoesWithTheFieldsFocus) {
   EXPECT_TRUE(driver_->isOnScreen("key.q"));
 
   platform::ConsoleCapture console;
-  tap("chat.done");
+  tap("chat.messages");
   EXPECT_EQ(device_->keyboardController(), nullptr);
   EXPECT_FALSE(driver_->isOnScreen("key.q"));
   EXPECT_EQ(console.lines(), List{"DEINIT COMPLETED"});
