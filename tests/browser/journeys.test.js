@@ -66,12 +66,14 @@ test("Improve rewrites the text typed into the message field", async () => {
   await phone.tap("Add humor");
   const prompt = await phone.waitForConsole("[chat] prompt = ");
   assert.match(prompt, /hey want to get coffee/);
-  // The field is emptied before the answer goes in. The offline responder hands a one-line text
-  // back as it came, so the field must hold it exactly once.
+  // The field is emptied before the answer goes in. The offline responder hands the text back
+  // corrected with a playful line added, so the field must hold the typed words exactly once.
   await phone.waitForConsole("finished deletion");
   // An Improve answer closes its page: the feature's pages are back.
   await phone.waitForText("Check Grammar");
-  assert.equal(await phone.waitForHostText((text) => text.length > 0), typed);
+  const improved = await phone.waitForHostText((text) => text.length > 0);
+  assert.match(improved, /^Hey want to get coffee\. \S/);
+  assert.equal(improved.split(typed.slice(1)).length, 2, `the typed words once in "${improved}"`);
   await phone.screenshot("improve");
 });
 

@@ -136,6 +136,21 @@ test("an accessibility scan finds nothing serious on the phone and the panel", a
   const screens = {
     "chat with the keyboard": async () => {},
     "an open feature": async () => { await phone.tap("Openers"); await phone.waitForText("Craft a poem"); },
+    "the menu's input step": async () => {
+      await phone.tap("Craft a poem");
+      await phone.tap("Use her name in a poem");
+      await phone.tap("Enter details manually");
+      await phone.page.locator("#screen .view-textfield").first().waitFor();
+    },
+    "the Lumeno app's settings": async () => {
+      await phone.page.locator("#home").click();
+      await phone.tap("Lumeno");
+      await phone.waitForText("SUGGESTIONS");
+    },
+    "the AI back end page": async () => {
+      await phone.tap("AI back end");
+      await phone.waitForText("BACK END");
+    },
     "the keyboard settings": async () => {
       await phone.page.locator("#home").click();
       await phone.tap("Settings");
@@ -149,6 +164,37 @@ test("an accessibility scan finds nothing serious on the phone and the panel", a
       const findings = await accessibilityFindings();
       assert.deepEqual(findings, [], `${name}, ${dark ? "dark" : "light"}`);
     }
+  }
+});
+
+test("screen readers hear the message field, the switches and the back end's fields by name", async () => {
+  phone = await Phone.open();
+  const page = phone.page;
+  await phone.waitForText("Openers");
+  // The empty, focused message field is named by its placeholder.
+  assert.equal(await page.getByRole("button", { name: "Message", exact: true }).count(), 1);
+  // The keyboard settings' switches say whether they are on.
+  await page.locator("#home").click();
+  await phone.tap("Settings");
+  await phone.waitForText("Allow Full Access");
+  const fullAccess = page.locator("#screen [data-action$='#settings.fullAccess']");
+  assert.equal(await fullAccess.getAttribute("role"), "switch");
+  const before = await fullAccess.getAttribute("aria-checked");
+  assert.ok(before === "true" || before === "false", `aria-checked is ${before}`);
+  await fullAccess.click();
+  await page.waitForFunction((was) =>
+    document.querySelector("#screen [data-action$='#settings.fullAccess']")?.getAttribute("aria-checked") !== was, before);
+  // The back end's fields are named by their labels, not their placeholders.
+  await page.locator("#home").click();
+  await phone.tap("Lumeno");
+  await phone.tap("AI back end");
+  await phone.tap("OpenAI-compatible server");
+  await page.locator("#screen .view-textfield").nth(2).waitFor();
+  const names = await page.evaluate(() =>
+    [...document.querySelectorAll("#screen .view-textfield")].map((f) => [f.dataset.placeholder, f.getAttribute("aria-label")]));
+  assert.ok(names.length >= 3, `the page has its fields: ${JSON.stringify(names)}`);
+  for (const [placeholder, name] of names) {
+    assert.ok(name && name !== placeholder, `a field named "${name}" (placeholder "${placeholder}")`);
   }
 });
 

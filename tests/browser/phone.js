@@ -32,7 +32,8 @@ export function serverEnvironment(home, env = {}) {
 // Starts `lumeno serve --port 0 ...args` and resolves with the server, its URL and a function that
 // gives back all it has printed so far (stdout and stderr), once it prints where it runs.
 function startServer(args, home, env) {
-  const child = spawn(lumeno, ["serve", "--port", "0", ...args], {
+  const port = args.includes("--port") ? [] : ["--port", "0"];
+  const child = spawn(lumeno, ["serve", ...port, ...args], {
     env: serverEnvironment(home, env),
     stdio: ["ignore", "pipe", "pipe"],
   });
@@ -79,6 +80,21 @@ export class Phone {
     await phone.page.goto(phone.url);
     await phone.page.waitForSelector("#screen [data-action]");
     return phone;
+  }
+
+  // Stops the phone's server, as a crash or a restart would; the page stays open.
+  async stopServer() {
+    const exited = new Promise((resolve) => this.server.on("exit", resolve));
+    this.server.kill("SIGTERM");
+    await exited;
+  }
+
+  // Starts the server again on the same port with the same data, as `lumeno serve` run again.
+  async startServerAgain() {
+    const port = new URL(this.url).port;
+    const server = await startServer(["--port", port], this.home, {});
+    this.server = server.child;
+    this.serverOutput = server.output;
   }
 
   async close() {

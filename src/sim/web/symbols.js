@@ -1,5 +1,7 @@
 // System symbol names used by the phone's views, drawn with the Material Icons font: each maps to
-// the icon that carries the same meaning. Unknown names show a neutral dot rather than text.
+// the icon that carries the same meaning. The keyboard's shift and caps-lock glyphs are drawn as
+// the phone draws them (filled arrows), as small vector paths. Unknown names show a neutral dot
+// rather than text, and are marked so that a test finds them.
 export const symbolIcons = {
   "quote.bubble.fill": "format_quote",
   "lightbulb.fill": "lightbulb",
@@ -19,9 +21,6 @@ export const symbolIcons = {
   "arrow.up": "arrow_upward",
   "arrow.up.circle.fill": "arrow_circle_up",
   "circle": "radio_button_unchecked",
-  "shift": "arrow_upward",
-  "shift.fill": "arrow_upward",
-  "capslock.fill": "keyboard_capslock",
   "delete.left": "backspace",
   "delete.left.fill": "backspace",
   "globe": "language",
@@ -90,8 +89,29 @@ const symbolMeanings = {
   "message.fill": "Messages",
 };
 
+// The phone's keyboard glyphs, as SVG paths in a 24-unit box: the shift arrow outlined (off),
+// filled (on for one letter), and filled with a bar under it (caps lock).
+const kShiftArrow = "M12 3.2 2.6 12.6h5.2V20h8.4v-7.4h5.2z";
+export const symbolPaths = {
+  "shift": { d: kShiftArrow, filled: false },
+  "shift.fill": { d: kShiftArrow, filled: true },
+  "capslock.fill": { d: "M12 2.2 2.6 11.4h5.2V16h8.4v-4.6h5.2zM7.8 18.2h8.4V21H7.8z", filled: true },
+};
+
+// Whether the page has a glyph for a symbol name.
+export function hasSymbol(name) {
+  return name in symbolIcons || name in symbolPaths;
+}
+
 export function iconFor(name) {
   return symbolIcons[name] ?? "fiber_manual_record";
+}
+
+// Whether a symbol shows a key that is on (shift once, caps lock), off (shift), or neither.
+export function pressedStateOf(name) {
+  if (name === "shift.fill" || name === "capslock.fill") return true;
+  if (name === "shift") return false;
+  return undefined;
 }
 
 export function meaningOf(name) {

@@ -1,0 +1,155 @@
+// What each kind of view puts into its content element: one filler per kind. `r` is the renderer,
+// for a view's children (r.patchChildren) and its input (r.tappable, r.focusField).
+
+import { boxAlignment, canWrap, radiusFor } from "./layout.js";
+import { activateOnKey, makeSidewaysScrollable } from "./input.js";
+import { hasSymbol, iconFor, symbolPaths } from "./symbols.js";
+import { stateOf } from "./view_state.js";
+
+// Cross-axis alignment of stack items.
+const hStackItems = { top: "flex-start", bottom: "flex-end", center: "center" };
+const vStackItems = { leading: "flex-start", trailing: "flex-end", center: "center" };
+const gridPlace = { "flex-start": "start", "flex-end": "end", center: "center" };
+
+function stack(el, node, r) {
+  const horizontal = node.kind === "hstack";
+  el.style.flexDirection = horizontal ? "row" : "column";
+  el.style.gap = `${node.spacing}px`;
+  el.style.alignItems = (horizontal ? hStackItems : vStackItems)[node.alignment] ?? "center";
+  r.patchChildren(el, node, horizontal ? "horizontal" : "vertical");
+}
+
+function text(el, node) {
+  if (node.insertionPoint !== undefined) {
+    const characters = Array.from(node.text);
+    const caret = document.createElement("span");
+    caret.className = "caret";
+    caret.setAttribute("aria-hidden", "true");
+    el.replaceChildren(characters.slice(0, node.insertionPoint).join(""), caret,
+                       characters.slice(node.insertionPoint).join(""));
+  } else if (el.textContent !== node.text || el.childElementCount > 0) {
+    el.textContent = node.text;
+  }
+  if (node.minimumScale < 1 && node.font) {
+    el.dataset.minimumScale = node.minimumScale;
+    el.dataset.fontSize = node.font.size;
+  } else {
+    delete el.dataset.minimumScale;
+  }
+  el.style.textAlign = { leading: "left", center: "center", trailing: "right" }[node.textAlignment];
+  el.style.webkitLineClamp = node.lineLimit ?? "none";
+  el.classList.toggle("is-clamped", node.lineLimit !== null);
+  // One line is cut short with an ellipsis at its end, as the phone does, rather than wrapped; so
+  // is a short label squeezed by its row.
+  el.classList.toggle("is-single-line", node.lineLimit === 1);
+  el.classList.toggle("is-label", !canWrap(node) && node.lineLimit === null && node.insertionPoint === undefined);
+}
+
+// Draws a symbol given as a vector path (the keyboard's shift glyphs) in the text's colour, one
+// em high.
+const svgNamespace = "http://www.w3.org/2000/svg";
+function drawPath(el, { d, filled }) {
+  let svg = el.firstElementChild;
+  if (svg?.tagName !== "svg") {
+    svg = document.createElementNS(svgNamespace, "svg");
+    svg.setAttribute("viewBox", "0 0 24 24");
+    svg.classList.add("symbol-path");
+    svg.appendChild(document.createElementNS(svgNamespace, "path"));
+    el.replaceChildren(svg);
+  }
+  const path = svg.firstElementChild;
+  path.setAttribute("d", d);
+  path.classList.toggle("is-filled", filled);
+}
+
+function symbol(el, node) {
+  el.setAttribute("aria-hidden", "true");
+  el.dataset.symbol = node.name;
+  el.classList.toggle("is-missing-symbol", !hasSymbol(node.name));
+  const path = symbolPaths[node.name];
+  el.classList.toggle("material-icons", !path);
+  // The icon's ligature goes in through CSS (::before), so that it is no text of the page: not
+  // read out, not taken for the label of the button around it.
+  if (path) drawPath(el, path);
+  else {
+    el.replaceChildren();
+    el.dataset.icon = iconFor(node.name);
+  }
+  const frame = node.modifiers.find((m) => m.type === "frame");
+  const size = node.resizable && frame ? Math.min(frame.width ?? 24, frame.height ?? 24)
+                                       : (node.font?.size ?? 17) * 1.2;
+  el.style.fontSize = `${size}px`;
+}
+
+function scrollview(el, node, r) {
+  el.classList.toggle("is-horizontal", node.axis === "horizontal");
+  el.classList.toggle("hide-indicators", !node.showsIndicators);
+  if (node.axis === "horizontal") makeSidewaysScrollable(el);
+  r.patchChildren(el, node, node.axis);
+  // Other items than before (the next level of a menu): the row starts at its beginning.
+  if (node.axis === "horizontal") {
+    const state = stateOf(el);
+    const items = node.children.flatMap((c) => [c.id, ...c.children.map((g) => g.id)]).join(" ");
+    if (state.items !== undefined && state.items !== items) el.scrollLeft = 0;
+    state.items = items;
+  }
+}
+
+function textfield(el, node, r) {
+  const empty = node.text === "";
+  el.classList.toggle("is-placeholder", empty);
+  el.classList.toggle("is-focused", node.isFocused);
+  el.textContent = empty ? node.placeholder : node.text;
+  el.setAttribute("role", "textbox");
+  el.dataset.placeholder = node.placeholder;
+  el.tabIndex = 0;
+  el.onclick = () => r.focusField(node.field);
+  el.onkeydown = activateOnKey(() => r.focusField(node.field));
+}
+
+export const fillers = {
+  hstack: stack,
+  vstack: stack,
+  zstack(el, node, r) {
+    const [justify, align] = boxAlignment[node.alignment] ?? boxAlignment.center;
+    el.style.justifyItems = gridPlace[justify];
+    el.style.alignItems = gridPlace[align];
+    r.patchChildren(el, node, null);
+  },
+  text,
+  symbol,
+  image(el, node) {
+    el.src = `/images/${encodeURIComponent(node.name)}`;
+    el.alt = node.name.replace(/^[a-z]+:/, "");
+    el.style.objectFit = node.resizable === "fill" ? "cover" : "contain";
+  },
+  spacer(el, node) {
+    el.style.minWidth = el.style.minHeight = `${node.minLength}px`;
+  },
+  fill(el, node) {
+    el.style.background = node.color;
+  },
+  shape(el, node) {
+    el.style.background = node.color;
+    el.style.borderRadius = radiusFor(node.shape);
+    if (node.shape.shape === "circle") el.style.aspectRatio = "1";
+  },
+  divider() {},
+  button(el, node, r) {
+    r.patchChildren(el, node, null);
+    r.tappable(el, node);
+  },
+  scrollview,
+  // The wait for an answer: a spinner with a word on what is happening.
+  progressview(el) {
+    if (el.firstChild) return;
+    const spinner = document.createElement("div");
+    spinner.className = "spinner";
+    const caption = document.createElement("span");
+    caption.className = "progress-caption";
+    caption.textContent = "Writing…";
+    el.setAttribute("role", "status");
+    el.append(spinner, caption);
+  },
+  textfield,
+};

@@ -1,0 +1,195 @@
+// How drawn views take input as the phone's would: taps (with where in a text they landed), holds
+// of holdable views, Enter and Space on a focused view, sideways scrolling of chip rows by wheel
+// and drag; and how they are announced: names from their texts or symbols, switches with their
+// state, keys that show theirs (shift).
+
+import { meaningOf, pressedStateOf } from "./symbols.js";
+import { transitionFor } from "./layout.js";
+import { stateOf } from "./view_state.js";
+
+// Makes `el` draw `node` as a tappable view. `events`: { tap(action, textOffset),
+// hold(action) → release }; `holds`: { letGo(), set(release) } for the one held view.
+export function makeTappable(el, node, events, holds) {
+  el.classList.add("is-tappable");
+  el.dataset.action = node.action;
+  // Reachable from the keyboard and named for screen readers: by its text (its content names it,
+  // so what is read is what is shown), or for a symbol-only view by what its symbols mean
+  // ("Back", "Send", "Settings").
+  el.tabIndex = node.disabled ? -1 : 0;
+  if (node.disabled) el.setAttribute("aria-disabled", "true");
+  else el.removeAttribute("aria-disabled");
+  setOrRemove(el, "aria-label", symbolLabel(node));
+  // A row with a drawn switch is a switch, on or off; a key that shows its state (shift, caps
+  // lock) is pressed or not.
+  const isOn = switchStateOf(node);
+  el.setAttribute("role", isOn === undefined ? "button" : "switch");
+  setOrRemove(el, "aria-checked", isOn === undefined ? "" : String(isOn));
+  const pressed = symbolStateOf(node);
+  setOrRemove(el, "aria-pressed", pressed === undefined ? "" : String(pressed));
+
+  const tap = (event) => {
+    event.stopPropagation();
+    if (!node.disabled) events.tap(node.action, textOffsetAt(event));
+  };
+  el.onclick = tap;
+  el.onkeydown = activateOnKey(() => { if (!node.disabled) events.tap(node.action); });
+  const style = node.buttonStyle;
+  const scale = style && style.pressedScale !== 1 ? style.pressedScale : 1;
+  const press = (isPressed) => {
+    el.classList.toggle("is-pressed", isPressed);
+    if (scale === 1) return;
+    el.style.transition = `transform ${transitionFor(style.animation) || "0.15s ease-out"}`;
+    el.style.transform = isPressed ? `scale(${scale})` : "";
+  };
+  el.onpointerdown = () => press(true);
+  el.onpointerup = el.onpointerleave = el.onpointercancel = () => press(false);
+  el.style.touchAction = "";
+  if (!node.holdable || node.disabled) return;
+  // A holdable view (the delete key) is held while the pointer stays down on it: the phone hears
+  // it go down and up, which taps it once however short the press; the click is no second tap.
+  el.style.touchAction = "none";
+  // A click without a pointer press (a screen reader, a script) is one tap; after a press the
+  // phone has already heard it.
+  el.onclick = (event) => (event.detail === 0 ? tap(event) : event.stopPropagation());
+  el.onpointerdown = (event) => {
+    press(true);
+    if (event.button !== 0) return;
+    holds.letGo();
+    holds.set(events.hold(node.action));
+  };
+  el.onpointerleave = () => {
+    press(false);
+    holds.letGo();
+  };
+}
+
+function setOrRemove(el, name, value) {
+  if (value) el.setAttribute(name, value);
+  else el.removeAttribute(name);
+}
+
+// The name of a tappable view that shows no text: the meanings of its symbols, else the names of
+// its images; "" for a view with text, which its text names.
+export function symbolLabel(node) {
+  const symbols = [];
+  const images = [];
+  let hasText = false;
+  const collect = (n) => {
+    if ((n.kind === "text" && n.text.trim()) || n.kind === "textfield") hasText = true;
+    else if (n.kind === "symbol") symbols.push(meaningOf(n.name));
+    else if (n.kind === "image") images.push(n.name.replace(/^[a-z]+:/, ""));
+    n.children.forEach(collect);
+    for (const m of n.modifiers) if (m.type === "background" && m.view) collect(m.view);
+  };
+  collect(node);
+  return hasText ? "" : (symbols.length ? symbols : images).join(", ");
+}
+
+// Whether the switch a view draws is on: a capsule with a round knob over it, the knob moved to
+// the right when on. Undefined when the view draws no switch.
+function switchStateOf(node) {
+  if (node.kind === "zstack" && node.children.length === 2) {
+    const [track, knob] = node.children;
+    if (track.kind === "shape" && track.shape.shape === "capsule" && knob.kind === "shape" &&
+        knob.shape.shape === "circle") {
+      const offset = knob.modifiers.find((m) => m.type === "offset");
+      return (offset?.x ?? 0) > 0;
+    }
+  }
+  for (const child of node.children) {
+    const state = switchStateOf(child);
+    if (state !== undefined) return state;
+  }
+  return undefined;
+}
+
+// The on/off state a symbol-only view shows (the shift key), or undefined.
+function symbolStateOf(node) {
+  const shown = [];
+  const collect = (n) => {
+    if (n.kind === "text" && n.text.trim()) shown.push(null);
+    if (n.kind === "symbol") shown.push(n.name);
+    n.children.forEach(collect);
+  };
+  collect(node);
+  return shown.length === 1 && shown[0] ? pressedStateOf(shown[0]) : undefined;
+}
+
+// A key handler that runs `action` for Enter and Space, as a focused button does; the key goes no
+// further, so it is not also typed on the phone.
+export function activateOnKey(action) {
+  return (event) => {
+    if (event.target !== event.currentTarget || (event.key !== "Enter" && event.key !== " ")) return;
+    event.preventDefault();
+    event.stopPropagation();
+    action();
+  };
+}
+
+// A horizontal scroll view (a row of chips) also scrolls with a mouse wheel's vertical turn and by
+// dragging, as a finger would swipe it.
+export function makeSidewaysScrollable(el) {
+  const state = stateOf(el);
+  if (state.scrollsSideways) return;
+  state.scrollsSideways = true;
+  el.addEventListener("wheel", (event) => {
+    if (Math.abs(event.deltaY) <= Math.abs(event.deltaX)) return;
+    const room = el.scrollWidth - el.clientWidth;
+    if (room <= 0) return;
+    const step = event.deltaMode === 1 ? event.deltaY * 16 : event.deltaY;
+    const next = Math.max(0, Math.min(room, el.scrollLeft + step));
+    if (next === el.scrollLeft) return;
+    event.preventDefault();
+    el.scrollLeft = next;
+  }, { passive: false });
+  let drag = null;
+  el.addEventListener("pointerdown", (event) => {
+    if (event.pointerType !== "mouse" || event.button !== 0) return;
+    drag = { x: event.clientX, left: el.scrollLeft, moved: false, id: event.pointerId };
+  });
+  el.addEventListener("pointermove", (event) => {
+    if (!drag || event.pointerId !== drag.id) return;
+    const dx = event.clientX - drag.x;
+    if (!drag.moved && Math.abs(dx) < 6) return;
+    if (!drag.moved) el.setPointerCapture(drag.id);
+    drag.moved = true;
+    // Screen pixels to the phone's points: the phone may be drawn scaled.
+    const scale = el.getBoundingClientRect().width / el.offsetWidth || 1;
+    el.scrollLeft = drag.left - dx / scale;
+  });
+  const swallowClick = (event) => event.stopPropagation();
+  const end = () => {
+    // A drag is not a tap on the chip it started on: the click that ends it goes nowhere.
+    if (drag?.moved) {
+      el.addEventListener("click", swallowClick, { capture: true, once: true });
+      setTimeout(() => el.removeEventListener("click", swallowClick, { capture: true }));
+    }
+    drag = null;
+  };
+  el.addEventListener("pointerup", end);
+  el.addEventListener("pointercancel", () => { drag = null; });
+  el.addEventListener("scroll", () => markScrollEdges(el), { passive: true });
+}
+
+// Marks whether more of a horizontal scroll view lies beyond its left or right edge.
+export function markScrollEdges(el) {
+  el.classList.toggle("has-more-right", el.scrollLeft + el.clientWidth < el.scrollWidth - 1);
+  el.classList.toggle("has-more-left", el.scrollLeft > 1);
+}
+
+// Where a tap landed in the text of the tapped element, in grapheme clusters from its start
+// (so a text shown in several runs counts as one); undefined when it did not land on text.
+function textOffsetAt(event) {
+  const position = document.caretPositionFromPoint?.(event.clientX, event.clientY);
+  const target = position?.offsetNode;
+  if (!target || target.nodeType !== Node.TEXT_NODE) return undefined;
+  const segmenter = new Intl.Segmenter(undefined, { granularity: "grapheme" });
+  const count = (text) => [...segmenter.segment(text)].length;
+  const walker = document.createTreeWalker(event.currentTarget, NodeFilter.SHOW_TEXT);
+  let offset = 0;
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (node === target) return offset + count(node.textContent.slice(0, position.offset));
+    if (!node.parentElement?.classList.contains("material-icons")) offset += count(node.textContent);
+  }
+  return undefined;
+}

@@ -1,0 +1,177 @@
+// The panel beside the phone: the console with its times (repeats folded, a filter, and a line of
+// our own after each answer saying which back end answered and which service read a
+// screenshot), the back end's badge, the light/dark switch and the photo drop zone. Its controls
+// hand the computer's keyboard back to the phone once used.
+
+import { send } from "./connection.js";
+
+const consoleList = document.getElementById("console");
+const badge = document.getElementById("backend");
+const backendNote = document.getElementById("backend-note");
+const darkSwitch = document.getElementById("dark");
+const photoInput = document.getElementById("photo");
+const uploadStatus = document.getElementById("upload-status");
+const dropZone = document.getElementById("drop-zone");
+const jumpButton = document.getElementById("jump");
+const connection = document.getElementById("connection");
+const filters = document.querySelectorAll("input[name='console-filter']");
+
+const kMaxLines = 500;
+// A line that repeats one of the last few (the keyboard's notices come in pairs and threes) is
+// folded into it: the newest text, a count, the newest time.
+const kFoldWindow = 3;
+const timeFormat = new Intl.DateTimeFormat(undefined, { hour: "2-digit", minute: "2-digit", second: "2-digit", hour12: false });
+
+let giveKeyboardBack = () => {};
+let isFollowing = true;
+let backEnd = "";
+const isAtBottom = () => consoleList.scrollHeight - consoleList.scrollTop - consoleList.clientHeight < 24;
+
+// What makes two lines the same for folding: the whole line, or for the field's running text its
+// label only.
+const foldKey = (line) => (line.startsWith("CURRENT TEXT: ") ? "CURRENT TEXT: " : line);
+const isError = (line) => /\[error\]|\berror\b|\bfailed\b/i.test(line);
+
+function stamp(item) {
+  const now = new Date();
+  const time = item.querySelector("time") ?? document.createElement("time");
+  time.dateTime = now.toISOString();
+  time.textContent = timeFormat.format(now);
+  return time;
+}
+
+// Adds a line; `isOwn` for the panel's own lines, which are not the keyboard's.
+export function addLine(line, { isOwn = false } = {}) {
+  const key = foldKey(line);
+  const recent = [...consoleList.children].slice(-kFoldWindow);
+  let item = recent.find((candidate) => candidate.dataset.key === key);
+  if (item) {
+    const count = Number(item.dataset.count) + 1;
+    item.dataset.count = count;
+    item.querySelector(".text").textContent = line;
+    item.querySelector(".count").textContent = `×${count}`;
+    stamp(item);
+    consoleList.appendChild(item);
+  } else {
+    item = document.createElement("li");
+    item.dataset.key = key;
+    item.dataset.count = 1;
+    const text = document.createElement("span");
+    text.className = "text";
+    text.textContent = line;
+    const count = document.createElement("span");
+    count.className = "count";
+    item.append(stamp(item), text, count);
+    item.classList.toggle("is-error", isError(line));
+    item.classList.toggle("is-own", isOwn);
+    consoleList.appendChild(item);
+    while (consoleList.children.length > kMaxLines) consoleList.firstElementChild.remove();
+  }
+  if (isFollowing) consoleList.scrollTop = consoleList.scrollHeight;
+  else jumpButton.hidden = false;
+}
+
+// Our own lines after the keyboard's: which back end a request went to once its answer is in,
+// which service read a screenshot.
+let isAwaitingAnswer = false;
+let readService = "";
+function noteKeyboardLine(line) {
+  if (line.startsWith("[model-gpt] current = ")) isAwaitingAnswer = true;
+  const location = line.match(/^\[ocr\] Operation-location: (https?:\/\/[^/\s]+)/);
+  if (location) readService = location[1];
+  if (line.startsWith("[ocr] RESULT:") && readService) {
+    addLine(`↳ screenshot read by the read service at ${readService}`, { isOwn: true });
+  }
+}
+
+// After each frame: a request whose wait has ended (no progress shown) has its answer.
+export function frameDrawn(screen) {
+  if (!isAwaitingAnswer || screen.querySelector(".view-progressview")) return;
+  isAwaitingAnswer = false;
+  if (backEnd) addLine(`↳ answered through the ${backEnd}`, { isOwn: true });
+}
+
+export function showConsoleLine({ line }) {
+  addLine(line);
+  noteKeyboardLine(line);
+}
+
+export function showStatus(status) {
+  backEnd = status.backend;
+  badge.textContent = status.backend;
+  badge.title = `Completion back end: ${status.backend}`;
+  badge.classList.toggle("is-offline", status.isOffline);
+  backendNote.hidden = !status.isOffline;
+}
+
+export function showConnected(isLive) {
+  connection.textContent = isLive ? "live" : "reconnecting…";
+  connection.classList.toggle("is-live", isLive);
+}
+
+export function showAppearance(appearance) {
+  darkSwitch.checked = appearance === "dark";
+  document.body.dataset.appearance = appearance;
+}
+
+async function addPhoto(file) {
+  uploadStatus.classList.remove("is-error");
+  uploadStatus.textContent = `adding ${file.name}…`;
+  try {
+    await send(`/api/photos?name=${encodeURIComponent(file.name)}`, file, file.type || "application/octet-stream");
+    uploadStatus.textContent = `added ${file.name}`;
+  } catch (error) {
+    uploadStatus.classList.add("is-error");
+    uploadStatus.textContent = `refused: ${error.message}`;
+  }
+}
+
+// `keyboardToPhone` gives the computer's keyboard back to the phone.
+export function startPanel({ keyboardToPhone }) {
+  giveKeyboardBack = keyboardToPhone;
+  // Scrolled up, the console stays where the reader is and offers a way back to the newest line.
+  consoleList.addEventListener("scroll", () => {
+    isFollowing = isAtBottom();
+    if (isFollowing) jumpButton.hidden = true;
+  });
+  jumpButton.addEventListener("click", () => {
+    isFollowing = true;
+    jumpButton.hidden = true;
+    consoleList.scrollTop = consoleList.scrollHeight;
+    giveKeyboardBack();
+  });
+  for (const filter of filters) {
+    filter.addEventListener("change", () => {
+      consoleList.dataset.show = filter.value;
+      consoleList.scrollTop = consoleList.scrollHeight;
+      giveKeyboardBack();
+    });
+  }
+  darkSwitch.addEventListener("change", () => {
+    send("/api/appearance", { dark: darkSwitch.checked });
+    giveKeyboardBack();
+  });
+  photoInput.addEventListener("change", async () => {
+    giveKeyboardBack();
+    for (const file of photoInput.files) await addPhoto(file);
+    photoInput.value = "";
+  });
+  // Files dragged onto the drop zone go into the library like chosen ones.
+  dropZone.addEventListener("dragover", (event) => {
+    event.preventDefault();
+    dropZone.classList.add("is-over");
+  });
+  dropZone.addEventListener("dragleave", () => dropZone.classList.remove("is-over"));
+  dropZone.addEventListener("drop", async (event) => {
+    event.preventDefault();
+    dropZone.classList.remove("is-over");
+    for (const file of event.dataTransfer.files) await addPhoto(file);
+  });
+  // The home indicator: the phone's way home from any app.
+  const homeButton = document.getElementById("home");
+  homeButton.addEventListener("click", () => send("/api/tap", { action: "home" }));
+  // Keys pressed in the panel or on the home indicator work them, instead of typing on the phone.
+  for (const control of [document.querySelector(".side-panel"), homeButton]) {
+    control.addEventListener("keydown", (event) => event.stopPropagation());
+  }
+}

@@ -1,0 +1,112 @@
+// The keyboard's answer row with three suggestions, at common window sizes in both appearances:
+// Repeat, Undo, the chips and Back side by side without overlap, "Repeat Request" whole, and
+// every chip's full text shown before it is picked (the mouse resting on it, the keyboard focus).
+
+import assert from "node:assert/strict";
+import { afterEach, test } from "node:test";
+import { Phone } from "./phone.js";
+import { RecordingUpstream } from "./recording_upstream.js";
+
+const kWindows = [[390, 844], [1280, 720], [1440, 900]];
+const kAnswers = [
+  "Emma, the stars rearranged themselves to spell your name tonight",
+  "Roses are red, your profile is a delight, let me buy you a coffee",
+  "Hello Emma, I wrote you a poem but my dog ate the second verse",
+];
+
+let phone;
+let upstream;
+afterEach(async () => {
+  await phone?.close();
+  await upstream?.close();
+  phone = undefined;
+  upstream = undefined;
+});
+
+// The answer row's parts, in page pixels, and whether "Repeat Request" is cut.
+function answerRow() {
+  const box = (el) => el && el.getBoundingClientRect().toJSON();
+  const outer = (selector) => {
+    const el = document.querySelector(selector);
+    if (!el) return null;
+    let top = el;
+    while (top.parentElement && top.parentElement.firstElementChild === top &&
+           top.parentElement.childElementCount === 1) top = top.parentElement;
+    return top;
+  };
+  const repeatText = [...document.querySelectorAll("#screen .view-text")].find((t) => t.textContent === "Repeat Request");
+  return {
+    keyboard: box(document.querySelector("#screen [data-id$='#smartKeyboard']")),
+    parts: {
+      repeat: box(outer("#screen [data-action$='#repeat']")),
+      undo: box(outer("#screen [data-action$='#undo']")),
+      chips: box(outer("#screen [data-id$='#suggestions']")),
+      back: box(outer("#screen [data-action$='#back']")),
+    },
+    repeatIsCut: repeatText.scrollWidth > repeatText.clientWidth + 1 || repeatText.scrollHeight > repeatText.clientHeight + 1,
+    repeatLines: Math.round(repeatText.getBoundingClientRect().height / parseFloat(getComputedStyle(repeatText).fontSize) / 1.2),
+  };
+}
+
+const overlaps = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+
+test("three suggestions fit the answer row beside Repeat, Undo and Back, each readable whole", async () => {
+  upstream = await RecordingUpstream.start([kAnswers]);
+  phone = await Phone.open({ env: { LUMENO_UPSTREAM_URL: upstream.url, LUMENO_UPSTREAM_KEY: "sk-row-1234" } });
+  await phone.tapAction("#home.settings");
+  await phone.tapAction("#suggestions.3");
+  await phone.tapAction("#app.back");
+  for (const title of ["Openers", "Craft a poem", "Use her name in a poem"]) await phone.tap(title);
+  await phone.tap("Enter details manually");
+  await phone.page.keyboard.type("Emma");
+  await phone.waitForFieldText("Emma");
+  await phone.tapAction("#send");
+  await phone.waitForHostText((text) => text === kAnswers[0]);
+  await phone.page.locator("#screen [data-action$='#suggestion.3']").waitFor();
+
+  for (const [width, height] of kWindows) {
+    await phone.page.setViewportSize({ width, height });
+    for (const dark of [false, true]) {
+      if (await phone.page.isChecked("#dark") !== dark) await phone.page.locator("#dark").click();
+      await phone.page.waitForFunction((want) => document.body.dataset.appearance === want, dark ? "dark" : "light");
+      await phone.page.evaluate(() => window.scrollTo(0, 0));
+      const where = `${width}x${height} ${dark ? "dark" : "light"}`;
+      const { keyboard, parts, repeatIsCut, repeatLines } = await phone.page.evaluate(answerRow);
+      for (const [name, part] of Object.entries(parts)) {
+        assert.ok(part, `${where}: ${name} is drawn`);
+        assert.ok(part.left >= keyboard.left - 0.5 && part.right <= keyboard.right + 0.5,
+                  `${where}: ${name} reaches ${part.left}-${part.right} of ${keyboard.left}-${keyboard.right}`);
+      }
+      const names = Object.keys(parts);
+      for (const [i, a] of names.entries()) {
+        for (const b of names.slice(i + 1)) {
+          assert.ok(!overlaps(parts[a], parts[b]), `${where}: ${a} and ${b} overlap`);
+        }
+      }
+      assert.ok(!repeatIsCut && repeatLines === 1, `${where}: "Repeat Request" is cut or wrapped`);
+      await phone.screenshot(`answer-row-${width}x${height}-${dark ? "dark" : "light"}`);
+    }
+  }
+
+  // Each chip shows its whole text while the mouse rests on it, and while it has the focus.
+  await phone.page.setViewportSize({ width: 390, height: 844 });
+  for (const [i, answer] of kAnswers.entries()) {
+    const chip = phone.page.locator(`#screen [data-action$='#suggestion.${i + 1}']`);
+    await chip.scrollIntoViewIfNeeded();
+    assert.equal(await chip.textContent(), answer, "the chip holds its whole text");
+    assert.equal(await phone.page.getByRole("button", { name: answer, exact: true }).and(chip).count(), 1,
+                 "a screen reader hears the whole text");
+    await chip.hover();
+    await phone.page.locator(".full-text", { hasText: answer }).waitFor();
+    await phone.page.mouse.move(0, 0);
+    await phone.page.locator(".full-text").waitFor({ state: "detached" });
+  }
+  const last = phone.page.locator("#screen [data-action$='#suggestion.3']");
+  await last.focus();
+  await phone.page.locator(".full-text", { hasText: kAnswers[2] }).waitFor();
+  // Enter picks it, and the focus stays on it.
+  await phone.page.keyboard.press("Enter");
+  await phone.waitForHostText((text) => text === kAnswers[2]);
+  await phone.page.waitForFunction(() => document.activeElement?.dataset.action?.endsWith("#suggestion.3"));
+  assert.equal(upstream.requests.length, 1, "picking a chip sends no request");
+});

@@ -1,0 +1,75 @@
+// The computer's keyboard and the phone: a click anywhere on the phone gives it the keys back
+// (after the panel's switch, say), the panel's controls give them back once used, and Enter on a
+// focused phone button keeps the focus on the phone rather than dropping it to the page.
+
+import assert from "node:assert/strict";
+import { afterEach, test } from "node:test";
+import { Phone } from "./phone.js";
+
+let phone;
+afterEach(async () => {
+  await phone?.close();
+  phone = undefined;
+});
+
+const appearance = (page) => page.evaluate(() => document.body.dataset.appearance);
+const focusedPhoneView = (page) => page.evaluate(() => {
+  const active = document.activeElement;
+  return document.getElementById("screen").contains(active) ? (active.dataset.action ?? active.dataset.id) : null;
+});
+
+test("after the Dark switch, clicks on the phone give it the computer's keyboard back", async () => {
+  phone = await Phone.open();
+  await phone.waitForText("Openers");
+  const page = phone.page;
+  // Each control of the panel, then a click on a different part of the phone, then typing.
+  const controls = [
+    ["the Dark switch", () => page.locator("#dark").click(), "#screen [data-action$='#key.q']"],
+    ["the Dark switch again", () => page.locator("#dark").click(), "#screen [data-id$='#chat.field']"],
+    ["the console filter", () => page.locator(".console-filter label", { hasText: "Errors" }).click(),
+     "#screen [data-action$='#home.openers']"],
+  ];
+  for (const [name, use, phonePart] of controls) {
+    await use();
+    await page.locator(phonePart).first().click();
+    const before = await appearance(page);
+    await page.keyboard.type("a b");
+    await phone.waitForHostText((text) => text.replace(/^A/, "a").endsWith("a b"));
+    assert.equal(await appearance(page), before, `${name}: a space typed on the phone toggled the appearance`);
+    if (phonePart.includes("openers")) await phone.tapAction("#back");
+  }
+});
+
+test("a panel control hands the keys back by itself once used", async () => {
+  phone = await Phone.open();
+  await phone.waitForText("Openers");
+  await phone.page.locator("#dark").click();
+  await phone.page.waitForFunction(() => document.body.dataset.appearance === "dark");
+  // No click on the phone: the typing goes to it all the same.
+  await phone.page.keyboard.type("ok");
+  await phone.waitForHostText((text) => text.toLowerCase() === "ok");
+  assert.equal(await appearance(phone.page), "dark");
+});
+
+test("Enter on a focused phone button works it and keeps the focus on the phone", async () => {
+  phone = await Phone.open();
+  await phone.page.keyboard.type("Hi");
+  await phone.waitForText("Openers");
+  const page = phone.page;
+  // A button that stays: the focus stays on it.
+  const key = page.locator("#screen [data-action$='#key.x']");
+  await key.focus();
+  await page.keyboard.press("Enter");
+  await phone.waitForHostText((text) => text === "Hix");
+  assert.equal(await focusedPhoneView(page), await key.getAttribute("data-action"));
+  // A button whose page goes: the focus moves to what took its place, still on the phone.
+  await page.locator("#screen [data-action$='#home.openers']").focus();
+  await page.keyboard.press("Enter");
+  await phone.waitForText("Craft a poem");
+  const focused = await focusedPhoneView(page);
+  assert.ok(focused, "the focus is still on a view of the phone");
+  // Tab goes on from there to the next view, not from the start of the page.
+  await page.keyboard.press("Tab");
+  const next = await focusedPhoneView(page);
+  assert.ok(next && next !== focused, `Tab moved from ${focused} to ${next}`);
+});
