@@ -121,6 +121,7 @@ struct Slots {
   std::string name;      // "Anna" or ""
   std::string detail;    // "hiking" or "your bio"
   std::string interest;  // "hiking" or "a good laugh", for "if ... is your thing"
+  std::string about;     // "hiking" or "you", for "something about ..."
   std::string comma;     // ", Anna" or ""
   std::string greeting;  // "Anna, " or ""
 };
@@ -130,6 +131,7 @@ Slots slotsOf(const OfflinePrompt& prompt) {
   slots.name = prompt.herName;
   slots.detail = prompt.detail.empty() ? "your bio" : prompt.detail;
   slots.interest = prompt.detail.empty() ? "a good laugh" : prompt.detail;
+  slots.about = prompt.detail.empty() ? "you" : prompt.detail;
   if (!slots.name.empty()) {
     slots.comma = ", " + slots.name;
     slots.greeting = slots.name + ", ";
@@ -141,7 +143,7 @@ std::vector<std::string> poems(const Slots& s) {
   const std::string who = s.name.empty() ? "You" : s.name;
   return {
       who + ", I read your profile twice, then once more,\n"
-          "there's something about " + s.detail + " I can't ignore.\n"
+          "there's something about " + s.about + " I can't ignore.\n"
           "So here is a poem, sincere and brief:\n"
           "say hi back, and give my poor heart some relief.",
       "Roses are red, violets are blue,\n" +

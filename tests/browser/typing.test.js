@@ -21,6 +21,9 @@ test("an accented letter and an emoji typed on the computer reach the message fi
   // Playwright types "é" and the emoji as an input method would: text with no key events.
   await phone.page.keyboard.type("Olé 😀 ñ");
   assert.equal(await phone.waitForHostText((text) => text.length >= 8), "Olé 😀 ñ");
+  // The emoji is drawn with the served colour emoji font, not as a box.
+  await phone.page.waitForFunction(() =>
+    [...document.fonts].some((face) => face.family.replaceAll('"', "") === "Noto Color Emoji" && face.status === "loaded"));
   await phone.screenshot("typed-accents-and-emoji");
 });
 

@@ -2,7 +2,7 @@
 // for a view's children (r.patchChildren) and its input (r.tappable, r.focusField).
 
 import { boxAlignment, canWrap, radiusFor } from "./layout.js";
-import { activateOnKey, makeSidewaysScrollable } from "./input.js";
+import { activateOnKey, makeSidewaysScrollable, markScrolledDown } from "./input.js";
 import { hasSymbol, iconFor, symbolPaths } from "./symbols.js";
 import { stateOf } from "./view_state.js";
 
@@ -85,6 +85,7 @@ function scrollview(el, node, r) {
   el.classList.toggle("is-horizontal", node.axis === "horizontal");
   el.classList.toggle("hide-indicators", !node.showsIndicators);
   if (node.axis === "horizontal") makeSidewaysScrollable(el);
+  else markScrolledDown(el);
   r.patchChildren(el, node, node.axis);
   // Other items than before (the next level of a menu): the row starts at its beginning.
   if (node.axis === "horizontal") {

@@ -171,6 +171,16 @@ export function makeSidewaysScrollable(el) {
   el.addEventListener("scroll", () => markScrollEdges(el), { passive: true });
 }
 
+// Marks a vertical scroll view scrolled down from its top, whose top edge then fades rather than
+// cutting through a line of text; kept up to date as it scrolls.
+export function markScrolledDown(el) {
+  const state = stateOf(el);
+  if (!state.watchesScroll) {
+    state.watchesScroll = true;
+    el.addEventListener("scroll", () => el.classList.toggle("is-scrolled", el.scrollTop > 0), { passive: true });
+  }
+}
+
 // Marks whether more of a horizontal scroll view lies beyond its left or right edge.
 export function markScrollEdges(el) {
   el.classList.toggle("has-more-right", el.scrollLeft + el.clientWidth < el.scrollWidth - 1);

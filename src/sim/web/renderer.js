@@ -54,6 +54,7 @@ export class Renderer {
     const atEnd = this.scrolledToEnd();
     const transition = transitionFor(frame.animation);
     this.container.style.setProperty("--frame-transition", transition || "0s");
+    const appearanceChanged = this.container.dataset.appearance !== frame.appearance;
     this.container.dataset.appearance = frame.appearance;
     // Views that come into an animated frame fade in with it, as a page change does on a phone.
     this.created = transition ? [] : null;
@@ -75,7 +76,11 @@ export class Renderer {
     this.keepAtEnd(atEnd);
     this.revealInsertionPoints();
     this.restoreFocus(focus);
+    if (appearanceChanged) repaintScrolledViews(this.container);
     for (const row of this.container.querySelectorAll(".view-scrollview.is-horizontal")) markScrollEdges(row);
+    for (const column of this.container.querySelectorAll(".view-scrollview:not(.is-horizontal)")) {
+      column.classList.toggle("is-scrolled", column.scrollTop > 0);
+    }
   }
 
   // The vertical scroll views scrolled down to their last item (a conversation showing its last
@@ -256,6 +261,16 @@ export class Renderer {
   letGo() {
     this.releaseHold?.();
     this.releaseHold = null;
+  }
+}
+
+// Chromium keeps the old colours behind the contents of a scrolled view when only its
+// surroundings change colour (the appearance switched): such views are painted anew.
+function repaintScrolledViews(container) {
+  for (const el of container.querySelectorAll(".view-scrollview")) {
+    if (el.scrollTop === 0 && el.scrollLeft === 0) continue;
+    el.style.opacity = "0.999";
+    requestAnimationFrame(() => { el.style.opacity = ""; });
   }
 }
 
