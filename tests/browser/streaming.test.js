@@ -11,7 +11,8 @@ afterEach(async () => {
   phone = undefined;
 });
 
-const poem = ["Openers", "Craft a poem", "Use her name in a poem"];
+// A page that asks for nothing: the offline responder answers with one of the prompt's examples.
+const randomJoke = ["Openers", "Whip Up a Witty Joke", "Random Joke"];
 // What the empty message field shows.
 const kPlaceholder = "Message";
 
@@ -22,12 +23,8 @@ async function turnStreamingOn() {
   await phone.tapAction("#app.back");
 }
 
-async function sendDetails(details) {
-  for (const title of poem) await phone.tap(title);
-  await phone.tap("Enter details manually");
-  await phone.page.keyboard.type(details);
-  await phone.waitForFieldText(details);
-  await phone.tapAction("#send");
+async function askForARandomJoke() {
+  for (const title of randomJoke) await phone.tap(title);
 }
 
 // Keeps every text the message field shows, in order, as the page draws it.
@@ -53,7 +50,7 @@ test("the field shows the answer growing, and Stop keeps the part written", asyn
   phone = await Phone.open();
   await turnStreamingOn();
   await recordFieldTexts();
-  await sendDetails("Emma");
+  await askForARandomJoke();
   await phone.waitForText("Repeat Request");
   const whole = await phone.waitForHostText(() => true);
   const examples = await quotedExamples();
