@@ -239,6 +239,8 @@ void BackEndPage::focus(std::optional<BackEndField> field) {
   const auto fields = editableFields();
   if (field && std::ranges::find(fields, *field) == fields.end()) return;
   focused_ = field;
+  // A field taken up starts the next change: what the last Save or choice said is over.
+  if (field) notice_.reset();
 }
 
 void BackEndPage::focusNext() {

@@ -278,6 +278,12 @@ test("a chip row scrolls sideways with the mouse wheel and by dragging", async (
   await phone.page.mouse.up();
   assert.ok(await row.evaluate((el) => el.scrollLeft) < wheeled, "the drag moved the row back");
   assert.equal(await phone.page.evaluate(() => document.body.dataset.frame), frame, "no tap reached the phone");
+
+  // The next level starts at its first chip, whatever the offset of the level before.
+  await row.evaluate((el) => { el.scrollLeft = el.scrollWidth; });
+  await phone.tap("Drop a Compliment");
+  await phone.waitForText("Bio-Based Openers");
+  assert.equal(await phone.page.locator("#screen .view-scrollview.is-horizontal").first().evaluate((el) => el.scrollLeft), 0);
 });
 
 test("with Full Access on, the home screen still leads to the keyboard settings", async () => {

@@ -153,6 +153,9 @@ TEST_F(BackEndPageTest, SavingWritesTheStoresAndTheKeyIsOnlyEverShownMasked) {
   EXPECT_EQ(saved.find(kKey), std::string::npos);
   EXPECT_NE(saved.find("••••5678"), std::string::npos);
   EXPECT_FALSE(page_->hasUnsavedChanges());
+  // Taking up a field again ends the notice: "Saved." does not stay over the next change.
+  host_->setFocus(identity("backEnd.model"), true);
+  EXPECT_FALSE(shows("\"Saved.\""));
 
   // A page opened later shows what is saved, the key still only masked.
   open();

@@ -84,9 +84,10 @@ function noteKeyboardLine(line) {
   }
 }
 
-// After each frame: a request whose wait has ended (no progress shown) has its answer.
+// After each frame: a request whose wait has ended (no progress shown, no Stop while the answer
+// streams in) has its answer.
 export function frameDrawn(screen) {
-  if (!isAwaitingAnswer || screen.querySelector(".view-progressview")) return;
+  if (!isAwaitingAnswer || screen.querySelector(".view-progressview, [data-action$='#stop']")) return;
   isAwaitingAnswer = false;
   if (backEnd) addLine(`↳ answered through the ${backEnd}`, { isOwn: true });
 }
