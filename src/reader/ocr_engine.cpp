@@ -43,6 +43,9 @@ constexpr int kSpaceTenths = 7;
 // Words read with less confidence than this at the end of a line are noise: icons, wallpaper,
 // specks.
 constexpr double kMinWordConfidence = 45;
+// A line read with less confidence than this on average is noise as a whole: a time too small to
+// read, the pieces of an icon or a photo.
+constexpr double kMinLineConfidence = 50;
 
 struct PixDeleter {
   void operator()(Pix* pix) const { pixDestroy(&pix); }
@@ -184,7 +187,7 @@ std::optional<OcrLine> readLine(tesseract::TessBaseAPI& api, PixPtr framed,
     } while (words->Next(tesseract::RIL_WORD));
   }
   line.dropUnsureEnd(kMinWordConfidence / 100);
-  if (line.words.empty()) return std::nullopt;
+  if (line.words.empty() || line.meanConfidence() < kMinLineConfidence / 100) return std::nullopt;
   line.box = line.words.front().box;
   for (const OcrWord& word : line.words) {
     line.box.left = std::min(line.box.left, word.box.left);

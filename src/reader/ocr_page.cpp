@@ -46,6 +46,12 @@ void OcrLine::dropUnsureEnd(double confidence) {
     words.pop_back();
 }
 
+double OcrLine::meanConfidence() const {
+  double sum = 0;
+  for (const OcrWord& word : words) sum += word.confidence;
+  return words.empty() ? 0 : sum / double(words.size());
+}
+
 bool isJoiner(std::string_view word) {
   return word == "-" || word == "\u2013" || word == "\u2014" || word == "&";
 }

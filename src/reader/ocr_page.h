@@ -27,6 +27,7 @@ struct OcrLine {
   // word read with confidence they are text, if misread (a bold "Il" on a small screen). A joiner
   // at the end joins nothing and goes too.
   void dropUnsureEnd(double confidence);
+  double meanConfidence() const;  // of the words; 0 without words
 };
 
 // A dash or an ampersand standing alone: it joins the words around it ("Element - you know",

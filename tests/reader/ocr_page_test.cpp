@@ -20,6 +20,11 @@ TEST(OcrPageTest, OnlyUnsureWordsAtTheEndOfALineAreDropped) {
   EXPECT_EQ(afterDroppingUnsureEnd({{{}, "sure", 0.45}}), "sure");
 }
 
+TEST(OcrPageTest, MeanConfidenceIsTheWordsAverage) {
+  EXPECT_DOUBLE_EQ((OcrLine{{}, {{{}, "THOO", 0.2}, {{}, "am", 0.6}}}).meanConfidence(), 0.4);
+  EXPECT_DOUBLE_EQ(OcrLine{}.meanConfidence(), 0);
+}
+
 TEST(OcrPageTest, AJoinerStaysBetweenWordsButNotAtTheEnd) {
   EXPECT_EQ(afterDroppingUnsureEnd({{{}, "Element", 0.9}, {{}, "-", 0.9}, {{}, "you", 0.9}}),
             "Element - you");
