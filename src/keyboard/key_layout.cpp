@@ -1,5 +1,6 @@
 #include "keyboard/key_layout.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -75,6 +76,18 @@ std::vector<KeyRow> letterRows() {
           withEnds(shiftKey(), characters("zxcvbnm"), deleteKey()), bottom};
 }
 
+// The letters for a web address: "/", "." and ".com" where the space bar was.
+std::vector<KeyRow> urlLetterRows() {
+  auto rows = letterRows();
+  auto& bottom = rows.back();
+  const auto space = std::ranges::find(bottom, KeyRole::space, &Key::role);
+  const Key dotCom{
+      .role = KeyRole::character, .id = "key..com", .label = ".com", .text = ".com"};
+  bottom.erase(space);
+  bottom.insert(bottom.end() - 1, {character("/", kBottomKeyWidth), character(".", kBottomKeyWidth), dotCom});
+  return rows;
+}
+
 std::vector<KeyRow> numberRows() {
   return {characters("1234567890"), characters("-/:;()$&@\""),
           withEnds(layerSwitch("key.symbols", "#+=", KeyLayer::symbols, kModifierKeyWidth),
@@ -91,17 +104,21 @@ std::vector<KeyRow> symbolRows() {
 
 }  // namespace
 
-const std::vector<KeyRow>& keyRows(KeyLayer layer) {
+const std::vector<KeyRow>& keyRows(KeyLayer layer, KeyboardKind kind) {
   static const std::array<std::vector<KeyRow>, 3> layers = {letterRows(), numberRows(),
                                                             symbolRows()};
+  static const std::vector<KeyRow> urlLetters = urlLetterRows();
+  if (kind == KeyboardKind::url && layer == KeyLayer::letters) return urlLetters;
   return layers[static_cast<std::size_t>(layer)];
 }
 
 const Key* findKey(std::string_view id) {
-  for (auto layer : {KeyLayer::letters, KeyLayer::numbers, KeyLayer::symbols}) {
-    for (const auto& row : keyRows(layer)) {
-      for (const auto& key : row) {
-        if (key.id == id) return &key;
+  for (auto kind : {KeyboardKind::text, KeyboardKind::url}) {
+    for (auto layer : {KeyLayer::letters, KeyLayer::numbers, KeyLayer::symbols}) {
+      for (const auto& row : keyRows(layer, kind)) {
+        for (const auto& key : row) {
+          if (key.id == id) return &key;
+        }
       }
     }
   }

@@ -14,6 +14,9 @@
 namespace lumeno::keyboard {
 
 enum class KeyLayer { letters, numbers, symbols };
+// What the field being typed into holds: text, or a web address, for which the letters' bottom
+// row has "/", "." and ".com" in place of the space bar, as on a phone.
+enum class KeyboardKind { text, url };
 
 enum class KeyRole { character, shift, deleteBackward, layerSwitch, nextKeyboard, space, newline };
 
@@ -36,7 +39,7 @@ inline constexpr double kModifierKeyWidth = 42;
 inline constexpr double kBottomKeyWidth = 45;
 inline constexpr double kReturnKeyWidth = 88;
 
-const std::vector<KeyRow>& keyRows(KeyLayer layer);
+const std::vector<KeyRow>& keyRows(KeyLayer layer, KeyboardKind kind = KeyboardKind::text);
 // The key with that id on whichever layer has it first; nullptr for an unknown id.
 const Key* findKey(std::string_view id);
 

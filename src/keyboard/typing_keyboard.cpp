@@ -83,7 +83,7 @@ TypingKeyboard::TypingKeyboard(host::KeyboardContext& context, TypingKeyboardAct
 ui::View TypingKeyboard::body() {
   followContext();
   std::vector<ui::View> rows;
-  for (const auto& row : keyRows(layer_)) {
+  for (const auto& row : keyRows(layer_, kind_)) {
     std::vector<ui::View> keys;
     for (const auto& key : row) {
       if (key.role == KeyRole::nextKeyboard && !actions_.nextKeyboard) continue;

@@ -70,6 +70,9 @@ class TypingKeyboard {
 
   // Off: shift stays off where a sentence starts, as for fields of addresses, names and keys.
   void setCapitalizesSentences(bool isOn);
+  // The keys for what the field holds (a web address: "/", "." and ".com" instead of space).
+  void setKind(KeyboardKind kind) { kind_ = kind; }
+  KeyboardKind kind() const { return kind_; }
 
  private:
   host::TextDocumentProxy& proxy() const { return context_->textDocumentProxy(); }
@@ -89,6 +92,7 @@ class TypingKeyboard {
   // Whether a character was typed since the numbers or symbols came up (then space goes back).
   bool hasTypedOnLayer_ = false;
   bool capitalizesSentences_ = true;
+  KeyboardKind kind_ = KeyboardKind::text;
 
   // The text before the insertion point as last seen, and whose it was.
   const host::TextDocumentProxy* seenProxy_ = nullptr;

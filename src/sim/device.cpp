@@ -216,6 +216,10 @@ ui::View Device::body(const ui::Environment& environment) {
   std::vector<ui::View> parts{screenBody() |
                               ui::frame({.maxWidth = ui::kInfinity, .maxHeight = ui::kInfinity})};
   if (isAppKeyboardUp()) {
+    // The back end's URL field takes a web address: its keyboard has "/", "." and ".com".
+    const bool typesURL = screen_ == Screen::containingBackEnd &&
+                          containingApp_.backEnd().focusedField() == BackEndField::url;
+    appKeyboard_.setKind(typesURL ? keyboard::KeyboardKind::url : keyboard::KeyboardKind::text);
     parts.push_back(appKeyboard_.body());
   } else if (auto* keyboard = keyboardView()) {
     parts.push_back(keyboard->body(environment));

@@ -225,6 +225,27 @@ TEST_F(TypingKeyboardTest, ShowsEveryLetterRowAsOnAPhone) {
   EXPECT_FALSE(host_.tree().findAction("key.1").has_value());
 }
 
+TEST_F(TypingKeyboardTest, AWebAddressHasSlashDotAndDotComWhereTheSpaceBarWas) {
+  keyboard_.setKind(KeyboardKind::url);
+  host_.renderNow();
+  EXPECT_FALSE(host_.tree().findAction("key.space").has_value());
+  for (const auto* id : {"key.q", "key.123", "key./", "key..", "key..com", "key.return"}) {
+    EXPECT_TRUE(host_.tree().findAction(id).has_value()) << id;
+  }
+  hostProxy_.calls.clear();
+  pressAll({"key.a", "key..com", "key./"});
+  EXPECT_EQ(hostProxy_.calls, (List{"insertText:a", "insertText:.com", "insertText:/"}));
+  // The other layers, and a field that holds text again, are as before.
+  press("key.123");
+  host_.renderNow();
+  EXPECT_TRUE(host_.tree().findAction("key.space").has_value());
+  press("key.abc");
+  keyboard_.setKind(KeyboardKind::text);
+  host_.renderNow();
+  EXPECT_TRUE(host_.tree().findAction("key.space").has_value());
+  EXPECT_FALSE(host_.tree().findAction("key..com").has_value());
+}
+
 TEST_F(TypingKeyboardTest, KeysAreWhiteRoundedAndShadowedOnAGrayBoard) {
   host_.renderNow();
   const std::string outline = host_.outline();

@@ -323,6 +323,8 @@ TEST_F(DeviceTest, TheBackEndPageTakesThePhonesKeyboardAndTheBadgeFollowsWhatIsS
   driver_->settle();
   EXPECT_TRUE(driver_->isOnScreen("key.q"));
   EXPECT_FALSE(driver_->isOnScreen("home.settings")) << "the phone's keyboard, not Lumeno's";
+  EXPECT_TRUE(driver_->isOnScreen("key..com")) << "the URL field has the keys of web addresses";
+  EXPECT_FALSE(driver_->isOnScreen("key.space"));
   ASSERT_TRUE(driver_->type("http://127.0.0.1:8000/v1\nLocal-Model\n").has_value());
   ASSERT_TRUE(driver_->type(kKey).has_value());
   ASSERT_TRUE(device_->pressKey("Enter").has_value());
