@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include "platform/secrets.h"
+
 namespace lumeno::platform {
 
 Console& Console::shared() {
@@ -9,7 +11,7 @@ Console& Console::shared() {
 
 void Console::log(std::string_view line) {
   std::lock_guard lock(mutex_);
-  if (sink_) sink_(std::string(line));
+  if (sink_) sink_(maskSecrets(std::string(line)));
 }
 
 Console::Sink Console::setSink(Sink sink) {

@@ -1,6 +1,7 @@
 #pragma once
 // The sink for diagnostic lines. Off unless something listens: the lines can hold what the user
-// typed. Tests capture lines exactly; the CLI prints them with --verbose. Safe from any thread.
+// typed. Tests capture lines exactly; the CLI prints them with --verbose. Secrets (secrets.h) are
+// masked in every line. Safe from any thread.
 
 #include <functional>
 #include <mutex>

@@ -14,13 +14,6 @@ namespace lumeno::platform {
 
 namespace {
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 std::string_view trim(std::string_view text) {
   const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
@@ -76,17 +69,6 @@ void initialiseCurlOnce() {
 }
 
 }  // namespace
-
-void HttpHeaders::add(std::string name, std::string value) {
-  fields_.emplace_back(std::move(name), std::move(value));
-}
-
-std::optional<std::string> HttpHeaders::value(std::string_view name) const {
-  for (const auto& [fieldName, fieldValue] : fields_) {
-    if (equalsIgnoringCase(fieldName, name)) return fieldValue;
-  }
-  return std::nullopt;
-}
 
 std::string redactedUrl(std::string_view url) {
   const auto schemeEnd = url.find("://");
@@ -338,7 +320,49 @@ HttpClient& HttpClient::shared() {
   return client;
 }
 
+namespace {
+
+struct ServerHeader {
+  std::string base;
+  std::string name;
+  std::string value;
+};
+
+struct ServerHeaders {
+  std::mutex mutex;
+  std::vector<ServerHeader> headers;
+};
+
+ServerHeaders& serverHeaders() {
+  static ServerHeaders shared;
+  return shared;
+}
+
+// Whether `url` is on the server `base`: the base itself, or followed by a path or query.
+bool isOnServer(std::string_view url, std::string_view base) {
+  return url.starts_with(base) &&
+         (url.size() == base.size() || url[base.size()] == '/' || url[base.size()] == '?');
+}
+
+}  // namespace
+
+void addServerHeader(std::string base, std::string name, std::string value) {
+  auto& shared = serverHeaders();
+  std::lock_guard lock(shared.mutex);
+  std::erase_if(shared.headers,
+                [&](const ServerHeader& h) { return h.base == base && h.name == name; });
+  shared.headers.push_back({std::move(base), std::move(name), std::move(value)});
+}
+
 HttpRequestId HttpClient::start(HttpRequest request, HttpCallback callback) {
+  {
+    auto& shared = serverHeaders();
+    std::lock_guard lock(shared.mutex);
+    for (const auto& header : shared.headers) {
+      if (isOnServer(request.url, header.base) && !request.headers.value(header.name))
+        request.headers.add(header.name, header.value);
+    }
+  }
   auto transfer = std::make_unique<Transfer>();
   transfer->request = std::move(request);
   transfer->callback = std::move(callback);

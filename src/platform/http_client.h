@@ -19,20 +19,9 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/http_headers.h"
 
 namespace lumeno::platform {
-
-// Header fields in arrival order; names compare case-insensitively.
-class HttpHeaders {
- public:
-  void add(std::string name, std::string value);
-  // The first field with that name, if any.
-  std::optional<std::string> value(std::string_view name) const;
-  const std::vector<std::pair<std::string, std::string>>& fields() const { return fields_; }
-
- private:
-  std::vector<std::pair<std::string, std::string>> fields_;
-};
 
 struct HttpResponse {
   int status = 0;
@@ -81,6 +70,10 @@ Result<std::string> serverBase(std::string_view text);
 
 // What a request that cancel() ended, or that a piece handler refused, ends with.
 Error requestCancelledError();
+
+// Adds `name: value` to every request to the server `base` (as serverBase gives it) that any client
+// of this process sends: the access token of an embedded server that this process started.
+void addServerHeader(std::string base, std::string name, std::string value);
 
 class HttpClient {
  public:

@@ -20,7 +20,10 @@
 #include <vector>
 
 #include "platform/error.h"
-#include "platform/http_client.h"
+#include "platform/http_error_answers.h"
+#include "platform/http_event_stream.h"
+#include "platform/http_headers.h"
+#include "platform/http_host_rules.h"
 
 namespace lumeno::platform {
 
@@ -36,41 +39,9 @@ struct HttpServerRequest {
   std::optional<std::string> queryValue(std::string_view name) const;
 };
 
-struct HttpServerResponse {
-  int status = 200;
-  HttpHeaders headers;
-  std::string body;
-
-  static HttpServerResponse with(int status, std::string body, std::string_view contentType);
-};
-
 namespace detail {
 struct Exchange;
-struct EventStreamSink;
 }  // namespace detail
-
-// A server-sent event stream to one client. Thread-safe. While the client reads too slowly, at
-// most `maxQueuedEvents` messages wait; the oldest is dropped first.
-class HttpEventStream {
- public:
-  explicit HttpEventStream(std::shared_ptr<detail::EventStreamSink> sink)
-      : sink_(std::move(sink)) {}
-  // Queues one whole message ("event: ...\ndata: ...\n\n") for the client.
-  void send(std::string message);
-  // False once the client has gone or the server has stopped.
-  bool isOpen() const;
-  // From now on a client too slow to keep up loses the stream (its connection is cut) rather
-  // than single messages: for streams whose every message counts.
-  void setLossless();
-  // Ends the stream once what is queued has been written; later messages are dropped.
-  void finish();
-  // Calls `onClose` once when the stream closes (at once if it already has), on whichever thread
-  // closes it (an I/O thread or the one stopping the server). Replaces an earlier call's.
-  void setCloseObserver(std::function<void()> onClose);
-
- private:
-  std::shared_ptr<detail::EventStreamSink> sink_;
-};
 
 // Answers one request, once, from any thread; copies share the request, and later answers are
 // ignored (as are answers for a client that has gone).
@@ -109,31 +80,37 @@ struct HttpServerOptions {
   std::vector<std::string> publicHostNames;
   int threads = 1;
   std::size_t maxHeaderBytes = 16 * 1024;
-  std::chrono::milliseconds headDeadline = std::chrono::seconds(10);  // from waiting to the end
-  std::chrono::milliseconds bodyDeadline = std::chrono::seconds(60);  // of the head, of the body
+  // A connection waiting for a request's first byte (a new one, or kept alive after an answer)
+  // is closed after `idleDeadline`; from that byte on the head has `headDeadline`, then the body
+  // `bodyDeadline`, each for the whole of it however it trickles in.
+  std::chrono::milliseconds idleDeadline = std::chrono::seconds(5);
+  std::chrono::milliseconds headDeadline = std::chrono::seconds(10);
+  std::chrono::milliseconds bodyDeadline = std::chrono::seconds(60);
   std::chrono::milliseconds answerDeadline = std::chrono::seconds(10);
   int answerDeadlineStatus = 503;
   std::string answerDeadlineMessage = "The server is busy; try again.";
-  std::chrono::milliseconds writeDeadline = std::chrono::seconds(30);  // per write to a client
-  std::size_t maxConnections = 1024;                                   // more are closed at once
+  // Per write to a client: one that does not read, an event stream's among them, is closed.
+  std::chrono::milliseconds writeDeadline = std::chrono::seconds(30);
+  // At the cap a new connection closes the one that has waited longest for a request, or, when
+  // every connection is busy with one, is closed at once.
+  std::size_t maxConnections = 1024;
   // What the bodies of all requests being received or handled may hold together: a body claims
-  // what has arrived of it, until it is answered. A body that would pass the budget is refused
-  // with 503, so parallel uploads cannot exhaust memory, while slow ones hold only what they sent.
+  // what has arrived of it, until it is answered. When a body would pass the budget, the slowest
+  // body being received (of those at least `slowBodyAge` old) is dropped to make room; with none
+  // to drop, the body is refused with 503. So parallel uploads cannot exhaust memory, slow ones
+  // hold only what they sent, and a crowd of slow ones cannot keep others out.
   std::size_t maxBodyBytesInFlight = 64 * 1024 * 1024;
+  std::chrono::milliseconds slowBodyAge = std::chrono::seconds(2);
+  // At the cap a new stream closes the oldest (a browser's EventSource opens it again).
   std::size_t maxEventStreams = 256;
+  // What a stream that reads too slowly keeps of what it has not been sent: the oldest go first.
   std::size_t maxQueuedEvents = 256;
+  std::size_t maxQueuedEventBytes = 1024 * 1024;
   std::chrono::milliseconds eventKeepAlive = std::chrono::seconds(15);  // idle streams' comment
   std::string forbiddenMessage = "Only clients of this server may talk to it.";  // the 403's
   // The body of the server's own error answers (403, 404, 405, 413, ...) in the service's shape.
   std::function<HttpServerResponse(int status, const std::string& message)> errorResponse;
 };
-
-// Whether `host` (a Host header) names this server: a loopback name with no port or `port`, or one
-// of `publicNames` with any port. A port that is not a number in range is no match.
-bool isServedHost(std::string_view host, int port, const std::vector<std::string>& publicNames);
-// Whether `origin` (an Origin header) is this server's own: "http://<loopback name>:<port>" with
-// the port spelt out, or "https://<public name>[:port]".
-bool isServedOrigin(std::string_view origin, int port, const std::vector<std::string>& publicNames);
 
 class HttpServer {
  public:
@@ -151,6 +128,8 @@ class HttpServer {
   int port() const;
   // The bytes that the bodies of requests being received or handled hold now.
   std::size_t bodyBytesInFlight() const;
+  // The bytes of event messages waiting for their streams now.
+  std::size_t eventBytesQueued() const;
 
   // Answers one request given as its raw bytes (head and body), through the same limits, rules and
   // routes, without a socket; `onAnswer` gets the raw answer when the handler responds. For

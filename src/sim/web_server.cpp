@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/http_server.h"
 #include "platform/installed_data.h"
+#include "platform/secrets.h"
 #include "platform/unicode_text.h"
 
 namespace lumeno::sim {
@@ -27,15 +28,24 @@ constexpr const char* kBusy = "The phone is busy; try again.";
 // A text event carries what one keystroke or one piece of a paste brings; the page sends longer
 // pastes in pieces.
 constexpr std::size_t kMaxTextEventBytes = 16 * 1024;
+// The page runs only its own files, talks only to this server and cannot be framed by another
+// site that would trick clicks on it. Styles set from script (CSSOM) need no 'unsafe-inline'.
+constexpr const char* kContentSecurityPolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; font-src 'self'; "
+    "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
+// What the page receives, with every secret masked: a key echoed by an upstream into a message
+// or an answer never reaches the screen.
+std::string shown(const json& data) {
+  return platform::maskSecrets(data.dump(-1, ' ', false, json::error_handler_t::replace));
+}
 
 std::string sseMessage(std::string_view event, const json& data) {
-  return "event: " + std::string(event) +
-         "\ndata: " + data.dump(-1, ' ', false, json::error_handler_t::replace) + "\n\n";
+  return "event: " + std::string(event) + "\ndata: " + shown(data) + "\n\n";
 }
 
 HttpServerResponse jsonResponse(int status, const json& body) {
-  return HttpServerResponse::with(status, body.dump(-1, ' ', false, json::error_handler_t::replace),
-                                  "application/json");
+  return HttpServerResponse::with(status, shown(body), "application/json");
 }
 
 HttpServerResponse errorResponse(int status, const std::string& message) {
@@ -143,13 +153,20 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
     });
   }
 
-  // `latest`, when given, keeps the message for tabs that open later.
-  void broadcast(const std::string& message, std::string State::*latest = nullptr) {
+  // `latest`, when given, keeps the message for tabs that open later; it is a whole picture or
+  // state, so it replaces one of its kind that a slow tab has not been sent yet.
+  void broadcast(const std::string& message, std::string State::*latest = nullptr,
+                 std::string_view kind = {}) {
     std::lock_guard lock(mutex);
     std::erase_if(tabs, [](const auto& tab) { return !tab->isOpen(); });
-    // A stalled tab has its oldest events dropped rather than grow without bound. Frames are whole
-    // pictures, so the next one repairs any that were dropped.
-    for (auto& tab : tabs) tab->send(message);
+    // A stalled tab has its oldest events dropped rather than grow without bound.
+    for (auto& tab : tabs) {
+      if (latest) {
+        tab->replace(kind, message);
+      } else {
+        tab->send(message);
+      }
+    }
     if (latest) this->*latest = message;
   }
 
@@ -329,6 +346,9 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
     if (!bytes) return errorResponse(404, "Not found.");
     auto response = HttpServerResponse::with(200, std::move(*bytes), contentTypeFor(path));
     response.headers.add("Cache-Control", "no-cache");
+    response.headers.add("Content-Security-Policy", kContentSecurityPolicy);
+    response.headers.add("X-Frame-Options", "DENY");
+    response.headers.add("X-Content-Type-Options", "nosniff");
     return response;
   }
 
@@ -389,11 +409,12 @@ platform::Result<void> WebServer::start(WebPhone& phone) {
   s.phone = &phone;
   std::weak_ptr<State> weak = state_;
   s.phone->setFrameObserver([weak](const json& frame) {
-    if (auto state = weak.lock()) state->broadcast(sseMessage("frame", frame), &State::lastFrame);
+    if (auto state = weak.lock())
+      state->broadcast(sseMessage("frame", frame), &State::lastFrame, "frame");
   });
   s.phone->setStatusObserver([weak](const json& status) {
     if (auto state = weak.lock()) {
-      state->broadcast(sseMessage("status", status), &State::lastStatus);
+      state->broadcast(sseMessage("status", status), &State::lastStatus, "status");
     }
   });
   {

@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "platform/secrets.h"
+
 namespace lumeno::platform {
 namespace {
 
@@ -23,6 +25,18 @@ TEST(ConsoleTest, NestedCaptureRestoresOuterSink) {
   }
   consoleLog("outer");
   EXPECT_EQ(outer.lines(), std::vector<std::string>{"outer"});
+}
+
+TEST(ConsoleTest, SecretsAreMaskedInEveryLine) {
+  addSecret("sk-live-abcdefgh5678");
+  addSecret("short");  // too short to tell from a word
+  ConsoleCapture capture;
+  consoleLog("last read: {\"error\": \"Incorrect key: Bearer sk-live-abcdefgh5678\"}");
+  consoleLog("CURRENT TEXT: sk-live-abcdefgh5678sk-live-abcdefgh5678 short");
+  EXPECT_EQ(capture.lines(),
+            (std::vector<std::string>{"last read: {\"error\": \"Incorrect key: Bearer ••••\"}",
+                                      "CURRENT TEXT: •••••••• short"}));
+  EXPECT_EQ(maskSecrets("no secret here"), "no secret here");
 }
 
 TEST(ConsoleTest, OffWithoutSink) {

@@ -441,6 +441,9 @@ TEST(HttpClientTest, ResponseLimitAllowsExactlyItsSize) {
       EXPECT_EQ(reply.error->code, CURLE_WRITE_ERROR);
       EXPECT_EQ(reply.error->description, "The response is longer than 100 bytes.");
       EXPECT_FALSE(reply.body);
+      // The failed transfer still says what the server answered.
+      ASSERT_TRUE(reply.response) << c.bodyBytes;
+      EXPECT_EQ(reply.response->status, 200);
     }
   }
 }
@@ -525,6 +528,10 @@ TEST(HttpClientTest, LoopbackRequestsNeverGoThroughAProxy) {
     ASSERT_FALSE(reply.error) << host << ": " << *reply.error;
     EXPECT_EQ(reply.body, "direct") << host;
   }
+
+  // https to a loopback host too: the bypass goes by the host, not the scheme. (The server speaks
+  // plain HTTP, so the handshake fails; what matters is that the proxy saw nothing.)
+  fetch(client, requestTo("https://127.0.0.1:" + std::to_string(server.port()) + "/"));
 
   EXPECT_EQ(proxy.heads(), std::vector<std::string>{});
   EXPECT_EQ(server.requests().size(), 2u);

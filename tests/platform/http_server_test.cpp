@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +96,7 @@ class HttpServerTest : public ::testing::Test {
              [this](HttpServerRequest&, HttpResponder responder) {
                if (auto stream = responder.openEventStream()) {
                  stream->send("event: hello\n\n");
+                 std::lock_guard lock(streamsMutex_);
                  streams_.push_back(std::move(stream));
                }
              }},
@@ -122,8 +124,29 @@ class HttpServerTest : public ::testing::Test {
   }
   std::string host() const { return "Host: 127.0.0.1:" + std::to_string(server_->port()) + "\r\n"; }
 
+  // The stream opened `index`-th, once it is open (none after 10 s).
+  std::shared_ptr<HttpEventStream> stream(std::size_t index) {
+    for (int wait = 0; wait < 10'000; ++wait) {
+      {
+        std::lock_guard lock(streamsMutex_);
+        if (streams_.size() > index) return streams_[index];
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+    return nullptr;
+  }
+
+  // How long the server takes to close `connection`: fails past 5 s (a deadline not kept).
+  static std::chrono::milliseconds timeUntilClosed(RawHttpConnection& connection) {
+    const auto start = std::chrono::steady_clock::now();
+    connection.readUntilClosed();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+  }
+
   std::unique_ptr<HttpServer> server_;
-  std::vector<std::shared_ptr<HttpEventStream>> streams_;  // touched by the server's one thread
+  std::mutex streamsMutex_;
+  std::vector<std::shared_ptr<HttpEventStream>> streams_;
 };
 
 TEST_F(HttpServerTest, RoutesMethodsAndPaths) {
@@ -212,6 +235,8 @@ TEST_F(HttpServerTest, BodiesInFlightShareABudgetUntilAnswered) {
        post + "Transfer-Encoding: chunked\r\n\r\n" + chunkedBody(1, 300), 503},
       {"a small body still fits", post + "Content-Length: 100\r\n\r\n" + std::string(100, 'x'),
        200},
+      {"a body that fills the budget exactly",
+       post + "Content-Length: 200\r\n\r\n" + std::string(200, 'x'), 200},
       {"no body", "GET /files/x HTTP/1.1\r\n" + host() + "\r\n", 200},
   };
   for (const auto& c : cases) {
@@ -226,6 +251,31 @@ TEST_F(HttpServerTest, BodiesInFlightShareABudgetUntilAnswered) {
   EXPECT_EQ(server_->bodyBytesInFlight(), 900u);
   const std::string next = request(post + "Content-Length: 900\r\n", std::string(900, 'x'));
   EXPECT_EQ(RawHttpConnection::status(next), 200) << next;
+}
+
+// A crowd of slow uploads fills the budget; a new upload makes room by dropping the slowest.
+TEST_F(HttpServerTest, TheSlowestBodiesMakeRoomWhenTheBudgetIsFull) {
+  start([](HttpServerOptions& options) {
+    options.maxBodyBytesInFlight = 2000;
+    options.slowBodyAge = 200ms;
+  });
+  const std::string post = "POST /echo HTTP/1.1\r\n" + host();
+  std::vector<std::unique_ptr<RawHttpConnection>> slow;
+  for (const std::size_t sent : {900, 800}) {
+    slow.push_back(std::make_unique<RawHttpConnection>(server_->port()));
+    slow.back()->send(post + "Content-Length: 1000\r\n\r\n" + std::string(sent, 'x'));
+  }
+  for (int wait = 0; wait < 2000 && server_->bodyBytesInFlight() < 1700; ++wait)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(server_->bodyBytesInFlight(), 1700u);
+  std::this_thread::sleep_for(300ms);  // both are older than slowBodyAge now
+  const std::string answer = request(post + "Content-Length: 400\r\n", std::string(400, 'x'));
+  EXPECT_EQ(RawHttpConnection::status(answer), 200) << answer;
+  // The slower of the two (800 bytes in the same time) was dropped; the other goes on.
+  EXPECT_LT(timeUntilClosed(*slow[1]), 5s);
+  slow[0]->send(std::string(100, 'x'));
+  EXPECT_EQ(RawHttpConnection::status(slow[0]->readAnswer()), 200);
+  EXPECT_EQ(server_->bodyBytesInFlight(), 0u);
 }
 
 TEST_F(HttpServerTest, SlowClientsAreCutOffAndOthersStillServed) {
@@ -257,18 +307,121 @@ TEST_F(HttpServerTest, AHandlerThatNeverAnswersGetsTheDeadlineAnswer) {
   EXPECT_TRUE(answer.ends_with("Busy.\n")) << answer;
 }
 
-TEST_F(HttpServerTest, EventStreamsAreCappedAndStreamChunks) {
+TEST_F(HttpServerTest, EventStreamsAreCappedAndTheOldestMakesRoom) {
   start([](HttpServerOptions& options) { options.maxEventStreams = 2; });
   std::vector<std::unique_ptr<RawHttpConnection>> open;
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < 3; ++i) {
     open.push_back(std::make_unique<RawHttpConnection>(server_->port()));
     open.back()->send("GET /events HTTP/1.1\r\n" + host() + "\r\n");
     const std::string received = open.back()->readUntil("event: hello\n\n");
     EXPECT_NE(received.find("Content-Type: text/event-stream"), std::string::npos) << received;
     EXPECT_NE(received.find("Transfer-Encoding: chunked"), std::string::npos) << received;
   }
-  const std::string refused = request("GET /events HTTP/1.1\r\n" + host());
-  EXPECT_EQ(RawHttpConnection::status(refused), 503) << refused;
+  // Idle streams cannot lock out a new tab: the oldest is closed for it, the others stay.
+  EXPECT_LT(timeUntilClosed(*open[0]), 5s);
+  ASSERT_TRUE(stream(0) && stream(1) && stream(2));
+  EXPECT_FALSE(stream(0)->isOpen());
+  EXPECT_TRUE(stream(1)->isOpen());
+  EXPECT_TRUE(stream(2)->isOpen());
+}
+
+TEST_F(HttpServerTest, AStreamThatNeverReadsHoldsOnlyItsLatestPictureAndIsClosed) {
+  start([](HttpServerOptions& options) { options.writeDeadline = 500ms; });
+  RawHttpConnection stalled(server_->port(), 4096);
+  stalled.send("GET /events HTTP/1.1\r\n" + host() + "\r\n");
+  auto events = stream(0);
+  ASSERT_TRUE(events);
+  constexpr std::size_t kPicture = 64 * 1024;
+  for (int i = 0; i < 200; ++i) events->replace("frame", std::string(kPicture, 'a' + i % 26));
+  // The kernel's buffers take some; the server keeps the latest picture, not 200 of them.
+  EXPECT_LE(server_->eventBytesQueued(), kPicture + 64);
+  // Once the kernel's buffers are full too, a write waits past its deadline and the stream ends.
+  for (int wait = 0; wait < 500 && events->isOpen(); ++wait) {
+    events->replace("frame", std::string(kPicture, 'z'));
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_FALSE(events->isOpen()) << "a client that does not read is closed at the deadline";
+  EXPECT_EQ(server_->eventBytesQueued(), 0u);
+  // Messages of no kind are kept within the byte limit, the newest always.
+  RawHttpConnection other(server_->port(), 4096);
+  other.send("GET /events HTTP/1.1\r\n" + host() + "\r\n");
+  auto second = stream(1);
+  ASSERT_TRUE(second);
+  for (int i = 0; i < 100; ++i) second->send(std::string(256 * 1024, 'x'));
+  EXPECT_LE(server_->eventBytesQueued(), HttpServerOptions{}.maxQueuedEventBytes);
+}
+
+TEST_F(HttpServerTest, IdleConnectionsMakeRoomAtTheCapAndBusyOnesDoNot) {
+  start([](HttpServerOptions& options) {
+    options.maxConnections = 4;
+    options.idleDeadline = 60s;
+  });
+  // A connection that has sent part of a body is busy once the server holds those bytes.
+  std::size_t held = 0;
+  auto makeBusy = [&](RawHttpConnection& connection) {
+    connection.send("POST /echo HTTP/1.1\r\n" + host() + "Content-Length: 100\r\n\r\nab");
+    held += 2;
+    for (int wait = 0; wait < 5000 && server_->bodyBytesInFlight() < held; ++wait)
+      std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(server_->bodyBytesInFlight(), held);
+  };
+  std::vector<std::unique_ptr<RawHttpConnection>> busy;
+  for (int i = 0; i < 3; ++i) {
+    busy.push_back(std::make_unique<RawHttpConnection>(server_->port()));
+    makeBusy(*busy.back());
+  }
+  // Three busy and one idle: exactly at the cap, a new client still gets in, by closing the idle.
+  RawHttpConnection idle(server_->port());
+  RawHttpConnection fourth(server_->port());
+  fourth.send("GET /files/x HTTP/1.1\r\n" + host() + "\r\n");
+  EXPECT_EQ(RawHttpConnection::status(fourth.readAnswer()), 200);
+  EXPECT_LT(timeUntilClosed(idle), 5s);
+  // Kept alive after its answer, the fourth is idle again: the next newcomer closes it.
+  RawHttpConnection fifth(server_->port());
+  fifth.send("GET /files/x HTTP/1.1\r\n" + host() + "\r\n");
+  EXPECT_EQ(RawHttpConnection::status(fifth.readAnswer()), 200);
+  EXPECT_LT(timeUntilClosed(fourth), 5s);
+  // Four busy, none idle: a new connection is closed at once.
+  makeBusy(fifth);
+  RawHttpConnection sixth(server_->port());
+  sixth.send("GET /files/x HTTP/1.1\r\n" + host() + "\r\n");
+  EXPECT_EQ(sixth.readUntilClosed(), "");
+}
+
+TEST_F(HttpServerTest, EachStageHasItsOwnDeadline) {
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds idle, head, body;
+    std::string sent;
+  };
+  const std::string post = "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n";
+  const Case cases[] = {
+      {"idle", 300ms, 60s, 60s, ""},
+      {"kept alive after an answer", 300ms, 60s, 60s,
+       "GET /files/x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"},
+      {"head", 60s, 300ms, 60s, "GET /files/x HTTP/1.1\r\n"},
+      {"body", 60s, 60s, 300ms, post + "abc"},
+  };
+  for (const auto& c : cases) {
+    start([&](HttpServerOptions& options) {
+      options.idleDeadline = c.idle;
+      options.headDeadline = c.head;
+      options.bodyDeadline = c.body;
+    });
+    RawHttpConnection connection(server_->port());
+    connection.send(c.sent);
+    EXPECT_LT(timeUntilClosed(connection), 5s) << c.name;
+  }
+}
+
+TEST_F(HttpServerTest, ABodyThatTricklesIsCutAtItsDeadline) {
+  start([](HttpServerOptions& options) { options.bodyDeadline = 500ms; });
+  RawHttpConnection trickle(server_->port());
+  trickle.send("POST /echo HTTP/1.1\r\n" + host() + "Content-Length: 100\r\n\r\n");
+  // A byte every 100 ms would take 10 s; each byte must not start the deadline again.
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 100 && trickle.send("x"); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
 TEST_F(HttpServerTest, AFinishedStreamEndsAfterWhatWasQueued) {

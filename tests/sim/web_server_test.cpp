@@ -219,6 +219,12 @@ TEST_F(WebServerTest, ServesThePageAndTheCurrentFrame) {
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
   EXPECT_NE(page->body.find("/static/app.js"), std::string::npos);
+  // No other site may frame the phone, and the page runs no script but its own files.
+  EXPECT_EQ(page->get_header_value("X-Frame-Options"), "DENY");
+  const std::string policy = page->get_header_value("Content-Security-Policy");
+  EXPECT_NE(policy.find("frame-ancestors 'none'"), std::string::npos) << policy;
+  EXPECT_NE(policy.find("script-src 'self'"), std::string::npos) << policy;
+  EXPECT_EQ(policy.find("unsafe"), std::string::npos) << policy;
 
   auto script = c.Get("/static/renderer.js");
   ASSERT_TRUE(script);

@@ -1,0 +1,71 @@
+#pragma once
+// One client connection of the server: requests one after another, or one event stream. Only the
+// server's own files include this.
+
+#include <array>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <memory>
+#include <optional>
+
+#include "platform/http_server_core.h"
+
+namespace lumeno::platform::detail {
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(HttpServer::Core& core, tcp::socket socket);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  void start();
+  // Closes the connection on its own executor: from the listener or another connection, when a
+  // cap is reached.
+  static void closeLater(const std::shared_ptr<Session>& session);
+
+ private:
+  void readHead();
+  void waitForRequest();
+  void readHeadBytes();
+  void onHead(beast::error_code error);
+  void readBody();
+  void readMoreBody();
+  bool claimBody(std::size_t total);
+  void endBody();
+  void refuseBroken(beast::error_code error);
+  void dispatch();
+  std::shared_ptr<HttpEventStream> openStream();
+  void answer(HttpServerResponse response);
+  void refuse(HttpServerResponse response);
+  enum class After { readNext, close, discardAndClose };
+  void write(http::response<http::string_body> message, After after);
+  void discardAndClose();
+  void discard();
+  void close();
+  void beginStream(std::shared_ptr<EventStreamSink> sink);
+  void watchForClose();
+  void keepAlive();
+  void flushEvents();
+  void endStream();
+
+  HttpServer::Core& core_;
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::optional<Parser> parser_;
+  const HttpRoute* route_ = nullptr;
+  HttpServerRequest request_;
+  std::shared_ptr<BodyClaim> bodyClaim_;         // of the body being received or handled
+  std::optional<std::uint64_t> receivingEntry_;  // in the server's bodies being received
+  bool keepAlive_ = false;
+  net::steady_timer answerTimer_;
+  net::steady_timer keepAliveTimer_;
+  std::shared_ptr<EventStreamSink> sink_;
+  std::optional<std::uint64_t> idleEntry_;    // in the server's idle sessions
+  std::optional<std::uint64_t> streamEntry_;  // in the server's streams
+  bool isWriting_ = false;
+  std::array<char, 4096> scratch_{};
+  std::size_t discarded_ = 0;
+};
+
+}  // namespace lumeno::platform::detail
