@@ -60,8 +60,24 @@ std::unique_ptr<proxy::CompletionProxy> startCompletionProxy(const ServicesOptio
   return std::move(*proxy);
 }
 
-// Accepts the key that the OCR client sends (LUMENO_OCR_KEY or the built-in one).
+bool isLoopbackAddress(std::string_view host) {
+  return host.starts_with("127.") || host == "::1" || host == "localhost";
+}
+
+// The key that the read service accepts: LUMENO_OCR_KEY, or the built-in one on loopback only.
+// Every binary carries the built-in key, so on any other address it would keep nobody out.
+std::string readServiceKey(const ServicesOptions& given) {
+  std::string key = ocr::readServiceConfiguration("").subscriptionKey;
+  if (key == ocr::kDefaultSubscriptionKey && !isLoopbackAddress(given.host)) {
+    throw CommandError("the OCR read service on " + given.host +
+                       " needs a key of its own: set LUMENO_OCR_KEY (the package's install step "
+                       "writes a random one to /etc/lumeno/services-key).");
+  }
+  return key;
+}
+
 std::unique_ptr<reader::OcrReadService> startReadService(const ServicesOptions& given) {
+  const std::string key = readServiceKey(given);
   auto store = reader::openOperationStore(given.ocrStore, given.limits);
   if (!store) throw CommandError("the OCR read service cannot start: " + store.error().description);
   reader::OcrReadServiceOptions options;
@@ -70,7 +86,7 @@ std::unique_ptr<reader::OcrReadService> startReadService(const ServicesOptions& 
   options.publicEndpoint = given.ocrPublicUrl;
   options.publicHostNames = given.publicHostNames;
   options.store = std::move(*store);
-  options.subscriptionKey = ocr::readServiceConfiguration("").subscriptionKey;
+  options.subscriptionKey = key;
   auto service = std::make_unique<reader::OcrReadService>(std::move(options));
   if (auto started = service->start(); !started) {
     throw CommandError("the OCR read service cannot start: " + started.error().description);
@@ -102,6 +118,7 @@ int runServicesCommand(Arguments& args) {
     options.limits.claimTimeout = std::chrono::seconds(*seconds);
   if (!args.positional().empty()) throw UsageError("services takes no arguments.");
 
+  readServiceKey(options);  // refused before anything starts
   const sigset_t stopSignals = blockStopSignals();
   auto proxy = startCompletionProxy(options);
   auto readService = startReadService(options);

@@ -1,7 +1,11 @@
 #include "platform/random.h"
 
+#include <sys/random.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace lumeno::platform {
@@ -9,37 +13,46 @@ namespace lumeno::platform {
 namespace {
 
 // Rejects the top sliver of the 64-bit range that would favour low values.
-std::uint64_t unbiased(std::mt19937_64& engine, std::uint64_t n) {
+template <class Next>
+std::uint64_t unbiased(Next next, std::uint64_t n) {
   if (n == 0) return 0;
   const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() -
                               std::numeric_limits<std::uint64_t>::max() % n;
   std::uint64_t value;
   do {
-    value = engine();
+    value = next();
   } while (value >= limit);
   return value % n;
 }
 
+// Every draw comes from the kernel's CSPRNG: identifiers handed to one client must not let it
+// work out those of another, as a generator whose outputs reveal its state would.
 class ProcessRandom final : public Random {
  public:
-  ProcessRandom() : engine_(std::random_device{}()) {
-    std::random_device device;
-    std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
-    engine_.seed(seed);
-  }
-  std::uint64_t uniform(std::uint64_t n) override {
-    std::lock_guard lock(mutex_);
-    return unbiased(engine_, n);
-  }
+  std::uint64_t uniform(std::uint64_t n) override { return unbiased(next, n); }
 
  private:
-  std::mutex mutex_;
-  std::mt19937_64 engine_;
+  static std::uint64_t next() {
+    std::uint64_t value = 0;
+    auto* bytes = reinterpret_cast<unsigned char*>(&value);
+    std::size_t filled = 0;
+    while (filled < sizeof value) {
+      const ssize_t got = getrandom(bytes + filled, sizeof value - filled, 0);
+      if (got > 0) {
+        filled += static_cast<std::size_t>(got);
+      } else if (errno != EINTR) {
+        std::abort();  // no secure source: better no identifier than a guessable one
+      }
+    }
+    return value;
+  }
 };
 
 }  // namespace
 
-std::uint64_t SeededRandom::uniform(std::uint64_t n) { return unbiased(engine_, n); }
+std::uint64_t SeededRandom::uniform(std::uint64_t n) {
+  return unbiased([this] { return engine_(); }, n);
+}
 
 Random& processRandom() {
   static ProcessRandom random;

@@ -3,7 +3,6 @@
 // Callers take a `Random&` so tests can fix every draw with a scripted or seeded source.
 
 #include <cstdint>
-#include <mutex>
 #include <random>
 #include <string>
 
@@ -26,7 +25,8 @@ class SeededRandom final : public Random {
   std::mt19937_64 engine_;
 };
 
-// The process's source, seeded from the operating system; safe from any thread.
+// The process's source: the kernel's CSPRNG (getrandom), so that no number of identifiers seen
+// predicts the next one; safe from any thread.
 Random& processRandom();
 
 // A random (version 4) UUID in upper-case canonical form, e.g. "1B4E28BA-2FA1-11D2-883F-0016D3CCA427".

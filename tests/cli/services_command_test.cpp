@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fakes/redis_server.h"
+#include "fakes/scoped_environment.h"
 #include "fakes/unused_loopback_port.h"
 
 extern char** environ;
@@ -148,6 +149,24 @@ TEST(ServicesCommandTest, AStoreThatCannotBeReachedIsOneClearLine) {
                         std::to_string(port) + "/0 cannot be reached"),
             std::string::npos)
       << output;
+}
+
+// Every binary carries the built-in key: it keeps nobody out of a service others can reach.
+TEST(ServicesCommandTest, AnAddressOthersCanReachNeedsAKeyOfItsOwn) {
+  ServicesProcess services({"--host", "0.0.0.0", "--proxy-port", "0", "--ocr-port", "0"});
+  std::string output;
+  for (std::string line; !(line = services.line()).empty();) output += line;
+  EXPECT_EQ(services.waitForExit(), 1);
+  EXPECT_NE(output.find("the OCR read service on 0.0.0.0 needs a key of its own: set "
+                        "LUMENO_OCR_KEY"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("completion proxy:"), std::string::npos) << output;
+
+  lumeno::testing::ScopedEnvironment environment;
+  environment.set("LUMENO_OCR_KEY", "a key of this deployment's own");
+  ServicesProcess keyed({"--host", "0.0.0.0", "--proxy-port", "0", "--ocr-port", "0"});
+  EXPECT_NE(keyed.line().find("completion proxy:"), std::string::npos);
 }
 
 }  // namespace

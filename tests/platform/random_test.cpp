@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <regex>
 #include <set>
 #include <vector>
@@ -29,6 +30,41 @@ TEST(RandomTest, DrawsStayInRangeAndCoverIt) {
   }
   EXPECT_EQ(random.uniform(0), 0u);
   EXPECT_EQ(random.uniform(1), 0u);
+}
+
+// Rebuilds a 64-bit Mersenne Twister from 312 consecutive outputs and predicts the next: what an
+// attacker does with the identifiers a server hands out.
+std::uint64_t untemper(std::uint64_t y) {
+  y ^= y >> 43;
+  y ^= (y << 37) & 0xFFF7EEE000000000ULL;
+  std::uint64_t x = y;
+  for (int i = 0; i < 4; ++i) x = y ^ ((x << 17) & 0x71D67FFFEDA60000ULL);
+  y = x;
+  for (int i = 0; i < 3; ++i) x = y ^ ((x >> 29) & 0x5555555555555555ULL);
+  return x;
+}
+
+std::uint64_t predictNextOutput(Random& random) {
+  constexpr std::uint64_t kAll = std::numeric_limits<std::uint64_t>::max();
+  std::vector<std::uint64_t> state;
+  for (int i = 0; i < 312; ++i) state.push_back(untemper(random.uniform(kAll)));
+  const std::uint64_t mixed = (state[0] & 0xFFFFFFFF80000000ULL) | (state[1] & 0x7FFFFFFFULL);
+  std::uint64_t y = state[156] ^ (mixed >> 1) ^ ((mixed & 1) ? 0xB5026F5AA96619E9ULL : 0);
+  y ^= (y >> 29) & 0x5555555555555555ULL;
+  y ^= (y << 17) & 0x71D67FFFEDA60000ULL;
+  y ^= (y << 37) & 0xFFF7EEE000000000ULL;
+  return y ^ (y >> 43);
+}
+
+TEST(RandomTest, TheProcessSourceCannotBePredictedFromItsOutputs) {
+  constexpr std::uint64_t kAll = std::numeric_limits<std::uint64_t>::max();
+  SeededRandom seeded(12345);  // the attack works on a generator whose outputs reveal its state
+  const std::uint64_t predicted = predictNextOutput(seeded);
+  EXPECT_EQ(seeded.uniform(kAll), predicted);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const std::uint64_t guess = predictNextOutput(processRandom());
+    EXPECT_NE(processRandom().uniform(kAll), guess);
+  }
 }
 
 TEST(RandomTest, UuidsAreVersionFourAndDistinct) {
