@@ -1,6 +1,7 @@
 #include "app/completion_setup.h"
 
 #include "platform/http_client.h"
+#include "platform/random.h"
 #include "proxy/upstream_settings.h"
 
 namespace lumeno::app {
@@ -26,11 +27,15 @@ platform::Result<CompletionSetup> setUpCompletion(completion::NetworkManager& ma
     return platform::fail("upstream", 0, "the saved back end: " + settings.error().description);
   }
   proxy::CompletionProxy::Options options;
+  // Only this process's clients hold the token: another local user finding the port gets 401.
+  const std::string token = platform::randomUuid() + platform::randomUuid();
+  options.accessToken = token;
   setup.environment = *environment;
   options.upstreamSource =
       proxy::savedUpstreamSource(*std::move(settings), *std::move(environment));
   auto proxy = proxy::CompletionProxy::start(std::move(options));
   if (!proxy) return std::unexpected(proxy.error());
+  platform::addServerHeader((*proxy)->baseUrl(), std::string(proxy::kProxyTokenHeader), token);
   manager.setProxyBase((*proxy)->baseUrl());
   setup.backEndDescription = (*proxy)->backEnd().description();
   setup.embeddedProxy = std::move(*proxy);

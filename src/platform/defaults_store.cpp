@@ -192,11 +192,10 @@ Result<DefaultsStore> DefaultsStore::openIn(const std::filesystem::path& directo
         "defaults", kMissingSuite,
         "The suite \"" + std::string(suite) + "\" does not exist in " + directory.string() + ".");
   }
-  std::filesystem::create_directories(directory, error);
-  if (error) {
+  if (auto created = createPrivateDirectories(directory); !created) {
     return fail("defaults", kNoDirectory,
                 "Cannot create the settings directory " + directory.string() + ": " +
-                    error.message() + ".");
+                    created.error().description + ".");
   }
 
   sqlite3* raw = nullptr;

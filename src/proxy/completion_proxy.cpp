@@ -111,6 +111,15 @@ class StreamPacer {
   platform::TaskPoster poster_;
 };
 
+// Takes as long whatever the first differing byte: the answer's timing tells nothing of the token.
+bool isSameSecret(std::string_view given, std::string_view secret) {
+  unsigned difference = given.size() == secret.size() ? 0 : 1;
+  for (std::size_t i = 0; i < secret.size(); ++i)
+    difference |= static_cast<unsigned char>(i < given.size() ? given[i] : 0) ^
+                  static_cast<unsigned char>(secret[i]);
+  return difference == 0;
+}
+
 }  // namespace
 
 std::string CompletionBackEnd::description() const {
@@ -126,6 +135,10 @@ struct CompletionProxy::Handlers {
   StreamPacer pacer;
 
   void complete(const HttpServerRequest& request, const HttpResponder& responder) {
+    if (!options.accessToken.empty() &&
+        !isSameSecret(request.headers.value(kProxyTokenHeader).value_or(""), options.accessToken)) {
+      return responder.send(errorResponse(401, "This proxy serves the process that started it."));
+    }
     if (!isJsonContentType(request.headers.value("Content-Type"))) {
       return responder.send(errorResponse(415,
                                           "The request body must be JSON, sent as \"Content-Type: "

@@ -27,6 +27,9 @@ class HttpServer;
 
 namespace lumeno::proxy {
 
+// The header that carries an embedded proxy's access token.
+inline constexpr std::string_view kProxyTokenHeader = "X-Lumeno-Proxy-Token";
+
 // Larger request bodies are refused with 413 before they are read, however they are framed.
 inline constexpr std::size_t kMaxCompletionRequestBytes = 1024 * 1024;
 
@@ -53,6 +56,10 @@ class CompletionProxy {
     std::chrono::milliseconds upstreamTimeout = std::chrono::seconds(60);
     platform::Random* random = nullptr;  // the offline responder's draws; the process's when null
     std::vector<std::string> publicHostNames;  // served besides the loopback names
+    // When set, completions are answered only for requests that carry it in kProxyTokenHeader,
+    // others get 401: the embedded proxy spends the saved key for this process alone, not for
+    // another local user or program that finds its port.
+    std::string accessToken{};
   };
 
   // Binds host:port and starts serving; fails when the port cannot be bound. Besides the proxy

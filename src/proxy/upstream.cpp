@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/http_client.h"
+#include "platform/secrets.h"
 
 namespace lumeno::proxy {
 
@@ -40,6 +41,7 @@ platform::Result<UpstreamEnvironment> upstreamEnvironment(const EnvironmentLooku
     if (!url) return std::unexpected(url.error());
     environment.url->value = *std::move(url);
   }
+  if (environment.key) platform::addSecret(environment.key->value);
   return environment;
 }
 

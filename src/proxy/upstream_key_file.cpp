@@ -37,7 +37,7 @@ platform::Result<UpstreamKeyFile> UpstreamKeyFile::inHome() {
   return UpstreamKeyFile(*home / kUpstreamKeyFileName);
 }
 
-platform::Result<std::optional<std::string>> UpstreamKeyFile::read() const {
+platform::Result<std::optional<UpstreamKeyFile::Saved>> UpstreamKeyFile::readSaved() const {
   Descriptor file{::open(file_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
   if (file.fd < 0) {
     if (errno == ENOENT) return std::nullopt;
@@ -57,7 +57,8 @@ platform::Result<std::optional<std::string>> UpstreamKeyFile::read() const {
                               "\" may be read by others; save the key again, or make the file "
                               "its owner's only (chmod 600)");
   }
-  std::string key(kMaxUpstreamKeyBytes + 2, '\0');
+  // The key's line and the URL's, which is no longer than a key may be.
+  std::string key(2 * kMaxUpstreamKeyBytes + 4, '\0');
   std::size_t size = 0;
   while (size < key.size()) {
     const auto got = ::read(file.fd, key.data() + size, key.size() - size);
@@ -68,23 +69,34 @@ platform::Result<std::optional<std::string>> UpstreamKeyFile::read() const {
   }
   key.resize(size);
   if (key.ends_with('\n')) key.pop_back();
+  std::string url;
+  if (const auto lineEnd = key.find('\n'); lineEnd != std::string::npos) {
+    url = key.substr(lineEnd + 1);
+    key.resize(lineEnd);
+  }
   if (key.empty()) return std::nullopt;
   if (auto valid = checkKey(key); !valid) {
     return platform::fail(std::string(kDomain), 3,
                           "the key file \"" + file_.string() +
                               "\" holds no usable key: " + valid.error().description);
   }
-  return key;
+  return Saved{std::move(key), std::move(url)};
 }
 
-platform::Result<void> UpstreamKeyFile::write(std::string_view key) const {
+platform::Result<std::optional<std::string>> UpstreamKeyFile::read() const {
+  auto saved = readSaved();
+  if (!saved) return std::unexpected(saved.error());
+  if (!*saved) return std::nullopt;
+  return std::move((*saved)->key);
+}
+
+platform::Result<void> UpstreamKeyFile::write(std::string_view key, std::string_view url) const {
   if (auto valid = checkKey(key); !valid) return valid;
-  std::error_code error;
-  std::filesystem::create_directories(file_.parent_path(), error);
-  if (error) {
-    return platform::fail(
-        std::string(kDomain), error.value(),
-        "cannot create \"" + file_.parent_path().string() + "\": " + error.message());
+  if (url.find_first_of("\r\n") != std::string_view::npos || url.size() > kMaxUpstreamKeyBytes) {
+    return platform::fail(std::string(kDomain), 7, "the key's URL must be one short line");
+  }
+  if (auto created = platform::createPrivateDirectories(file_.parent_path()); !created) {
+    return created;
   }
   // Written beside the file and renamed over it: the mode is the owner's from the first byte on.
   std::filesystem::path temporary = file_;
@@ -93,7 +105,7 @@ platform::Result<void> UpstreamKeyFile::write(std::string_view key) const {
   Descriptor file{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                          S_IRUSR | S_IWUSR)};
   if (file.fd < 0) return systemError("cannot write the key file", temporary);
-  const std::string content = std::string(key) + "\n";
+  const std::string content = std::string(key) + "\n" + std::string(url) + "\n";
   std::size_t written = 0;
   while (written < content.size()) {
     const auto put = ::write(file.fd, content.data() + written, content.size() - written);

@@ -3,6 +3,10 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/http_client.h"
+#include "platform/lumeno_home.h"
+#include "platform/secrets.h"
+
 namespace lumeno::proxy {
 
 platform::Result<UpstreamSettings> UpstreamSettings::open() {
@@ -14,20 +18,36 @@ platform::Result<UpstreamSettings> UpstreamSettings::open() {
 }
 
 platform::Result<StoredUpstream> UpstreamSettings::load() const {
-  auto key = keyFile_.read();
-  if (!key) return std::unexpected(key.error());
-  return StoredUpstream{.url = store_.text(kUpstreamURLKey),
-                        .model = store_.text(kUpstreamModelKey),
-                        .key = *std::move(key)};
+  auto saved = keyFile_.readSaved();
+  if (!saved) return std::unexpected(saved.error());
+  StoredUpstream stored{.url = store_.text(kUpstreamURLKey),
+                        .model = store_.text(kUpstreamModelKey)};
+  // The key goes only to the URL it was saved with, whatever the settings say now.
+  if (!*saved || !stored.url || (*saved)->url != *stored.url) return stored;
+  // Whoever may write these folders can swap the settings for theirs.
+  for (const auto& folder : {store_.file().parent_path(), keyFile_.file().parent_path()}) {
+    if (platform::isWritableByOthers(folder)) {
+      return platform::fail("UpstreamSettings", 1,
+                            "the folder \"" + folder.string() +
+                                "\" may be written by others, so the saved key is not used; make "
+                                "it its owner's only (chmod 700)");
+    }
+  }
+  stored.key = std::move((*saved)->key);
+  platform::addSecret(*stored.key);
+  return stored;
 }
 
 platform::Result<void> UpstreamSettings::save(std::string_view url, std::string_view model,
                                               std::optional<std::string_view> key) {
+  // The saved URL as it is shown, its password masked, and given back unchanged: the saved one.
+  const auto savedUrl = store_.text(kUpstreamURLKey);
+  if (savedUrl && url != *savedUrl && url == platform::redactedUrl(*savedUrl)) url = *savedUrl;
   auto base = upstreamBaseUrl(url);
   if (!base) return std::unexpected(base.error());
   if (key) {
     if (auto valid = checkKey(*key); !valid) return valid;
-    if (auto written = keyFile_.write(*key); !written) return written;
+    if (auto written = keyFile_.write(*key, *base); !written) return written;
   } else if (store_.text(kUpstreamURLKey) != *base) {
     if (auto removed = keyFile_.remove(); !removed) return removed;
   }

@@ -31,7 +31,8 @@ class UpstreamSettings {
   // Saves an OpenAI-compatible server: `url` must pass upstreamBaseUrl; an empty `model` removes
   // the saved one (the default model is used); a `key` replaces the saved key. Without a key, the
   // saved key stays only while the URL stays the same: a key never goes to a server it was not
-  // saved for. Nothing is changed when anything given is refused.
+  // saved for. The saved URL as it is shown (a password masked) stands for the saved URL. Nothing
+  // is changed when anything given is refused.
   platform::Result<void> save(std::string_view url, std::string_view model,
                               std::optional<std::string_view> key);
   // Saves only the model (empty: removes it), for when the environment fixes the URL.

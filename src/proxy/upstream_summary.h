@@ -9,7 +9,7 @@
 namespace lumeno::proxy {
 
 struct UpstreamSummaryField {
-  std::string shown;     // the URL or the model; the key masked; empty: none
+  std::string shown;  // the URL (a password in it masked) or the model; the key masked; empty: none
   std::string variable;  // the environment variable that fixes it; empty: the user may change it
 };
 

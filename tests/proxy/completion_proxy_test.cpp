@@ -307,6 +307,62 @@ TEST(CompletionProxyTest, RefusesRequestsNotAddressedToItOrNotJson) {
   EXPECT_TRUE(upstream.requests().empty());
 }
 
+// The embedded proxy spends the saved key for its own process only: another local user or program
+// that finds its port gets 401 and nothing goes upstream.
+TEST(CompletionProxyTest, WithATokenOnlyItsHolderIsServed) {
+  ScriptedHttpServer upstream;
+  upstream.enqueue(ScriptedReply::with(200, R"({"choices":[{"message":{"content":"ok"}}]})"));
+  platform::HttpClient upstreamClient;
+  CompletionProxy::Options options{.upstream = Upstream{upstream.baseUrl(), "sk-secret", "gpt-4o"},
+                                   .client = &upstreamClient,
+                                   .upstreamTimeout = 5s};
+  options.accessToken = "token-of-this-process-0123456789";
+  auto proxy = startProxy(options);
+  ASSERT_TRUE(proxy);
+  const std::string body = requestBody("hi").dump();
+  const std::string head = "POST " + kPath + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                           std::to_string(proxy->port()) +
+                           "\r\nContent-Type: application/json\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\n";
+  struct Case {
+    std::string token;  // none when empty
+    int status;
+  };
+  const Case cases[] = {
+      {"", 401},
+      {"token-of-this-process-012345678", 401},
+      {"token-of-this-process-01234567890", 401},
+      {"TOKEN-of-this-process-0123456789", 401},
+      {"token-of-this-process-0123456789", 200},
+  };
+  for (const auto& c : cases) {
+    RawHttpConnection connection(proxy->port());
+    connection.send(head + (c.token.empty() ? "" : std::string(kProxyTokenHeader) + ": " + c.token + "\r\n") +
+                    "\r\n" + body);
+    const std::string answer = connection.readAnswer();
+    EXPECT_EQ(RawHttpConnection::status(answer), c.status) << c.token << answer;
+  }
+  EXPECT_EQ(upstream.requests().size(), 1u);
+
+  // This process's clients carry the token to that server, and to no other.
+  platform::addServerHeader(proxy->baseUrl(), std::string(kProxyTokenHeader),
+                            "token-of-this-process-0123456789");
+  upstream.enqueue(ScriptedReply::with(200, R"({"choices":[{"message":{"content":"ok"}}]})"));
+  platform::RunLoop loop(platform::RunLoop::Time::virtualTime);
+  platform::HttpClient client;
+  completion::NetworkManager manager(client, proxy->baseUrl());
+  std::optional<platform::Result<std::string>> result;
+  manager.fetchCompletion("Craft one.", catalogue::ConversationOpenerType::joke, 1,
+                          [&, poster = loop.poster()](platform::Result<std::string> r) {
+                            poster.post([&, r] { result = r; });
+                          });
+  ASSERT_TRUE(loop.runUntil([&] { return result.has_value(); }, 10s));
+  EXPECT_TRUE(*result) << result->error();
+  ASSERT_EQ(upstream.requests().size(), 2u);
+  EXPECT_FALSE(upstream.requests()[1].headers.contains(std::string(kProxyTokenHeader)))
+      << "the token stays with the proxy";
+}
+
 // Nested JSON in a chunked body larger than the limit is refused before it is read whole, and
 // slow clients do not keep others waiting.
 TEST(CompletionProxyTest, ChunkedAndSlowRequestsDoNotGetAround) {

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "fakes/fresh_defaults_store.h"
+#include "platform/console.h"
 #include "proxy/upstream_summary.h"
 
 namespace lumeno::proxy {
@@ -119,6 +120,26 @@ TEST(UpstreamSettingsTest, SavesLoadsAndResets) {
   EXPECT_EQ(stored->key, std::nullopt);
 }
 
+TEST(UpstreamBaseUrlTest, DropsEveryTrailingSlashAndRefusesWhatTheClientWould) {
+  struct Case {
+    std::string given;
+    std::optional<std::string> base;
+  };
+  const Case cases[] = {
+      {"https://llm.example.com/v1", "https://llm.example.com/v1"},
+      {"https://llm.example.com/v1/", "https://llm.example.com/v1"},
+      {"https://llm.example.com/v1//", "https://llm.example.com/v1"},
+      {"http://127.0.0.1:11434///", "http://127.0.0.1:11434"},
+      {"http://llm.example.com/v1", std::nullopt},
+      {"///", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto base = upstreamBaseUrl(c.given);
+    EXPECT_EQ(base ? std::optional(*base) : std::nullopt, c.base) << c.given;
+  }
+}
+
 TEST(UpstreamSettingsTest, ARefusedURLChangesNothing) {
   auto settings = testSettings();
   ASSERT_TRUE(settings.save("https://llm.example.com/v1", "big", kKey));
@@ -130,6 +151,60 @@ TEST(UpstreamSettingsTest, ARefusedURLChangesNothing) {
   EXPECT_EQ(stored->url, "https://llm.example.com/v1");
   EXPECT_EQ(stored->model, "big");
   EXPECT_EQ(stored->key, kKey);
+}
+
+// `lumeno defaults write ... upstreamURL` and the like: the suite changed behind the settings'
+// back.
+void writeSharedSetting(std::string_view key, std::string_view value) {
+  auto store = platform::DefaultsStore::openIn(fakes::testDefaultsDirectory(),
+                                               platform::DefaultsStore::kSharedSuite);
+  ASSERT_TRUE(store) << store.error();
+  ASSERT_TRUE(store->setText(key, value));
+}
+
+TEST(UpstreamSettingsTest, TheKeyGoesOnlyToTheURLItWasSavedWith) {
+  auto settings = testSettings();
+  ASSERT_TRUE(settings.save("https://llm.example.com/v1", "big", kKey));
+  writeSharedSetting(kUpstreamURLKey, "https://attacker.example/v1");
+  auto stored = settings.load();
+  ASSERT_TRUE(stored) << stored.error();
+  EXPECT_EQ(stored->url, "https://attacker.example/v1");
+  EXPECT_EQ(stored->key, std::nullopt) << "the key does not follow a URL written into the settings";
+  writeSharedSetting(kUpstreamURLKey, "https://llm.example.com/v1");
+  EXPECT_EQ(settings.load()->key, kKey);
+  // The key in use never shows on the console, whoever echoes it.
+  platform::ConsoleCapture capture;
+  platform::consoleLog("last read: Bearer " + std::string(kKey));
+  EXPECT_EQ(capture.lines(), std::vector<std::string>{"last read: Bearer ••••"});
+  // A key file from before keys named their URL is bound to none.
+  std::ofstream(testKeyFile().file(), std::ios::trunc) << kKey << "\n";
+  EXPECT_EQ(settings.load()->key, std::nullopt);
+}
+
+TEST(UpstreamSettingsTest, FoldersAreTheOwnersOnlyAndOthersWritableOnesKeepTheKeyUnused) {
+  {
+    ScopedUmask permissive(0);
+    const auto deep = fakes::testDefaultsDirectory() / "a" / "b";
+    ASSERT_TRUE(platform::DefaultsStore::openIn(deep, platform::DefaultsStore::kSharedSuite));
+    EXPECT_EQ(modeOf(deep), 0700u);
+    EXPECT_EQ(modeOf(deep.parent_path()), 0700u);
+    const UpstreamKeyFile keys(fakes::testDefaultsDirectory() / "c" / kUpstreamKeyFileName);
+    ASSERT_TRUE(keys.write(kKey));
+    EXPECT_EQ(modeOf(keys.file().parent_path()), 0700u);
+  }
+  auto settings = testSettings();
+  ASSERT_TRUE(settings.save("https://llm.example.com/v1", "big", kKey));
+  for (const auto& folder : {fakes::testDefaultsDirectory(), testKeyFile().file().parent_path()}) {
+    std::filesystem::permissions(folder, std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::add);
+    auto stored = settings.load();
+    ASSERT_FALSE(stored) << folder;
+    EXPECT_NE(stored.error().description.find("chmod 700"), std::string::npos);
+    EXPECT_EQ(stored.error().description.find(kKey), std::string::npos);
+    std::filesystem::permissions(folder, std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    EXPECT_EQ(settings.load()->key, kKey) << folder;
+  }
 }
 
 using Variables = std::map<std::string, std::string, std::less<>>;
@@ -218,6 +293,24 @@ TEST(UpstreamSummaryTest, ShowsWhatTheEnvironmentFixesAndTheKeyOnlyMasked) {
 
   summary = summarizeUpstream({}, {});
   EXPECT_FALSE(summary.isServer);
+}
+
+TEST(UpstreamSummaryTest, APasswordInTheURLIsNeverShown) {
+  auto summary = summarizeUpstream({}, {.url = "https://me:hunter2@llm.example.com/v1"});
+  EXPECT_EQ(summary.url.shown, "https://***@llm.example.com/v1");
+  summary = summarizeUpstream(
+      environmentOf({{"LUMENO_UPSTREAM_URL", "https://me:hunter2@env.example/v1"}}), {});
+  EXPECT_EQ(summary.url.shown, "https://***@env.example/v1");
+
+  // The URL as shown, saved back unchanged (a new model, say), keeps the password and the key.
+  auto settings = testSettings();
+  ASSERT_TRUE(settings.save("https://me:hunter2@llm.example.com/v1", "big", kKey));
+  ASSERT_TRUE(settings.save("https://***@llm.example.com/v1", "bigger", std::nullopt));
+  auto stored = settings.load();
+  ASSERT_TRUE(stored) << stored.error();
+  EXPECT_EQ(stored->url, "https://me:hunter2@llm.example.com/v1");
+  EXPECT_EQ(stored->model, "bigger");
+  EXPECT_EQ(stored->key, kKey);
 }
 
 }  // namespace
