@@ -15,20 +15,6 @@ void MemoryOperationStore::dropExpired() {
   });
 }
 
-// Makes room for one more operation by forgetting the oldest finished one.
-bool MemoryOperationStore::makeRoom() {
-  if (entries_.size() < options_.maxStoredResults) return true;
-  auto oldest = entries_.end();
-  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (it->second.operation.isFinished() &&
-        (oldest == entries_.end() || it->second.finishedAt < oldest->second.finishedAt))
-      oldest = it;
-  }
-  if (oldest == entries_.end()) return false;
-  entries_.erase(oldest);
-  return true;
-}
-
 bool MemoryOperationStore::isFull(std::size_t moreBytes) const {
   return queue_.size() + claimedCount_ >= options_.limits.maxQueued ||
          moreBytes > options_.maxQueuedBytes - std::min(queuedBytes_, options_.maxQueuedBytes);
@@ -38,7 +24,7 @@ platform::Result<void> MemoryOperationStore::submit(const std::string& id, std::
   {
     std::lock_guard lock(mutex_);
     dropExpired();
-    if (isFull(image.size()) || !makeRoom()) {
+    if (isFull(image.size()) || entries_.size() >= options_.maxStoredResults) {
       return platform::fail(kStoreErrorDomain, kStoreQueueFull,
                             "Too many images are waiting to be read.");
     }

@@ -1,8 +1,10 @@
 #pragma once
 // The operation store of a single read service: everything in this process's memory, lost with it.
 // Memory stays bounded: at most `maxQueued` images, of at most `maxQueuedBytes` together, wait or
-// are read, at most `maxStoredResults` operations are kept (the oldest finished one makes room),
-// and results expire after `resultLifetime`.
+// are read, at most `maxStoredResults` operations are kept, and results expire after
+// `resultLifetime`. A result that was accepted stays until it expires, whatever comes after it:
+// when the store is full, new work is refused (429) rather than a result dropped before its owner
+// polls it.
 
 #include <condition_variable>
 #include <deque>
@@ -18,7 +20,7 @@ class MemoryOperationStore : public OperationStore {
  public:
   struct Options {
     OperationStoreLimits limits;
-    std::size_t maxStoredResults = 64;
+    std::size_t maxStoredResults = 1024;  // a result is a few KiB of JSON
     std::size_t maxQueuedBytes = 48 * 1024 * 1024;
     // The clock results expire by; tests pass one that moves only when told.
     std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
@@ -43,7 +45,6 @@ class MemoryOperationStore : public OperationStore {
   };
 
   void dropExpired();  // under the lock
-  bool makeRoom();     // under the lock
   bool isFull(std::size_t moreBytes = 0) const;
 
   Options options_;

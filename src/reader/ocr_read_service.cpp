@@ -14,6 +14,7 @@
 #include "reader/memory_operation_store.h"
 #include "reader/ocr_engine.h"
 #include "reader/ocr_image.h"
+#include "reader/store_calls.h"
 
 namespace lumeno::reader {
 namespace {
@@ -96,6 +97,9 @@ struct OcrReadService::State {
   std::unique_ptr<platform::HttpServer> server;
   bool isServing = false;
   std::thread worker;
+  // Two threads: a slow poll does not hold up an upload. The calls waiting keep their requests'
+  // bodies, which the server's budget for bodies counts until they are answered.
+  StoreCalls storeCalls{2, 256};
 
   std::mutex mutex;
   std::condition_variable changed;  // the worker finished an image or stopped; draining began
@@ -112,8 +116,7 @@ struct OcrReadService::State {
     return isDraining;
   }
 
-  // The store's calls are short round trips (or none, in memory), so they are made on the server's
-  // thread.
+  // Runs on a thread of storeCalls: the store may be a round trip away.
   HttpServerResponse analyze(HttpServerRequest& request) {
     if (!hasValidKey(request)) return denyAccess();
     if (draining()) return shuttingDownResponse();
@@ -179,16 +182,22 @@ struct OcrReadService::State {
     serverOptions.address = options.host;
     serverOptions.port = options.port;
     serverOptions.publicHostNames = options.publicHostNames;
-    // The handlers wait for the store's round trips (a shared one is across the network), so a
-    // few threads keep one slow answer from holding up the others.
-    serverOptions.threads = 4;
+    // The store's round trips run on storeCalls' threads, so one I/O thread serves every client.
+    serverOptions.threads = 1;
     // Two of the largest images at once: accepted ones wait in the store, which has its own cap.
     serverOptions.maxBodyBytesInFlight = 2 * options.maxBodyBytes;
     serverOptions.forbiddenMessage = "This service answers only requests addressed to it.";
     serverOptions.errorResponse = describeError;
-    auto answer = [](auto work) {
-      return [work](HttpServerRequest& request, HttpResponder responder) {
-        responder.send(work(request));
+    // Handed to a store thread with the request; answered from there.
+    auto answer = [this](auto work) {
+      return [this, work](HttpServerRequest& request, HttpResponder responder) {
+        auto handed = std::make_shared<HttpServerRequest>(std::move(request));
+        const bool isPosted =
+            storeCalls.post([work, handed, responder] { responder.send(work(*handed)); });
+        if (!isPosted) {
+          responder.send(
+              errorResponse(503, "ServiceUnavailable", "The service is busy; try again shortly."));
+        }
       };
     };
     server = std::make_unique<platform::HttpServer>(
@@ -203,10 +212,12 @@ struct OcrReadService::State {
             {.method = "GET",
              .path = std::string(kResultsPath) + "*",
              .handler = answer([this](HttpServerRequest& request) { return result(request); })},
-            {.method = "GET", .path = "/healthz", .handler = answer([](HttpServerRequest&) {
-                                                    return HttpServerResponse::with(200, "ok\n",
-                                                                                    "text/plain");
-                                                  })},
+            {.method = "GET",
+             .path = "/healthz",
+             .handler =
+                 [](HttpServerRequest&, HttpResponder responder) {
+                   responder.send(HttpServerResponse::with(200, "ok\n", "text/plain"));
+                 }},
             {.method = "GET", .path = "/readyz", .handler = answer([this](HttpServerRequest&) {
                                                    return ready();
                                                  })}});

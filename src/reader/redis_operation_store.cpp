@@ -90,6 +90,20 @@ std::unexpected<platform::Error> unexpectedReply(std::string_view command) {
                         "Redis answered " + std::string(command) + " in an unexpected shape.");
 }
 
+// Group position 0: images queued before any reader existed are read too. A Redis server that
+// restarted without its data has lost the group while uploads create the queue again: without
+// the group nothing would ever be read.
+platform::Result<void> ensureGroup(RedisConnection& redis) {
+  auto created = redis.command({"XGROUP", "CREATE", kQueueKey, kGroup, "0", "MKSTREAM"});
+  if (!created && created.error().description.find("BUSYGROUP") == std::string::npos)
+    return std::unexpected(created.error());
+  return {};
+}
+
+bool isNoGroup(const platform::Result<RedisReply>& reply) {
+  return !reply && reply.error().description.find("NOGROUP") != std::string::npos;
+}
+
 std::string defaultConsumer() {
   char host[256] = {};
   gethostname(host, sizeof host - 1);
@@ -107,10 +121,7 @@ platform::Result<std::unique_ptr<RedisOperationStore>> RedisOperationStore::open
   std::unique_ptr<RedisOperationStore> store(new RedisOperationStore(std::move(options)));
   auto connection = RedisConnection::open(store->options_.address, kCommandTimeout);
   if (!connection) return std::unexpected(connection.error());
-  // Group position 0: images queued before any reader existed are read too.
-  auto created = (*connection)->command({"XGROUP", "CREATE", kQueueKey, kGroup, "0", "MKSTREAM"});
-  if (!created && created.error().description.find("BUSYGROUP") == std::string::npos)
-    return std::unexpected(created.error());
+  if (auto group = ensureGroup(**connection); !group) return std::unexpected(group.error());
   store->pool_.push_back(std::move(*connection));
   return store;
 }
@@ -203,9 +214,16 @@ platform::Result<std::optional<ClaimedImage>> RedisOperationStore::claim(
   return withConnection(
       [&](RedisConnection& redis) -> platform::Result<std::optional<ClaimedImage>> {
         // First an image whose reader went silent, then a new one.
-        auto reclaimed = redis.command({"XAUTOCLAIM", kQueueKey, kGroup, options_.consumer,
-                                        std::to_string(options_.limits.claimTimeout.count()), "0-0",
-                                        "COUNT", "1"});
+        const std::string idle = std::to_string(options_.limits.claimTimeout.count());
+        auto autoclaim = [&] {
+          return redis.command(
+              {"XAUTOCLAIM", kQueueKey, kGroup, options_.consumer, idle, "0-0", "COUNT", "1"});
+        };
+        auto reclaimed = autoclaim();
+        if (isNoGroup(reclaimed)) {
+          if (auto group = ensureGroup(redis); !group) return std::unexpected(group.error());
+          reclaimed = autoclaim();
+        }
         if (!reclaimed) return std::unexpected(reclaimed.error());
         if ((*reclaimed)->type != REDIS_REPLY_ARRAY || (*reclaimed)->elements < 2 ||
             (*reclaimed)->element[1]->type != REDIS_REPLY_ARRAY)
@@ -258,6 +276,9 @@ platform::Result<std::size_t> RedisOperationStore::unfinished() {
 }
 
 platform::Result<void> RedisOperationStore::checkReady() {
+  // Ready means able to read too: the group is there (again, after a restart without data).
+  auto group = withConnection([](RedisConnection& redis) { return ensureGroup(redis); });
+  if (!group) return group;
   auto count = unfinished();
   if (!count) return std::unexpected(count.error());
   if (*count >= options_.limits.maxQueued)

@@ -9,7 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <thread>
+#include <vector>
 
 #include "fakes/raw_http_connection.h"
 #include "ocr/ocr_result.h"
@@ -221,16 +224,21 @@ TEST_F(BoundedOcrReadServiceTest, ResultsExpireAfterTheirLifetime) {
   EXPECT_EQ(client().poll(path)->status, 404);
 }
 
-TEST_F(BoundedOcrReadServiceTest, TheOldestFinishedResultMakesRoom) {
+TEST_F(BoundedOcrReadServiceTest, AnAcceptedResultStaysUntilItExpiresAndNewWorkWaits) {
   std::vector<std::string> paths;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 2; ++i) {
     paths.push_back(client().submit(pngHeader(100, 100)));
     ASSERT_TRUE(service_->waitUntilIdle(60s));
     clock_.advance(1s);
   }
-  EXPECT_EQ(client().poll(paths[0])->status, 404);
+  // Uploads that come quickly after must not push out a result its owner has not polled yet.
+  auto refused = client().analyze(pngHeader(100, 100));
+  EXPECT_EQ(refused->status, 429);
+  EXPECT_EQ(client().poll(paths[0])->status, 200);
   EXPECT_EQ(client().poll(paths[1])->status, 200);
-  EXPECT_EQ(client().poll(paths[2])->status, 200);
+  clock_.advance(5min - 1s);  // the first has expired, the second not yet
+  EXPECT_EQ(client().analyze(pngHeader(100, 100))->status, 202);
+  EXPECT_EQ(client().poll(paths[1])->status, 200);
 }
 
 class FullQueueOcrReadServiceTest : public OcrReadServiceTest {
@@ -385,6 +393,80 @@ TEST_F(ByteCappedOcrReadServiceTest, ImagesWaitingOrReadAreCappedInBytes) {
   held_.release();
   ASSERT_TRUE(service_->waitUntilIdle(30s));
   EXPECT_EQ(client().analyze(upload(900))->status, 202);  // read images no longer count
+}
+
+// A store whose lookups wait until released: a shared store that has stopped answering.
+class StalledStore : public MemoryOperationStore {
+ public:
+  StalledStore() : MemoryOperationStore(Options{}) {}
+  platform::Result<std::optional<Operation>> find(const std::string& id) override {
+    std::unique_lock lock(mutex_);
+    released_.wait(lock, [&] { return isReleased_; });
+    lock.unlock();
+    return MemoryOperationStore::find(id);
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    isReleased_ = true;
+    released_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool isReleased_ = false;
+};
+
+class StalledStoreOcrReadServiceTest : public OcrReadServiceTest {
+ protected:
+  std::shared_ptr<StalledStore> store_ = std::make_shared<StalledStore>();
+  OcrReadServiceOptions options() override {
+    OcrReadServiceOptions options = OcrReadServiceTest::options();
+    options.store = store_;
+    return options;
+  }
+  void TearDown() override {
+    store_->release();
+    OcrReadServiceTest::TearDown();
+  }
+};
+
+// Calls to the store wait on threads of their own: polls stuck on a stalled store hold up neither
+// the server nor the checks of a load balancer.
+TEST_F(StalledStoreOcrReadServiceTest, AStalledStoreHoldsUpNoOtherRequest) {
+  std::vector<std::thread> polls;
+  std::atomic<int> answered = 0;
+  for (int i = 0; i < 8; ++i) {
+    polls.emplace_back([&, i] {
+      Client(service_->port())
+          .poll(std::string(kResults) + "00000000-0000-4000-8000-00000000000" +
+                std::to_string(i % 10));
+      ++answered;
+    });
+  }
+  httplib::Client http("127.0.0.1", service_->port());
+  http.set_read_timeout(5, 0);
+  const auto health = http.Get("/healthz");
+  ASSERT_TRUE(health) << "the server waits for the store";
+  EXPECT_EQ(health->status, 200);
+  EXPECT_EQ(answered, 0);
+  store_->release();
+  for (auto& poll : polls) poll.join();
+  EXPECT_EQ(answered, 8);
+}
+
+TEST_F(OcrReadServiceTest, ADrainingServiceTakesNoNewWorkButAnswersPolls) {
+  const std::string path = client().submit(pngHeader(100, 100));
+  ASSERT_TRUE(service_->waitUntilIdle(60s));
+  service_->drain();
+  httplib::Client http("127.0.0.1", service_->port());
+  EXPECT_EQ(http.Get("/readyz")->status, 503);
+  EXPECT_EQ(client().analyze(pngHeader(100, 100))->status, 503);
+  auto polled = client().poll(path);
+  ASSERT_TRUE(polled);
+  EXPECT_EQ(polled->status, 200);
+  const std::string status = nlohmann::json::parse(polled->body)["status"];
+  EXPECT_TRUE(status == "succeeded" || status == "failed") << status;
 }
 
 TEST_F(OcrReadServiceTest, ABusyPortIsRefusedNotShared) {

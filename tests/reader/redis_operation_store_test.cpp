@@ -105,6 +105,25 @@ TEST_F(RedisOperationStoreTest, SubmittedOnOneInstancePolledOnAnother) {
             404);
 }
 
+// Redis restarted without its data: the queue comes back with the next upload, the group of
+// readers must come back too, or nothing is ever read again.
+TEST_F(RedisOperationStoreTest, AServerThatLostItsDataIsReadFromAgain) {
+  auto service = startService(openStore());
+  redisCommand({"FLUSHDB"});
+  EXPECT_EQ(request(service->port(), "GET", "/readyz").status, 200);
+  const auto groups = redisCommand({"XINFO", "GROUPS", "lumeno:ocr:queue"});
+  ASSERT_TRUE(groups) << "the readiness check puts the group back";
+  EXPECT_EQ(groups->elements, 1u);
+  redisCommand({"FLUSHDB"});
+  const Answer accepted = request(service->port(), "POST", "/vision/v3.2/read/analyze",
+                                  fixture("chat-light-short.png"));
+  ASSERT_EQ(accepted.status, 202) << accepted.body;
+  ASSERT_TRUE(service->waitUntilIdle(60s));
+  const Answer answer =
+      request(service->port(), "GET", accepted.location.substr(accepted.location.find(kResults)));
+  EXPECT_EQ(answer.json()["status"], "succeeded") << answer.body;
+}
+
 TEST_F(RedisOperationStoreTest, AnImageOfAReaderThatDiedIsTakenOverAndFinished) {
   {
     // A reader claims the image and dies before finishing it: its claim stays pending in Redis.
@@ -129,21 +148,33 @@ TEST_F(RedisOperationStoreTest, AnImageOfAReaderThatDiedIsTakenOverAndFinished) 
 TEST_F(RedisOperationStoreTest, AnImageThatStopsEveryReaderFailsVisibly) {
   OperationStoreLimits limits;
   limits.claimTimeout = 0ms;  // every pending image may be taken over at once
-  auto store = openStore(limits);
-  ASSERT_TRUE(store->submit(kOperation, fixture("chat-light-short.png")));
-  for (int reader = 1; reader <= kMaxDeliveries; ++reader) {
-    auto claimed = openStore(limits, "reader-" + std::to_string(reader))->claim(1s);
-    ASSERT_TRUE(claimed && *claimed) << reader;
-    EXPECT_EQ((*claimed)->deliveries, reader);
+  struct Case {
+    std::string operation;
+    int readersThatDie;
+    std::string status;
+  };
+  // The last delivery allowed is still read; one more fails the operation.
+  const Case cases[] = {{kOtherOperation, kMaxDeliveries - 1, "succeeded"},
+                        {kOperation, kMaxDeliveries, "failed"}};
+  for (const auto& c : cases) {
+    auto store = openStore(limits);
+    ASSERT_TRUE(store->submit(c.operation, fixture("chat-light-short.png")));
+    for (int reader = 1; reader <= c.readersThatDie; ++reader) {
+      auto claimed = openStore(limits, "reader-" + std::to_string(reader))->claim(1s);
+      ASSERT_TRUE(claimed && *claimed) << reader;
+      EXPECT_EQ((*claimed)->deliveries, reader);
+    }
+    auto service = startService(store);
+    ASSERT_TRUE(service->waitUntilIdle(60s));
+    const auto document =
+        request(service->port(), "GET", std::string(kResults) + c.operation).json();
+    EXPECT_EQ(document["status"], c.status) << c.readersThatDie << " readers died";
+    if (c.status == "failed") {
+      EXPECT_EQ(document["error"]["code"], "InvalidImage");
+      EXPECT_EQ(document["error"]["message"],
+                "The image could not be read: 3 readers stopped while reading it.");
+    }
   }
-  auto service = startService(store);
-  ASSERT_TRUE(service->waitUntilIdle(60s));
-
-  const auto document = request(service->port(), "GET", std::string(kResults) + kOperation).json();
-  EXPECT_EQ(document["status"], "failed");
-  EXPECT_EQ(document["error"]["code"], "InvalidImage");
-  EXPECT_EQ(document["error"]["message"],
-            "The image could not be read: 3 readers stopped while reading it.");
 }
 
 TEST_F(RedisOperationStoreTest, AFinishedResultExpiresAfterItsLifetime) {
