@@ -14,6 +14,16 @@
 namespace lumeno::platform {
 namespace {
 
+// An interlaced picture comes in seven passes over the whole of it, so it cannot be averaged while
+// it is read: it is held whole, which only pictures up to this size may cost (64 MB as RGBA).
+constexpr std::uint64_t kMaxInterlacedPixels = 16'000'000;
+
+// The interlace method of IHDR: after the signature (8), the chunk's length and type (8), width,
+// height, bit depth, colour type, compression and filter (12).
+bool isInterlaced(std::string_view data) {
+  return data.size() > 28 && data[28] != 0;
+}
+
 // The whole picture through libpng's simplified API, which keeps libpng's longjmp inside libpng.
 Result<Image> decodeWhole(std::string_view data) {
   png_image png{};
@@ -186,6 +196,12 @@ Result<Image> decodePng(std::string_view data, int minimumLongSide) {
     png_image_free(&header);
   }
   if (auto size = checkPixelCount(width, height); !size) return std::unexpected(size.error());
+  if (isInterlaced(data) && width * height > kMaxInterlacedPixels) {
+    return imageError(kImageTooLarge, "The interlaced PNG image is " + std::to_string(width) +
+                                          " x " + std::to_string(height) +
+                                          " pixels, more than the 16-megapixel limit for "
+                                          "interlaced images; save it without interlacing.");
+  }
   const std::uint64_t longSide = std::max(width, height);
   if (minimumLongSide <= 0 || longSide < 2 * static_cast<std::uint64_t>(minimumLongSide)) {
     return decodeWhole(data);

@@ -62,24 +62,33 @@ export class Phone {
   static fixtures = path.join(repository, "tests", "fixtures");
 
   // `env`: variables for the server on top of the cleared ones (an upstream to answer, say).
-  static async open({ args = [], env = {} } = {}) {
+  // `openTimeout`: how long the page may take to show the phone.
+  static async open({ args = [], env = {}, openTimeout = kSlowWork } = {}) {
     const phone = new Phone();
     phone.home = mkdtempSync(path.join(tmpdir(), "lumeno-home-"));
     phone.profile = mkdtempSync(path.join(tmpdir(), "lumeno-chromium-"));
-    const server = await startServer(args, phone.home, env);
-    phone.server = server.child;
-    phone.url = server.url;
-    phone.serverOutput = server.output;
-    phone.browser = await chromium.launchPersistentContext(phone.profile, {
-      executablePath: "/usr/bin/chromium",
-      args: launchArgs,
-      headless: true,
-      viewport: { width: 1000, height: 940 },
-    });
-    phone.page = phone.browser.pages()[0] ?? (await phone.browser.newPage());
-    await phone.page.goto(phone.url);
-    await phone.page.waitForSelector("#screen [data-action]");
-    return phone;
+    // The caller gets no phone to close when opening fails: whatever was started stops here, or
+    // the server and Chromium would keep the test runner alive for good.
+    try {
+      const server = await startServer(args, phone.home, env);
+      phone.server = server.child;
+      phone.url = server.url;
+      phone.serverOutput = server.output;
+      phone.browser = await chromium.launchPersistentContext(phone.profile, {
+        executablePath: "/usr/bin/chromium",
+        args: launchArgs,
+        headless: true,
+        viewport: { width: 1000, height: 940 },
+      });
+      phone.page = phone.browser.pages()[0] ?? (await phone.browser.newPage());
+      await phone.page.goto(phone.url, { timeout: openTimeout });
+      await phone.page.waitForSelector("#screen [data-action]", { timeout: openTimeout });
+      return phone;
+    } catch (error) {
+      await phone.close();
+      error.closedPhone = phone;
+      throw error;
+    }
   }
 
   // Stops the phone's server, as a crash or a restart would; the page stays open.

@@ -50,12 +50,21 @@ test("holding the delete key on screen deletes for as long as it is held, and no
   await phone.page.keyboard.type(typed);
   await phone.waitForHostText((text) => text === typed);
 
+  // Every "down" the page sends while the key is held, and when.
+  const downs = [];
+  phone.page.on("request", (request) => {
+    if (request.url().endsWith("/api/key/down")) downs.push(Date.now());
+  });
   const key = await phone.page.locator('#screen [data-action$="key.delete"]').last().boundingBox();
   await phone.page.mouse.move(key.x + key.width / 2, key.y + key.height / 2);
   await phone.page.mouse.down();
   // Thirteen characters take more than a second of holding: the page keeps confirming the hold.
   await phone.waitForHostText((text) => text.length <= typed.length - 13);
+  const released = Date.now();
   await phone.page.mouse.up();
+  // The phone lets go of a hold not confirmed within a second: the page confirms well within it.
+  const gaps = downs.slice(1).map((at, i) => at - downs[i]).concat(released - downs.at(-1));
+  assert.ok(downs.length >= 2 && Math.max(...gaps) < 700, `confirmations ${downs.length}, gaps ${gaps}`);
 
   // What is typed after the release stays, and so does what was left before it.
   await phone.page.keyboard.type("x");

@@ -378,8 +378,8 @@ TEST_F(TypingKeyboardFieldTest, HoldingDeleteRepeatsThenDeletesWholeWords) {
   // Characters until kCharacterDeletesBeforeWords of them have repeated...
   keepHolding(deleteKey, kDeleteRepeatInterval * (kCharacterDeletesBeforeWords - 1));
   EXPECT_EQ(field_.text(), "alpha beta gamma de");
-  // ...then a word at a time, with the spaces before it.
-  keepHolding(deleteKey, kWordDeleteInterval);
+  // ...then, from the very next repeat, a word at a time, with the spaces before it.
+  keepHolding(deleteKey, kDeleteRepeatInterval);
   EXPECT_EQ(field_.text(), "alpha beta gamma ");
   keepHolding(deleteKey, kWordDeleteInterval);
   EXPECT_EQ(field_.text(), "alpha beta ");

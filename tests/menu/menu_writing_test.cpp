@@ -272,5 +272,16 @@ TEST(MenuWritingTest, ABackEndThatIgnoresNShowsOneChip) {
   EXPECT_FALSE(harness.isOnScreen("suggestion.2"));
 }
 
+TEST(MenuWritingTest, EmptyLaterChoicesAreNoChips) {
+  MenuHarness harness({testing::sampleRoot()}, "");
+  useSuggestions(harness, 3);
+  harness.completionServer.enqueue(answers({"Hello Anna", "", "\"\""}));
+  typeDetails(harness, "Poem with her name", "Anna");
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(harness.field.text(), "Hello Anna");
+  EXPECT_EQ(harness.menu->suggestions(), std::vector<std::string>{"Hello Anna"});
+  EXPECT_FALSE(harness.isOnScreen("suggestion.2"));
+}
+
 }  // namespace
 }  // namespace lumeno::menu

@@ -79,10 +79,11 @@ void putBigEndian32(std::string& bytes, std::size_t at, std::uint32_t value) {
 }
 
 // A valid small PNG whose header claims `width` x `height`; its data does not follow.
-std::string pngClaiming(std::uint32_t width, std::uint32_t height) {
+std::string pngClaiming(std::uint32_t width, std::uint32_t height, bool isInterlaced = false) {
   std::string png = encodePng(solid(2, 2, 1, 2, 3));
   putBigEndian32(png, 16, width);  // IHDR data starts after signature (8), length and type (8)
   putBigEndian32(png, 20, height);
+  png[28] = isInterlaced ? 1 : 0;  // after bit depth, colour type, compression and filter
   const auto crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17);
   putBigEndian32(png, 29, static_cast<std::uint32_t>(crc));
   return png;
@@ -203,6 +204,10 @@ TEST(ImageDecoderTest, RefusesBadDataCleanly) {
       {"large png cut in the data", largePng.substr(0, largePng.size() / 2), kImageDamaged},
       {"png 20000 x 20000", pngClaiming(20000, 20000), kImageTooLarge},
       {"png 100000 x 1001", pngClaiming(100000, 1001), kImageTooLarge},
+      // Interlaced pictures are held whole: only small ones are read.
+      {"interlaced png 10000 x 10000", pngClaiming(10000, 10000, true), kImageTooLarge},
+      {"interlaced png 4000 x 4000, its data missing", pngClaiming(4000, 4000, true),
+       kImageDamaged},
       {"png with a bad header checksum",
        [&] {
          std::string bad = png;
