@@ -3,6 +3,7 @@
 // rows scroll as a phone's do.
 
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { afterEach, test } from "node:test";
 import { Phone } from "./phone.js";
@@ -110,7 +111,9 @@ test("the keyboard's text is drawn with the served Inter face", async () => {
 // colours that the keyboard's home screen and menu prescribe (white on the feature colours, blue
 // on yellow, ...). The typing keyboard and everything else are held to the rule.
 async function accessibilityFindings() {
-  await phone.page.addScriptTag({ path: axeSource });
+  // Evaluated by the browser's debugger rather than added as a script: the page's policy rightly
+  // runs no script but its own files.
+  await phone.page.evaluate(readFileSync(axeSource, "utf8"));
   return phone.page.evaluate(async () => {
     const result = await window.axe.run(document, { resultTypes: ["violations"] });
     const isPrescribed = (selector) => {

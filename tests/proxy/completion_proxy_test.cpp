@@ -313,9 +313,10 @@ TEST(CompletionProxyTest, WithATokenOnlyItsHolderIsServed) {
   ScriptedHttpServer upstream;
   upstream.enqueue(ScriptedReply::with(200, R"({"choices":[{"message":{"content":"ok"}}]})"));
   platform::HttpClient upstreamClient;
-  CompletionProxy::Options options{.upstream = Upstream{upstream.baseUrl(), "sk-secret", "gpt-4o"},
-                                   .client = &upstreamClient,
-                                   .upstreamTimeout = 5s};
+  CompletionProxy::Options options;
+  options.upstream = Upstream{upstream.baseUrl(), "sk-secret", "gpt-4o"};
+  options.client = &upstreamClient;
+  options.upstreamTimeout = 5s;
   options.accessToken = "token-of-this-process-0123456789";
   auto proxy = startProxy(options);
   ASSERT_TRUE(proxy);
@@ -347,7 +348,7 @@ TEST(CompletionProxyTest, WithATokenOnlyItsHolderIsServed) {
   // This process's clients carry the token to that server, and to no other.
   platform::addServerHeader(proxy->baseUrl(), std::string(kProxyTokenHeader),
                             "token-of-this-process-0123456789");
-  upstream.enqueue(ScriptedReply::with(200, R"({"choices":[{"message":{"content":"ok"}}]})"));
+  upstream.enqueue(ScriptedReply::with(200, completion::testing::answerSaying("ok")));
   platform::RunLoop loop(platform::RunLoop::Time::virtualTime);
   platform::HttpClient client;
   completion::NetworkManager manager(client, proxy->baseUrl());

@@ -504,16 +504,20 @@ class SmallWebServerTest : public WebServerTest {
 
 TEST_F(SmallWebServerTest, TabsAreCappedAndAStalledTabLosesOnlyOldFrames) {
   const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  RawHttpConnection oldest(port_);
+  oldest.send("GET /events HTTP/1.1\r\n" + host + "\r\n");
+  oldest.readUntil("event: frame");
   // A tab that reads almost nothing while frames of 1 MB each are sent.
   RawHttpConnection stalled(port_, 4096);
   stalled.send("GET /events HTTP/1.1\r\n" + host + "\r\n");
   stalled.readUntil("event: frame");
-  RawHttpConnection second(port_);
-  second.send("GET /events HTTP/1.1\r\n" + host + "\r\n");
-  second.readUntil("event: frame");
-  auto third = client().Get("/events");
-  ASSERT_TRUE(third);
-  EXPECT_EQ(third->status, 503);
+  // At the cap a new tab still gets in: the oldest tab makes room (its page reconnects).
+  RawHttpConnection third(port_);
+  third.send("GET /events HTTP/1.1\r\n" + host + "\r\n");
+  EXPECT_NE(third.readUntil("event: frame").find("event: frame"), std::string::npos);
+  const auto closing = std::chrono::steady_clock::now();
+  oldest.readUntilClosed();
+  EXPECT_LT(std::chrono::steady_clock::now() - closing, 5s);
 
   onPhone([](CountingPhone& phone) { return phone.padding.assign(1024 * 1024, 'p').size(); });
   constexpr int kTaps = 40;
