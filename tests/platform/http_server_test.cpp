@@ -313,13 +313,15 @@ TEST_F(HttpServerTest, EventStreamsAreCappedAndTheOldestMakesRoom) {
   for (int i = 0; i < 3; ++i) {
     open.push_back(std::make_unique<RawHttpConnection>(server_->port()));
     open.back()->send("GET /events HTTP/1.1\r\n" + host() + "\r\n");
-    const std::string received = open.back()->readUntil("event: hello\n\n");
-    EXPECT_NE(received.find("Content-Type: text/event-stream"), std::string::npos) << received;
-    EXPECT_NE(received.find("Transfer-Encoding: chunked"), std::string::npos) << received;
+    const std::string head = open.back()->readUntil("\r\n\r\n");
+    ASSERT_EQ(RawHttpConnection::status(head), 200) << i << ": " << head;
+    EXPECT_NE(head.find("Content-Type: text/event-stream"), std::string::npos) << head;
+    EXPECT_NE(head.find("Transfer-Encoding: chunked"), std::string::npos) << head;
+    EXPECT_NE(open.back()->readUntil("event: hello\n\n").find("event: hello"), std::string::npos);
   }
   // Idle streams cannot lock out a new tab: the oldest is closed for it, the others stay.
-  EXPECT_LT(timeUntilClosed(*open[0]), 5s);
   ASSERT_TRUE(stream(0) && stream(1) && stream(2));
+  for (int wait = 0; wait < 5000 && stream(0)->isOpen(); ++wait) std::this_thread::sleep_for(1ms);
   EXPECT_FALSE(stream(0)->isOpen());
   EXPECT_TRUE(stream(1)->isOpen());
   EXPECT_TRUE(stream(2)->isOpen());
