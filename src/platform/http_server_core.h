@@ -97,6 +97,15 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
     if (!isStopped) net::post(executor, std::move(work));
   }
 
+  // Runs `work` on an I/O thread unless the server has stopped. The context's own executor is a
+  // plain pointer: a call kept by a handle that outlives the server (a responder, an event stream
+  // the application holds past stop()) pins nothing that dies with the context.
+  template <class Work>
+  void postToContext(Work work) {
+    std::lock_guard lock(mutex);
+    if (!isStopped) net::post(io->get_executor(), std::move(work));
+  }
+
   struct Admission {
     const HttpRoute* route = nullptr;
     HttpServerRequest request;

@@ -1,6 +1,7 @@
 #include "platform/http_session.h"
 
 #include <algorithm>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/write.hpp>
 #include <cctype>
 #include <utility>
@@ -159,20 +160,30 @@ void Session::refuseBroken(beast::error_code error) {
   close();
 }
 
+template <class Work>
+void Session::onSession(const std::weak_ptr<HttpServer::Core>& core, std::weak_ptr<Session> weak,
+                        Work work) {
+  auto server = core.lock();
+  if (!server) return;
+  server->postToContext([weak = std::move(weak), work = std::move(work)]() mutable {
+    if (auto self = weak.lock()) {
+      net::dispatch(self->stream_.get_executor(),
+                    [self, work = std::move(work)]() mutable { work(*self); });
+    }
+  });
+}
+
 void Session::dispatch() {
   stream_.expires_never();
   auto exchange = std::make_shared<Exchange>();
   std::weak_ptr<HttpServer::Core> core = core_.weak_from_this();
   std::weak_ptr<Session> weak = weak_from_this();
-  const auto executor = stream_.get_executor();
-  exchange->deliver = [core, weak, executor](HttpServerResponse response) {
-    if (auto server = core.lock()) {
-      server->post(executor, [weak, response = std::move(response)]() mutable {
-        if (auto self = weak.lock()) self->answer(std::move(response));
-      });
-    }
+  exchange->deliver = [core, weak](HttpServerResponse response) {
+    onSession(core, weak, [response = std::move(response)](Session& self) mutable {
+      self.answer(std::move(response));
+    });
   };
-  exchange->openStream = [weak, core, executor]() -> std::shared_ptr<HttpEventStream> {
+  exchange->openStream = [weak, core]() -> std::shared_ptr<HttpEventStream> {
     auto server = core.lock();
     if (!server) return nullptr;
     if (server->eventStreams.fetch_add(1) >= server->options.maxEventStreams) {
@@ -181,10 +192,8 @@ void Session::dispatch() {
         closeLater(oldest);
       } else {
         --server->eventStreams;
-        server->post(executor, [weak] {
-          if (auto self = weak.lock())
-            self->answer(
-                self->core_.answers.error(503, "Too many event streams are open; try again."));
+        onSession(core, weak, [](Session& self) {
+          self.answer(self.core_.answers.error(503, "Too many event streams are open; try again."));
         });
         return nullptr;
       }
@@ -192,15 +201,12 @@ void Session::dispatch() {
     auto sink = std::make_shared<EventStreamSink>(server->options.maxQueuedEvents,
                                                   server->options.maxQueuedEventBytes,
                                                   server->eventBytesQueued);
-    sink->wake = [core, weak, executor] {
-      if (auto s = core.lock()) {
-        s->post(executor, [weak] {
-          if (auto self = weak.lock()) self->flushEvents();
-        });
+    sink->wake = [core, weak] { onSession(core, weak, [](Session& self) { self.flushEvents(); }); };
+    server->postToContext([core, weak, sink] {
+      if (auto self = weak.lock()) {
+        net::dispatch(self->stream_.get_executor(), [self, sink] { self->beginStream(sink); });
+        return;
       }
-    };
-    server->post(executor, [core, weak, sink] {
-      if (auto self = weak.lock()) return self->beginStream(sink);
       sink->close();
       if (auto s = core.lock()) --s->eventStreams;
     });

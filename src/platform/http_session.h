@@ -35,6 +35,12 @@ class Session : public std::enable_shared_from_this<Session> {
   void endBody();
   void refuseBroken(beast::error_code error);
   void dispatch();
+  // Runs `work` with the session on its strand, from any thread, while both it and the server
+  // live. Only weak pointers are kept until then, so the application's handles (responders,
+  // event streams) may outlive the server and its I/O context.
+  template <class Work>
+  static void onSession(const std::weak_ptr<HttpServer::Core>& core, std::weak_ptr<Session> weak,
+                        Work work);
   std::shared_ptr<HttpEventStream> openStream();
   void answer(HttpServerResponse response);
   void refuse(HttpServerResponse response);

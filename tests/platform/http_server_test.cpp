@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -85,6 +87,13 @@ class HttpServerTest : public ::testing::Test {
          .tooLargeMessage = "Echoes are limited to 1 KiB."},
         {.method = "GET", .path = "/never", .handler = [](HttpServerRequest&, HttpResponder) {}},
         {.method = "GET",
+         .path = "/held",
+         .handler =
+             [this](HttpServerRequest&, HttpResponder responder) {
+               heldResponders_.push_back(responder);
+               heldCount_.store(1, std::memory_order_release);
+             }},
+        {.method = "GET",
          .path = "/files/*",
          .handler =
              [](HttpServerRequest& request, HttpResponder responder) {
@@ -147,6 +156,8 @@ class HttpServerTest : public ::testing::Test {
   std::unique_ptr<HttpServer> server_;
   std::mutex streamsMutex_;
   std::vector<std::shared_ptr<HttpEventStream>> streams_;
+  std::vector<HttpResponder> heldResponders_;  // touched by the server's I/O thread
+  std::atomic<int> heldCount_ = 0;             // tells the test thread it is there
 };
 
 TEST_F(HttpServerTest, RoutesMethodsAndPaths) {
@@ -424,6 +435,36 @@ TEST_F(HttpServerTest, ABodyThatTricklesIsCutAtItsDeadline) {
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 100 && trickle.send("x"); ++i) std::this_thread::sleep_for(100ms);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
+// The application may keep streams and responders after the server has stopped (the phone's page
+// server lets go of its tabs last): using and releasing them then must touch nothing of the
+// stopped server's I/O context.
+TEST_F(HttpServerTest, StreamsAndRespondersKeptPastStopAreHarmless) {
+  start();
+  RawHttpConnection streaming(server_->port());
+  streaming.send("GET /events HTTP/1.1\r\n" + host() + "\r\n");
+  auto kept = stream(0);
+  ASSERT_NE(kept, nullptr);
+  RawHttpConnection waiting(server_->port());
+  waiting.send("GET /held HTTP/1.1\r\n" + host() + "\r\n");
+  for (int i = 0; i < 1000 && heldCount_.load(std::memory_order_acquire) == 0; ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_EQ(heldCount_.load(std::memory_order_acquire), 1) << "the held request never arrived";
+
+  server_->stop();
+  EXPECT_FALSE(kept->isOpen());
+  kept->send("event: late\n\n");
+  heldResponders_.front().send(HttpServerResponse::with(200, "late", "text/plain"));
+  server_.reset();
+  {
+    std::lock_guard lock(streamsMutex_);
+    streams_.clear();
+  }
+  kept.reset();
+  heldResponders_.clear();
+  EXPECT_EQ(RawHttpConnection::status(waiting.readAnswer()), 0);
 }
 
 TEST_F(HttpServerTest, AFinishedStreamEndsAfterWhatWasQueued) {
