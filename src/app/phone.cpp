@@ -34,7 +34,11 @@ platform::Result<std::unique_ptr<Phone>> Phone::start(platform::RunLoop& loop,
   phone->backEnd_.emplace(*std::move(backEnd));
 
   std::optional<ocr::ReadServiceConfiguration> readService;
-  if (phone->reader_) readService = phone->reader_->configuration;
+  std::string reader;
+  if (phone->reader_) {
+    readService = phone->reader_->configuration;
+    reader = phone->reader_->description();
+  }
   auto menuServices = [&network, readService, random = options.random] {
     return menu::MenuServices{
         .networkManager = &network, .readService = readService, .random = random};
@@ -42,7 +46,8 @@ platform::Result<std::unique_ptr<Phone>> Phone::start(platform::RunLoop& loop,
   auto device = sim::Device::create(loop, {.hostText = std::move(options.hostText),
                                            .hasFullAccess = options.hasFullAccess,
                                            .menuServices = std::move(menuServices),
-                                           .backEnd = &*phone->backEnd_});
+                                           .backEnd = &*phone->backEnd_,
+                                           .reader = std::move(reader)});
   if (!device) return phoneFailure(device.error());
   phone->device_ = *std::move(device);
   return phone;

@@ -1,5 +1,6 @@
 #include "app/read_service_setup.h"
 
+#include <string_view>
 #include <utility>
 
 namespace lumeno::app {
@@ -19,6 +20,17 @@ platform::Result<ReadServiceSetup> setUpReadService() {
   }
   setup.configuration.endpoint = setup.embedded->endpoint();
   return setup;
+}
+
+std::string ReadServiceSetup::description() const {
+  if (embedded) return "embedded read service (Tesseract)";
+  std::string_view host = configuration.endpoint;
+  if (const auto scheme = host.find("://"); scheme != std::string_view::npos)
+    host.remove_prefix(scheme + 3);
+  host = host.substr(0, host.find_first_of("/?#"));
+  // Credentials written into the address are nobody else's business.
+  if (const auto at = host.rfind('@'); at != std::string_view::npos) host.remove_prefix(at + 1);
+  return "read service at " + std::string(host);
 }
 
 }  // namespace lumeno::app

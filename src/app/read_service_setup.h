@@ -4,6 +4,7 @@
 // Whoever starts the process calls this once and keeps the result alive while screenshots are read.
 
 #include <memory>
+#include <string>
 
 #include "ocr/read_service_configuration.h"
 #include "platform/error.h"
@@ -14,6 +15,10 @@ namespace lumeno::app {
 struct ReadServiceSetup {
   ocr::ReadServiceConfiguration configuration;       // what the OCR client talks to
   std::unique_ptr<reader::OcrReadService> embedded;  // null when LUMENO_OCR_ENDPOINT names one
+
+  // Who reads the screenshots, for the user: "embedded read service (Tesseract)", or "read
+  // service at <host[:port]>" for the one the environment names.
+  std::string description() const;
 };
 
 // Fails with "the embedded OCR service cannot start: <why>" when the embedded service cannot load

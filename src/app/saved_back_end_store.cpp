@@ -30,7 +30,8 @@ platform::Result<SavedBackEndStore> SavedBackEndStore::forCompletion(
        .proxyBase = [&manager] { return manager.proxyBase(); },
        .embeddedProxy = completion.embeddedProxy.get(),
        .backEndDescription = completion.backEndDescription,
-       .client = nullptr});
+       .client = nullptr,
+       .completions = &manager});
 }
 
 platform::Result<sim::SavedBackEnd> SavedBackEndStore::load() {
@@ -76,10 +77,21 @@ void SavedBackEndStore::test(std::function<void(platform::Result<std::string>)> 
 }
 
 sim::AnsweringBackEnd SavedBackEndStore::answering() const {
-  if (!options_.embeddedProxy)
-    return {.description = options_.backEndDescription, .isOffline = false};
+  if (!options_.embeddedProxy) {
+    return {.description = options_.backEndDescription,
+            .isOffline = false,
+            .place = options_.backEndDescription};
+  }
   const auto backEnd = options_.embeddedProxy->backEnd();
-  return {.description = backEnd.description(), .isOffline = backEnd.isOffline};
+  return {.description = backEnd.description(),
+          .isOffline = backEnd.isOffline,
+          .place = backEnd.place()};
+}
+
+sim::LastAnswer SavedBackEndStore::lastAnswer() const {
+  if (!options_.completions) return {};
+  auto answer = options_.completions->lastAnswer();
+  return {.model = std::move(answer.model), .count = answer.answerCount};
 }
 
 }  // namespace lumeno::app

@@ -28,6 +28,8 @@ struct SavedBackEndStoreOptions {
   const proxy::CompletionProxy* embeddedProxy = nullptr;
   std::string backEndDescription{};
   platform::HttpClient* client = nullptr;  // the shared client when null
+  // The completion client whose answers name the model that wrote them; none: no answer is told.
+  const completion::NetworkManager* completions = nullptr;
 };
 
 class SavedBackEndStore final : public sim::BackEndStore {
@@ -45,6 +47,7 @@ class SavedBackEndStore final : public sim::BackEndStore {
   platform::Result<void> reset() override;
   void test(std::function<void(platform::Result<std::string>)> done) override;
   sim::AnsweringBackEnd answering() const override;
+  sim::LastAnswer lastAnswer() const override;
 
  private:
   proxy::UpstreamSettings settings_;

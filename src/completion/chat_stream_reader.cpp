@@ -100,6 +100,8 @@ platform::Result<void> ChatStreamReader::dispatch(std::vector<Piece>& pieces) {
         "The server reported an error: " +
             (message && message->is_string() ? message->get<std::string>() : error->dump()));
   }
+  if (auto model = event->find("model"); model_.empty() && model != event->end() && model->is_string())
+    model_ = model->get<std::string>();
   auto choices = event->find("choices");
   if (choices == event->end() || choices->is_null()) return {};  // e.g. a chunk of usage only
   if (!choices->is_array()) {

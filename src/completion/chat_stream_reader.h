@@ -39,6 +39,8 @@ class ChatStreamReader {
   bool hasChoices() const { return hasChoices_; }
   // Each kept choice's text so far, by index; choices that sent nothing are empty.
   const std::vector<std::string>& texts() const { return texts_; }
+  // The model that the first event naming one says wrote the answer; empty while none has.
+  const std::string& model() const { return model_; }
 
  private:
   platform::Result<void> dispatch(std::vector<Piece>& pieces);
@@ -54,6 +56,7 @@ class ChatStreamReader {
   bool hasFailed_ = false;
   bool hasChoices_ = false;
   std::vector<std::string> texts_;
+  std::string model_;
 };
 
 // Whether an answer with this Content-Type is an event stream rather than one JSON body.

@@ -245,6 +245,7 @@ void NetworkManager::handleStreamedResponse(platform::HttpReply reply, StreamedA
       attempt.completion(std::unexpected(noChoicesError()));
       return;
     }
+    noteAnswer(streamed.reader.model());
     Choices texts = streamed.reader.texts();
     if (texts.empty()) texts.emplace_back();
     attempt.completion(std::move(texts));
@@ -304,6 +305,7 @@ void NetworkManager::handleCompletionResponse(platform::HttpReply reply, Attempt
     attempt.completion(std::unexpected(noChoicesError()));
     return;
   }
+  noteAnswer(std::move(decoded->model));
   // Only the choices asked for: a server that sends thousands more costs nothing further.
   const std::size_t kept =
       std::min(decoded->choices.size(), static_cast<std::size_t>(std::max(attempt.choiceCount, 1)));
@@ -311,6 +313,17 @@ void NetworkManager::handleCompletionResponse(platform::HttpReply reply, Attempt
   for (std::size_t i = 0; i < kept; ++i)
     texts.push_back(std::move(decoded->choices[i].message.content));
   attempt.completion(std::move(texts));
+}
+
+NetworkManager::AnswerSource NetworkManager::lastAnswer() const {
+  std::lock_guard lock(mutex_);
+  return lastAnswer_;
+}
+
+void NetworkManager::noteAnswer(std::string model) {
+  std::lock_guard lock(mutex_);
+  lastAnswer_.model = std::move(model);
+  ++lastAnswer_.answerCount;
 }
 
 void NetworkManager::retryLater(Attempt attempt, const platform::TaskPoster& mainLoop) {

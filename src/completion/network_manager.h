@@ -4,6 +4,7 @@
 // that do not decode) are retried on the caller's run loop 0.3 s later while attempts are left.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -100,6 +101,15 @@ class NetworkManager {
                                      int attemptsLeft, int choiceCount, PieceHandler onPiece,
                                      ChoicesCompletion completion);
 
+  // Who wrote the answers that came in: the model the last one names (empty when it names none)
+  // and how many have come in, so that two answers by one model can be told apart.
+  struct AnswerSource {
+    std::string model;
+    std::uint64_t answerCount = 0;
+    bool operator==(const AnswerSource&) const = default;
+  };
+  AnswerSource lastAnswer() const;
+
   // What one attempt's answer means: success, failure, or a retry posted to `mainLoop`.
   void handleCompletionResponse(platform::HttpReply reply, Attempt attempt,
                                 platform::TaskPoster mainLoop);
@@ -111,6 +121,7 @@ class NetworkManager {
                               platform::TaskPoster mainLoop);
   void networkFailed(platform::Error error, Attempt attempt, const platform::TaskPoster& mainLoop);
   void decodingFailed(platform::Error error, Attempt attempt, const platform::TaskPoster& mainLoop);
+  void noteAnswer(std::string model);
   static bool canRetry(const Attempt& attempt, const platform::TaskPoster& mainLoop);
   void retryLater(Attempt attempt, const platform::TaskPoster& mainLoop);
 
@@ -118,6 +129,7 @@ class NetworkManager {
   mutable std::mutex mutex_;  // the settings below may be changed while requests run
   std::string proxyBase_;
   std::chrono::milliseconds timeout_ = kCompletionTimeout;
+  AnswerSource lastAnswer_;
 };
 
 // The failures made here rather than passed through.

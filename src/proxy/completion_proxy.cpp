@@ -123,9 +123,14 @@ bool isSameSecret(std::string_view given, std::string_view secret) {
 }  // namespace
 
 std::string CompletionBackEnd::description() const {
-  if (!problem.empty()) return "no usable back end: " + problem;
-  if (isOffline) return "offline responder, model \"" + model + "\"";
-  return "upstream " + platform::redactedUrl(url) + ", model \"" + model + "\"";
+  if (!problem.empty()) return place() + ": " + problem;
+  return place() + ", model \"" + model + "\"";
+}
+
+std::string CompletionBackEnd::place() const {
+  if (!problem.empty()) return "no usable back end";
+  if (isOffline) return "offline responder";
+  return "upstream " + platform::redactedUrl(url);
 }
 
 struct CompletionProxy::Handlers {

@@ -40,6 +40,9 @@ struct CompletionBackEnd {
   std::string model{};    // "lumeno-offline", or the model requested upstream
   std::string problem{};  // why there is no usable back end (a saved setting that is refused)
   std::string description() const;
+  // Where the answers come from, without the model asked for: "offline responder", "upstream
+  // <URL>", or "no usable back end".
+  std::string place() const;
 };
 
 class CompletionProxy {

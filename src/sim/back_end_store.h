@@ -3,6 +3,7 @@
 // the keyboard's completions go to. The page knows it only through this port; the process's wiring
 // hands in the real one (the embedded proxy's saved settings), tests may hand in their own.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,6 +37,14 @@ struct SavedBackEnd {
 struct AnsweringBackEnd {
   std::string description;
   bool isOffline = false;
+  std::string place;  // the description without the model asked for: where answers come from
+};
+
+// The model that the last answer named (empty when it named none), and how many answers have come
+// in (0: none yet), for a line beside the phone saying who actually answered.
+struct LastAnswer {
+  std::string model;
+  std::uint64_t count = 0;
 };
 
 class BackEndStore {
@@ -56,6 +65,8 @@ class BackEndStore {
   // thread, with the answer or what went wrong (the key never appears in it).
   virtual void test(std::function<void(platform::Result<std::string>)> done) = 0;
   virtual AnsweringBackEnd answering() const = 0;
+  // Cheap enough to ask after every frame.
+  virtual LastAnswer lastAnswer() const { return {}; }
 };
 
 }  // namespace lumeno::sim

@@ -1,6 +1,7 @@
 #include "sim/device.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "keyboard/key_layout.h"
@@ -279,14 +280,27 @@ void Device::setFrameObserver(std::function<void(const nlohmann::json& frame)> o
     viewHost_.setCommitObserver({});
     return;
   }
-  viewHost_.setCommitObserver(
-      [this, observer = std::move(observer)] { observer(viewHost_.json()); });
+  // An answer that came in is told before the frame that shows it.
+  viewHost_.setCommitObserver([this, observer = std::move(observer)] {
+    static const nlohmann::json::json_pointer kAnswerCount("/answer/count");
+    if (statusObserver_ && options_.backEnd &&
+        options_.backEnd->lastAnswer().count != lastStatus_.value(kAnswerCount, std::uint64_t{0}))
+      refreshStatus();
+    observer(viewHost_.json());
+  });
 }
 
 nlohmann::json Device::status() const {
-  if (options_.backEnd == nullptr) return {{"backend", ""}, {"isOffline", false}};
+  nlohmann::json status = {{"backend", ""}, {"isOffline", false}, {"place", ""},
+                           {"reader", options_.reader}, {"answer", {{"model", ""}, {"count", 0}}}};
+  if (options_.backEnd == nullptr) return status;
   const AnsweringBackEnd answering = options_.backEnd->answering();
-  return {{"backend", answering.description}, {"isOffline", answering.isOffline}};
+  const LastAnswer answer = options_.backEnd->lastAnswer();
+  status["backend"] = answering.description;
+  status["isOffline"] = answering.isOffline;
+  status["place"] = answering.place;
+  status["answer"] = {{"model", answer.model}, {"count", answer.count}};
+  return status;
 }
 
 void Device::setStatusObserver(std::function<void(const nlohmann::json& status)> observer) {

@@ -64,6 +64,8 @@ struct DeviceOptions {
   // completions (the display's badge follows it). None: no badge, and the page can save nothing.
   // Must outlive the device.
   BackEndStore* backEnd = nullptr;
+  // Who reads screenshots, for a line beside the phone ("embedded read service (Tesseract)").
+  std::string reader{};
 };
 
 class Device final : public WebPhone {

@@ -40,6 +40,7 @@ test("an opener from a bio screenshot picked in the photo library", async () => 
   await phone.tapAction("#photo.bio-light.png");
   const result = await phone.waitForConsole("[onChange] result:");
   assert.ok(result.length > "[onChange] result:".length + 10, `the bio was read: ${result}`);
+  await phone.waitForConsole("↳ screenshot read by the embedded read service (Tesseract)");
   await phone.waitForHostText((text) => text.length > 0);
   await phone.screenshot("bio-screenshot");
 });

@@ -1,15 +1,19 @@
 // The console beside the phone: repeated lines fold into one with a count, a filter shows all
 // lines, the keyboard's only or the errors, and after an answer a line of the panel's own says
-// which back end answered.
+// which back end and which model actually answered.
 
 import assert from "node:assert/strict";
 import { afterEach, test } from "node:test";
 import { Phone } from "./phone.js";
+import { RecordingUpstream } from "./recording_upstream.js";
 
 let phone;
+let upstream;
 afterEach(async () => {
   await phone?.close();
+  await upstream?.close();
   phone = undefined;
+  upstream = undefined;
 });
 
 // The console's lines as shown: their text, their fold count, whether they are the panel's own.
@@ -34,8 +38,8 @@ test("the console folds repeats, filters, and names the back end that answered",
   await phone.page.keyboard.type("Anna");
   await phone.waitForFieldText("Anna");
   await phone.tapAction("#send");
-  const answered = await phone.waitForConsole("↳ answered through the offline responder");
-  assert.match(answered, /model "lumeno-offline"/);
+  assert.match(await phone.waitForConsole("↳ answered by"),
+               /↳ answered by model "lumeno-offline" through the offline responder$/);
   assert.match(await phone.waitForHostText((text) => text.includes("Anna")), /Anna/);
 
   await phone.page.locator(".console-filter label", { hasText: "Keyboard" }).click();
@@ -46,4 +50,27 @@ test("the console folds repeats, filters, and names the back end that answered",
   await phone.page.locator(".console-filter label", { hasText: "All" }).click();
   assert.ok((await shownLines()).some((line) => line.isOwn), "all lines again");
   await phone.screenshot("console-panel");
+});
+
+test("the answer line names the model that wrote the answer, and no line follows a failure", async () => {
+  // The request asks for the default model; the server answers as another one.
+  upstream = await RecordingUpstream.start(["Roses for Anna"]);
+  phone = await Phone.open({ env: { LUMENO_UPSTREAM_URL: upstream.url, LUMENO_UPSTREAM_KEY: "sk-panel-1234" } });
+  for (const title of ["Openers", "Craft a poem", "Use her name in a poem"]) await phone.tap(title);
+  await phone.tap("Enter details manually");
+  await phone.page.keyboard.type("Anna");
+  await phone.waitForFieldText("Anna");
+  await phone.tapAction("#send");
+  await phone.waitForHostText((text) => text === "Roses for Anna");
+  assert.match(await phone.waitForConsole("[model-gpt] current = "), /"model":"gpt-4o"/);
+  await phone.waitForConsole("↳ answered by");
+  assert.deepEqual((await shownLines()).filter((line) => line.isOwn).map((line) => line.text),
+                   [`↳ answered by model "recorded" through the upstream ${upstream.url}/chat/completions`]);
+
+  // Nothing is scripted for a second request: it fails, and no answer is claimed.
+  await phone.tap("Repeat Request");
+  await phone.waitForConsole("[error] JSON parsing error");
+  await phone.page.waitForFunction(() => !document.querySelector("#screen .view-progressview"));
+  const ownLines = (await shownLines()).filter((line) => line.text.startsWith("↳ answered"));
+  assert.deepEqual(ownLines.map((line) => line.count), [1], "still the first answer's line alone");
 });

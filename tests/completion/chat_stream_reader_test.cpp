@@ -53,6 +53,29 @@ TEST(ChatStreamReaderTest, KeepsOnlyTheChoicesAskedFor) {
   EXPECT_FALSE(reader.isDone());
 }
 
+TEST(ChatStreamReaderTest, TheModelIsTheFirstThatAnEventNames) {
+  struct Case {
+    std::string name;
+    std::string stream;
+    std::string model;
+  };
+  const Case cases[] = {
+      {"none named", event("a") + "data: [DONE]\n\n", ""},
+      {"named by a usage chunk before the text",
+       R"(data: {"model":"qwen-7b","choices":null})" "\n\n" + event("a") +
+           R"(data: {"model":"other","choices":[]})" "\n\n",
+       "qwen-7b"},
+      {"not a string, then a string",
+       R"(data: {"model":7,"choices":[]})" "\n\n" R"(data: {"model":"m2","choices":[]})" "\n\n",
+       "m2"},
+  };
+  for (const auto& c : cases) {
+    ChatStreamReader reader(1);
+    readAll(reader, c.stream);
+    EXPECT_EQ(reader.model(), c.model) << c.name;
+  }
+}
+
 TEST(ChatStreamReaderTest, EndWithoutContent) {
   struct Case {
     std::string name;

@@ -188,6 +188,28 @@ TEST(NetworkManagerTest, AnswersRetriesAndErrors) {
   }
 }
 
+TEST(NetworkManagerTest, TheLastAnswerNamesTheModelThatWroteIt) {
+  ScriptedHttpServer server;
+  const std::string byAnother = std::string(R"({"id":"c2","object":"chat.completion","created":1,)")
+                                    .append(R"("model":"llama-3-8b","usage":{},"choices":[)")
+                                    .append(choice("Hey"))
+                                    .append("]}");
+  server.enqueue(ScriptedReply::with(200, answerSaying("Hello there")));
+  server.enqueue(ScriptedReply::with(200, byAnother));
+  server.enqueue(ScriptedReply::with(200, "not an answer"));
+  Generation generation(server.baseUrl());
+  EXPECT_EQ(generation.manager().lastAnswer(), NetworkManager::AnswerSource{}) << "none yet";
+
+  ASSERT_TRUE(generation.run());
+  EXPECT_EQ(generation.manager().lastAnswer(), (NetworkManager::AnswerSource{"gpt-4o", 1}));
+  // Whatever the request asked for, the answer says who wrote it.
+  ASSERT_TRUE(generation.run());
+  EXPECT_EQ(generation.manager().lastAnswer(), (NetworkManager::AnswerSource{"llama-3-8b", 2}));
+  ASSERT_FALSE(generation.run("Hi", ConversationOpenerType::reply, 0));
+  EXPECT_EQ(generation.manager().lastAnswer(), (NetworkManager::AnswerSource{"llama-3-8b", 2}))
+      << "a failed answer changes nothing";
+}
+
 TEST(NetworkManagerTest, RequestArrivesAsSentWithPromptIntact) {
   ScriptedHttpServer server;
   server.enqueue(ScriptedReply::with(200, answerSaying("ok")));
@@ -389,6 +411,7 @@ struct StreamRun {
   Result<NetworkManager::Choices> result = platform::fail("test", 0, "no answer");
   std::vector<std::string> lines;
   platform::Duration elapsed{};
+  NetworkManager::AnswerSource source;  // the manager's last answer afterwards
 
   std::string text() const {
     std::string all;
@@ -428,6 +451,7 @@ StreamRun runStream(const std::string& base, int attemptsLeft = 3, int choiceCou
   run.elapsed = loop.now() - started;
   if (result) run.result = *result;
   run.lines = console.lines();
+  run.source = manager.lastAnswer();
   return run;
 }
 
@@ -447,6 +471,7 @@ TEST(NetworkManagerTest, StreamedWordsArriveAsTheyAreWritten) {
   EXPECT_EQ(body["stream"], true);
   EXPECT_EQ(body.size(), 8u);
   EXPECT_EQ(run.lines.at(1), kStreamModelLine);
+  EXPECT_EQ(run.source, (NetworkManager::AnswerSource{"m", 1})) << "the model the events name";
 }
 
 TEST(NetworkManagerTest, StreamOutcomes) {

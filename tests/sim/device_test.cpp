@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -287,6 +288,36 @@ TEST_F(DeviceTest, TheBrowsersKeysAndImagesReachThePhone) {
   EXPECT_FALSE(device_->image("photo:missing.png").has_value());
 }
 
+TEST_F(DeviceTest, AnAnswerIsToldWithItsModelBeforeTheFrameThatShowsIt) {
+  completion::NetworkManager manager(platform::HttpClient::shared());
+  auto setup = app::setUpCompletion(manager, [](std::string_view) { return std::nullopt; });
+  ASSERT_TRUE(setup) << setup.error();
+  auto backEnd = app::SavedBackEndStore::forCompletion(*setup, manager);
+  ASSERT_TRUE(backEnd) << backEnd.error();
+  start({.menuServices = [&] { return menu::MenuServices{.networkManager = &manager}; },
+         .backEnd = &*backEnd,
+         .reader = "read service at ocr.example.com"});
+  EXPECT_EQ(device_->status()["reader"], "read service at ocr.example.com");
+  List events;
+  device_->setStatusObserver([&](const nlohmann::json& status) {
+    events.push_back("status " + status["answer"]["model"].get<std::string>() + " " +
+                     status["answer"]["count"].dump());
+  });
+  // The message field is empty until the answer is written into it.
+  device_->setFrameObserver([&](const nlohmann::json&) {
+    events.push_back(device_->hostField().text().empty() ? "frame" : "answer");
+  });
+  tap("chat.field");
+  for (const char* title : {"Openers", "Whip Up a Witty Joke", "Random Joke"}) tap(title);
+  ASSERT_TRUE(loop_.runUntil([&] { return driver_->isOnScreen("Repeat Request"); },
+                             std::chrono::seconds(30)));
+  const auto told = std::ranges::find(events, "status lumeno-offline 1");
+  ASSERT_NE(told, events.end()) << ::testing::PrintToString(events);
+  EXPECT_EQ(std::ranges::count_if(events, [](const std::string& e) { return e.starts_with("status"); }),
+            1);
+  EXPECT_LT(told, std::ranges::find(events, "answer")) << ::testing::PrintToString(events);
+}
+
 TEST_F(DeviceTest, TheBackEndPageTakesThePhonesKeyboardAndTheBadgeFollowsWhatIsSaved) {
   constexpr std::string_view kKey = "sk-device-secret-2468";
   completion::NetworkManager manager(platform::HttpClient::shared());
@@ -303,7 +334,10 @@ TEST_F(DeviceTest, TheBackEndPageTakesThePhonesKeyboardAndTheBadgeFollowsWhatIsS
   device_->setFrameObserver([&](const nlohmann::json& frame) { frames += frame.dump(); });
   EXPECT_EQ(device_->status(),
             (nlohmann::json{{"backend", "offline responder, model \"lumeno-offline\""},
-                            {"isOffline", true}}));
+                            {"isOffline", true},
+                            {"place", "offline responder"},
+                            {"reader", ""},
+                            {"answer", {{"model", ""}, {"count", 0}}}}));
 
   tap("chat.field");
   tap("home.settings");
@@ -340,10 +374,10 @@ TEST_F(DeviceTest, TheBackEndPageTakesThePhonesKeyboardAndTheBadgeFollowsWhatIsS
   EXPECT_EQ(stored->model, "Local-Model");
   EXPECT_EQ(stored->key, std::string(kKey));
   ASSERT_EQ(statuses.size(), 1u);
-  EXPECT_EQ(statuses[0], (nlohmann::json{{"backend",
-                                          "upstream http://127.0.0.1:8000/v1/chat/completions, "
-                                          "model \"Local-Model\""},
-                                         {"isOffline", false}}));
+  EXPECT_EQ(statuses[0]["backend"],
+            "upstream http://127.0.0.1:8000/v1/chat/completions, model \"Local-Model\"");
+  EXPECT_EQ(statuses[0]["isOffline"], false);
+  EXPECT_EQ(statuses[0]["place"], "upstream http://127.0.0.1:8000/v1/chat/completions");
 
   tap("backEnd.offline");
   ASSERT_EQ(statuses.size(), 2u);

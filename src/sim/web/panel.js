@@ -1,6 +1,6 @@
 // The panel beside the phone: the console with its times (repeats folded, a filter, and a line of
-// our own after each answer saying which back end answered and which service read a
-// screenshot), the back end's badge, the light/dark switch and the photo drop zone. Its controls
+// our own after each answer saying which back end and model actually answered, and after each
+// screenshot which service read it), the back end's badge, the light/dark switch and the photo drop zone. Its controls
 // hand the computer's keyboard back to the phone once used.
 
 import { send } from "./connection.js";
@@ -24,7 +24,7 @@ const timeFormat = new Intl.DateTimeFormat(undefined, { hour: "2-digit", minute:
 
 let giveKeyboardBack = () => {};
 let isFollowing = true;
-let backEnd = "";
+let status = { place: "", reader: "", answer: { model: "", count: 0 } };
 const isAtBottom = () => consoleList.scrollHeight - consoleList.scrollTop - consoleList.clientHeight < 24;
 
 // What makes two lines the same for folding: the whole line, or for the field's running text its
@@ -71,25 +71,26 @@ export function addLine(line, { isOwn = false } = {}) {
   else jumpButton.hidden = false;
 }
 
-// Our own lines after the keyboard's: which back end a request went to once its answer is in,
-// which service read a screenshot.
-let isAwaitingAnswer = false;
-let readService = "";
+// Our own lines after the keyboard's: who answered a request once its wait is over, and which
+// service read a screenshot. The request's own line names the model asked for; the answer names
+// the one that wrote it (the server tells its count and model before the frame that shows it).
+let answersBeforeRequest = null;
 function noteKeyboardLine(line) {
-  if (line.startsWith("[model-gpt] current = ")) isAwaitingAnswer = true;
-  const location = line.match(/^\[ocr\] Operation-location: (https?:\/\/[^/\s]+)/);
-  if (location) readService = location[1];
-  if (line.startsWith("[ocr] RESULT:") && readService) {
-    addLine(`↳ screenshot read by the read service at ${readService}`, { isOwn: true });
+  if (line.startsWith("[model-gpt] current = ")) answersBeforeRequest ??= status.answer.count;
+  if (line.startsWith("[ocr] RESULT:") && status.reader) {
+    addLine(`↳ screenshot read by the ${status.reader}`, { isOwn: true });
   }
 }
 
 // After each frame: a request whose wait has ended (no progress shown, no Stop while the answer
-// streams in) has its answer.
+// streams in) has its answer, or failed without one.
 export function frameDrawn(screen) {
-  if (!isAwaitingAnswer || screen.querySelector(".view-progressview, [data-action$='#stop']")) return;
-  isAwaitingAnswer = false;
-  if (backEnd) addLine(`↳ answered through the ${backEnd}`, { isOwn: true });
+  if (answersBeforeRequest === null || screen.querySelector(".view-progressview, [data-action$='#stop']")) return;
+  const hasAnswer = status.answer.count > answersBeforeRequest;
+  answersBeforeRequest = null;
+  if (!hasAnswer || !status.place) return;
+  const model = status.answer.model ? `model "${status.answer.model}"` : "a model the answer does not name";
+  addLine(`↳ answered by ${model} through the ${status.place}`, { isOwn: true });
 }
 
 export function showConsoleLine({ line }) {
@@ -97,8 +98,8 @@ export function showConsoleLine({ line }) {
   noteKeyboardLine(line);
 }
 
-export function showStatus(status) {
-  backEnd = status.backend;
+export function showStatus(newStatus) {
+  status = newStatus;
   badge.textContent = status.backend;
   badge.title = `Completion back end: ${status.backend}`;
   badge.classList.toggle("is-offline", status.isOffline);
