@@ -113,7 +113,8 @@ ui::View ChatApp::body(bool isFocused, bool showsInsertionPoint) {
 
   // A tap on the conversation takes the focus from the field, and the keyboard goes.
   auto conversation =
-      ui::ScrollView(ui::VStack(std::move(messages), {.spacing = 6}) | ui::padding(12)) |
+      ui::ScrollView(ui::VStack(std::move(messages), {.spacing = 6}) | ui::padding(12),
+                     {.keepsEndInSight = true}) |
       ui::onTap([this, isFocused] {
         if (isFocused) setFocus_(false);
       }) |

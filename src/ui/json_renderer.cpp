@@ -116,6 +116,7 @@ class Renderer {
       case ViewKind::scrollView:
         out["axis"] = name(n.axis);
         out["showsIndicators"] = n.showsIndicators;
+        if (n.keepsEndInSight) out["keepsEndInSight"] = true;
         break;
       case ViewKind::textField:
         out["field"] = out["id"];

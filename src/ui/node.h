@@ -52,6 +52,7 @@ struct Node {
   // ScrollView.
   Axis axis = Axis::vertical;
   bool showsIndicators = true;
+  bool keepsEndInSight = false;
   // Spacer: the least length it takes along its stack; none: kDefaultSpacing.
   std::optional<double> minLength;
   // Fill.

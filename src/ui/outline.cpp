@@ -129,6 +129,7 @@ std::string parameters(const Node& node) {
     case ViewKind::scrollView:
       if (node.axis == Axis::horizontal) args.add("", name(node.axis));
       if (!node.showsIndicators) args.add("showsIndicators", std::string("false"));
+      if (node.keepsEndInSight) args.add("keepsEndInSight", std::string("true"));
       break;
     case ViewKind::fill:
       args.add("", node.fillColor->describe());

@@ -102,6 +102,7 @@ View ScrollView(View content, ScrollOptions options) {
   Node& node = view.edit();
   node.axis = options.axis;
   node.showsIndicators = options.showsIndicators;
+  node.keepsEndInSight = options.keepsEndInSight;
   return view;
 }
 

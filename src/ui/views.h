@@ -22,6 +22,9 @@ struct StackOptions {
 struct ScrollOptions {
   Axis axis = Axis::vertical;
   bool showsIndicators = true;
+  // The content's end stays in sight while the view shrinks or its content grows, unless the
+  // user scrolled away from it: a conversation, whose newest message is at its end.
+  bool keepsEndInSight = false;
 };
 
 View EmptyView();

@@ -58,6 +58,7 @@ TEST(JsonRendererTest, KindsCarryTheirResolvedValues) {
       Fill(Color::yellow()) | shadow({.radius = 10}) | opacity(0.5) | offset(0, 2) | animation(),
       Text("shown") | onTap([] {}) | disabled(),
       ScrollView(EmptyView(), {.axis = Axis::horizontal, .showsIndicators = false}),
+      ScrollView(EmptyView(), {.keepsEndInSight = true}),
   });
   const json root = toJson(RenderTree(tree, {}));
   const json& c = root["children"];
@@ -86,6 +87,8 @@ TEST(JsonRendererTest, KindsCarryTheirResolvedValues) {
   EXPECT_EQ(c[5]["modifiers"], json::array());  // style values are resolved, not listed
   EXPECT_EQ(c[6]["axis"], "horizontal");
   EXPECT_EQ(c[6]["showsIndicators"], false);
+  EXPECT_FALSE(c[6].contains("keepsEndInSight")) << "told only when it is asked for";
+  EXPECT_EQ(c[7]["keepsEndInSight"], true);
   EXPECT_FALSE(root.contains("action"));
 }
 

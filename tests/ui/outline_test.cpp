@@ -51,6 +51,7 @@ TEST(OutlineTest, KindsWithTheirParameters) {
                  {.alignment = Alignment::top, .spacing = 0}),
           ScrollView(ZStack({Fill(Color::yellow()), ShapeView(Shape::circle())}),
                      {.axis = Axis::horizontal, .showsIndicators = false}),
+          ScrollView(EmptyView(), {.keepsEndInSight = true}),
           TextField("Her name", Binding<std::string>::to(text), Binding<bool>::to(isFocused)),
           Text("two\nlines\t\x01") | lineLimit(2) | minimumScale(0.5) |
               multilineTextAlignment(TextAlignment::leading),
@@ -67,6 +68,8 @@ TEST(OutlineTest, KindsWithTheirParameters) {
             "    ZStack\n"
             "      Fill(yellow)\n"
             "      Shape(circle)\n"
+            "  ScrollView(keepsEndInSight: true)\n"
+            "    EmptyView\n"
             "  TextField \"Her name\" text: \"Hi \\\"you\\\"\" focused\n"
             "  Text \"two\\nlines\\t\\u0001\" .lineLimit(2) .minimumScale(0.5) "
             ".multilineTextAlignment(leading)\n"

@@ -87,12 +87,36 @@ function scrollview(el, node, r) {
   if (node.axis === "horizontal") makeSidewaysScrollable(el);
   else markScrolledDown(el);
   r.patchChildren(el, node, node.axis);
+  if (node.keepsEndInSight) keepEndInSight(el);
   // Other items than before (the next level of a menu): the row starts at its beginning.
   if (node.axis === "horizontal") {
     const state = stateOf(el);
     const items = node.children.flatMap((c) => [c.id, ...c.children.map((g) => g.id)]).join(" ");
     if (state.items !== undefined && state.items !== items) el.scrollLeft = 0;
     state.items = items;
+  }
+}
+
+// A conversation shows its newest message: whenever it or its content changes size (a message
+// comes, the message field grows, the keyboard slides in), it scrolls to its end, unless the
+// user scrolled away from the end. Resizes are seen after layout and before paint: no frame
+// shows the end hidden.
+function keepEndInSight(el) {
+  const state = stateOf(el);
+  if (!state.endKeeper) {
+    state.isAtEnd = true;
+    el.addEventListener("scroll", () => {
+      state.isAtEnd = el.scrollTop + el.clientHeight >= el.scrollHeight - 2;
+    });
+    state.endKeeper = new ResizeObserver(() => {
+      if (state.isAtEnd) el.scrollTop = el.scrollHeight - el.clientHeight;
+    });
+    state.endKeeper.observe(el);
+  }
+  if (el.firstElementChild && state.content !== el.firstElementChild) {
+    if (state.content) state.endKeeper.unobserve(state.content);
+    state.content = el.firstElementChild;
+    state.endKeeper.observe(state.content);
   }
 }
 
