@@ -9,6 +9,8 @@
 #include <span>
 #include <utility>
 
+#include "screenshot/surfaces.h"
+
 namespace lumeno::screenshot {
 namespace {
 
@@ -122,15 +124,30 @@ class BlockFinder {
         labels_(static_cast<std::size_t>(width_) * height_) {}
 
   std::vector<TextBlock> run() {
-    if (width_ <= 0 || height_ <= 0 || !labelRegions()) return {};
-    findSurfaces();
-    hostSmallRegions();
+    if (!findPlanes()) return {};
     measureInk();
     findGlyphs();
     return buildBlocks();
   }
 
+  // The flat surfaces alone, for readers of a screen's layout rather than its text.
+  std::vector<Surface> surfaces() {
+    if (!findPlanes()) return {};
+    std::vector<Surface> found;
+    for (const Region& region : regions_) {
+      if (region.isSurface) found.push_back({region.box, region.colour, region.area, region.plane});
+    }
+    return found;
+  }
+
  private:
+  bool findPlanes() {
+    if (width_ <= 0 || height_ <= 0 || !labelRegions()) return false;
+    findSurfaces();
+    hostSmallRegions();
+    return true;
+  }
+
   const std::uint8_t* pixel(int i) const { return image_.pixels.data() + 3 * std::size_t(i); }
 
   // Grows each region from a seed pixel: a neighbour joins when it is close both to the pixel it
@@ -966,10 +983,21 @@ class BlockFinder {
 
 }  // namespace
 
-std::vector<TextBlock> findTextBlocks(const RgbImage& image) {
+namespace {
+bool isAnalysable(const RgbImage& image) {
   const std::int64_t pixels = std::int64_t(std::max(0, image.width)) * std::max(0, image.height);
-  if (pixels > kMaxTextBlockPixels || image.pixels.size() < std::size_t(pixels) * 3) return {};
+  return pixels <= kMaxTextBlockPixels && image.pixels.size() >= std::size_t(pixels) * 3;
+}
+}  // namespace
+
+std::vector<TextBlock> findTextBlocks(const RgbImage& image) {
+  if (!isAnalysable(image)) return {};
   return BlockFinder(image).run();
+}
+
+std::vector<Surface> findSurfaces(const RgbImage& image) {
+  if (!isAnalysable(image)) return {};
+  return BlockFinder(image).surfaces();
 }
 
 }  // namespace lumeno::screenshot

@@ -1,0 +1,105 @@
+#include "screenshot/chat_bubbles.h"
+
+#include <gtest/gtest.h>
+
+#include "canvas.h"
+
+namespace lumeno::screenshot {
+namespace {
+
+constexpr Colour kBar{246, 246, 246};
+constexpr Colour kQuote{70, 160, 255};
+
+constexpr int kWidth = 400;
+
+// A chat screen: a header bar across the top with a back arrow and a name, and below it the
+// bubbles drawn by the test, each with a line of text.
+Canvas chatScreen() {
+  Canvas canvas(kWidth, 640, kWhite);
+  canvas.fill({0, 0, kWidth, 60}, kBar);
+  canvas.strokes(12, 20, 2, kBlue);
+  canvas.letters(60, 20, 5, kBlack);
+  return canvas;
+}
+
+void bubble(Canvas& canvas, PixelBox box, Colour colour, Colour ink) {
+  canvas.fill(box, colour);
+  canvas.strokes(box.left + 12, box.top + (box.height() - 20) / 2,
+                 std::max(1, (box.width() - 24) / 9), ink);
+}
+
+TEST(ChatBubbles, EachBubbleTakesTheSideItLeansOnAndBarsAreNoBubbles) {
+  Canvas canvas = chatScreen();
+  bubble(canvas, {16, 80, 220, 124}, kGrey, kBlack);
+  bubble(canvas, {180, 140, 384, 184}, kBlue, kWhite);
+  bubble(canvas, {16, 200, 120, 244}, kGrey, kBlack);
+  canvas.fill({0, 580, kWidth, 640}, kBar);  // an input bar
+  canvas.letters(20, 600, 6, kBlack);
+
+  const auto bubbles = findChatBubbles(canvas.image());
+  ASSERT_EQ(bubbles.size(), 3u);
+  EXPECT_EQ(bubbles[0].box, (PixelBox{16, 80, 220, 124}));
+  EXPECT_EQ(bubbles[0].side, BubbleSide::left);
+  EXPECT_EQ(bubbles[1].box, (PixelBox{180, 140, 384, 184}));
+  EXPECT_EQ(bubbles[1].side, BubbleSide::right);
+  EXPECT_EQ(bubbles[1].colour, kBlue);
+  EXPECT_EQ(bubbles[2].side, BubbleSide::left);
+  for (const auto& b : bubbles) EXPECT_TRUE(b.insets.empty());
+}
+
+// A bubble nearly as wide as the screen leans on neither side: it wears his colour or hers.
+TEST(ChatBubbles, ANearlyFullWidthBubbleIsToldByItsColour) {
+  struct Case {
+    Colour colour;
+    BubbleSide side;
+  };
+  for (const Case& c : {Case{kBlue, BubbleSide::right}, Case{kGrey, BubbleSide::left}}) {
+    Canvas canvas = chatScreen();
+    bubble(canvas, {16, 80, 200, 124}, kGrey, kBlack);
+    bubble(canvas, {200, 140, 384, 184}, kBlue, kWhite);
+    bubble(canvas, {12, 200, 388, 244}, c.colour, c.colour == kBlue ? kWhite : kBlack);
+    const auto bubbles = findChatBubbles(canvas.image());
+    ASSERT_EQ(bubbles.size(), 3u);
+    EXPECT_EQ(bubbles[2].box, (PixelBox{12, 200, 388, 244}));
+    EXPECT_EQ(bubbles[2].side, c.side);
+  }
+}
+
+TEST(ChatBubbles, AQuotedReplyIsAnInsetOfTheBubbleAroundIt) {
+  Canvas canvas = chatScreen();
+  bubble(canvas, {16, 80, 220, 124}, kGrey, kBlack);
+  canvas.fill({120, 140, 384, 240}, kBlue);
+  bubble(canvas, {130, 150, 374, 194}, kQuote, kBlack);
+  canvas.strokes(132, 206, 20, kWhite);
+  const auto bubbles = findChatBubbles(canvas.image());
+  ASSERT_EQ(bubbles.size(), 2u);
+  EXPECT_EQ(bubbles[1].box, (PixelBox{120, 140, 384, 240}));
+  EXPECT_EQ(bubbles[1].side, BubbleSide::right);
+  ASSERT_EQ(bubbles[1].insets.size(), 1u);
+  EXPECT_EQ(bubbles[1].insets[0], (PixelBox{130, 150, 374, 194}));
+}
+
+// Keys of a keyboard and an avatar's square are no wider than tall; a profile has bars and text
+// on the page but no bubble.
+TEST(ChatBubbles, KeysAvatarsBarsAndPlainTextAreNoBubbles) {
+  Canvas canvas = chatScreen();
+  canvas.letters(20, 100, 20, kBlack);
+  canvas.letters(20, 140, 12, kBlack);
+  canvas.fill({20, 200, 60, 240}, kBlue);  // avatar
+  canvas.strokes(36, 210, 1, kWhite);
+  canvas.fill({0, 440, kWidth, 640}, kBar);  // keyboard
+  for (int key = 0; key < 10; ++key) {
+    canvas.fill({6 + 39 * key, 460, 40 + 39 * key, 506}, kWhite);
+    canvas.strokes(20 + 39 * key, 473, 1, kBlack);
+  }
+  EXPECT_TRUE(findChatBubbles(canvas.image()).empty());
+}
+
+TEST(ChatBubbles, AnEmptyOrShortImageHasNoBubbles) {
+  EXPECT_TRUE(findChatBubbles({}).empty());
+  const std::vector<std::uint8_t> few(10, 0);
+  EXPECT_TRUE(findChatBubbles({100, 100, few}).empty());
+}
+
+}  // namespace
+}  // namespace lumeno::screenshot
