@@ -31,7 +31,7 @@ const std::vector<Command>& commands() {
       {"demo", "demo", "prints every feature's pages and one sample prompt", runDemoCommand},
       {"help", "help [COMMAND]", "lists the commands, or prints one command's usage",
        runHelpCommand},
-      {"ocr", "ocr [--reply] [--verbose] IMAGE",
+      {"ocr", "ocr [--reply] [--bubbles] [--verbose] IMAGE",
        "reads a screenshot through the OCR client and prints its transcript", runOcrCommand},
       {"pages", "pages [FEATURE]",
        "prints a feature's page tree (all three without FEATURE) with each page's kind and input",

@@ -1,5 +1,6 @@
-// lumeno ocr [--reply] [--verbose] IMAGE: a screenshot read through the OCR client, against the
-// service named by LUMENO_OCR_ENDPOINT or, when none is named, the embedded read service.
+// lumeno ocr [--reply] [--bubbles] [--verbose] IMAGE: a screenshot read through the OCR client,
+// against the service named by LUMENO_OCR_ENDPOINT or, when none is named, the embedded read
+// service. --bubbles tells a reply transcript's speakers by the chat bubbles.
 
 #include <iostream>
 #include <optional>
@@ -20,6 +21,7 @@ constexpr std::size_t kMaxImageFileBytes = 20 * 1024 * 1024;
 
 int runOcrCommand(Arguments& args) {
   const bool isReplyMode = args.takeFlag("--reply");
+  const bool readsSpeakersFromBubbles = args.takeFlag("--bubbles");
   if (args.takeFlag("--verbose")) showConsoleOnStderr();
   const auto files = args.positional();
   if (files.size() != 1) throw UsageError("give exactly one image file.");
@@ -43,7 +45,8 @@ int runOcrCommand(Arguments& args) {
       [&](platform::Result<std::string> result) {
         outcome = std::move(result);
         loop.stop();
-      });
+      },
+      readsSpeakersFromBubbles);
   loop.run();
 
   if (!*outcome) throw CommandError("text recognition failed: " + outcome->error().description);

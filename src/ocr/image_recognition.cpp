@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "ocr/bubble_transcript.h"
 #include "ocr/ocr_result.h"
 #include "ocr/transcript.h"
 #include "platform/console.h"
@@ -71,6 +72,18 @@ std::string describe(const std::optional<Error>& error) {
   return error ? error->description : "nil";
 }
 
+// The bubbles of the image as uploaded, in its pixels (those of the result's boxes).
+std::vector<screenshot::ChatBubble> chatBubbles(const platform::Image& image) {
+  const std::size_t pixels = std::size_t(image.pixelWidth) * std::size_t(image.pixelHeight);
+  if (image.channels == 3) {
+    return screenshot::findChatBubbles({image.pixelWidth, image.pixelHeight, image.pixels});
+  }
+  std::vector<std::uint8_t> rgb(pixels * 3);
+  for (std::size_t i = 0; i < pixels && (i + 1) * image.channels <= image.pixels.size(); ++i)
+    std::copy_n(image.pixels.begin() + i * image.channels, 3, rgb.begin() + i * 3);
+  return screenshot::findChatBubbles({image.pixelWidth, image.pixelHeight, rgb});
+}
+
 }  // namespace
 
 // One recognition's state, owned by its chain of callbacks. Each step runs either on the HTTP
@@ -81,6 +94,8 @@ struct ImageRecognition::Recognition : std::enable_shared_from_this<Recognition>
   std::string subscriptionKey;
   bool isReplyMode = false;
   std::int64_t imageWidth = 0;  // of the uploaded image, in points with the fraction dropped
+  // Set when speakers are told by bubbles: those found in the uploaded image.
+  std::optional<std::vector<screenshot::ChatBubble>> bubbles;
   std::string operationLocation;
   std::int64_t attempt = 0;  // number of the poll in flight; the first is 1
   Completion completion;
@@ -159,7 +174,9 @@ struct ImageRecognition::Recognition : std::enable_shared_from_this<Recognition>
       return deliver(std::unexpected(result.error()), std::move(work));
     }
     if (result->status == "succeeded") {
-      std::string text = join(buildTranscript(*result, imageWidth, isReplyMode));
+      std::string text =
+          join(isReplyMode && bubbles ? buildBubbleTranscript(*result, imageWidth, *bubbles)
+                                      : buildTranscript(*result, imageWidth, isReplyMode));
       platform::consoleLog("[ocr] RESULT:\n" + text);
       return deliver(std::move(text), std::move(work));
     }
@@ -200,7 +217,7 @@ Result<platform::Image> ImageRecognition::resizeImage(platform::Image image, dou
 }
 
 void ImageRecognition::recognizeText(platform::Image image, catalogue::ButtonType buttonType,
-                                     Completion completion) {
+                                     Completion completion, bool readsSpeakersFromBubbles) {
   RunLoop* loop = RunLoop::current();
   if (loop == nullptr) {
     completion(ocrError(kOCRNoRunLoop, "Text recognition needs the main run loop."));
@@ -231,6 +248,8 @@ void ImageRecognition::recognizeText(platform::Image image, catalogue::ButtonTyp
         "[ocr] Sending request to Azure, image size: width = " + formatPoints(screenshot->width()) +
         ", height = " + formatPoints(screenshot->height()) + ", ");
     recognition->imageWidth = static_cast<std::int64_t>(screenshot->width());
+    if (readsSpeakersFromBubbles && recognition->isReplyMode)
+      recognition->bubbles = chatBubbles(*screenshot);
   }
   recognition->send(std::move(request), &Recognition::onUploadAnswer, loop->beginExternalWork());
 }

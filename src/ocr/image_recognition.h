@@ -46,9 +46,11 @@ class ImageRecognition {
                             platform::HttpClient& http = platform::HttpClient::shared());
 
   // Call on the main thread, whose run loop must be current. Only whether `buttonType` is `reply`
-  // matters: it selects the girl/guy transcript. Returns at once.
-  void recognizeText(platform::Image image, catalogue::ButtonType buttonType,
-                     Completion completion);
+  // matters: it selects the girl/guy transcript, whose speakers are told by the chat bubbles found
+  // in the uploaded pixels when `readsSpeakersFromBubbles` (and bubbles are found), else by the
+  // columns of the lines. Returns at once.
+  void recognizeText(platform::Image image, catalogue::ButtonType buttonType, Completion completion,
+                     bool readsSpeakersFromBubbles = false);
 
   // The image drawn at most `largestSide` points on its longer side, or unchanged when it already
   // fits. Logs the new size when it shrinks.

@@ -1,0 +1,26 @@
+#pragma once
+// A chat's transcript told by its bubbles rather than by the columns of the lines' left edges.
+//
+// A line inside a bubble takes the bubble's side: "girl: " for bubbles on the left, "guy: " for
+// those on the right. Lines outside every bubble (header, status bar, date dividers, notices, the
+// input bar, the keyboard) are left out, and so are, inside a bubble, a quoted reply (a surface of
+// its own there), a smaller face at the bubble's foot (a time, a receipt, "Edited") and the lines
+// that the ignore patterns catch. A page on which no line lies in a bubble is read by the column
+// rules of buildTranscript, unchanged.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ocr/ocr_result.h"
+#include "screenshot/chat_bubbles.h"
+
+namespace lumeno::ocr {
+
+// `bubbles` were found on the uploaded image, whose width is `imageWidth`, in the pixels of the
+// result's bounding boxes. Pure. A line whose box has fewer than 8 numbers is left out.
+std::vector<std::string> buildBubbleTranscript(const AzureOCRResult& result,
+                                               std::int64_t imageWidth,
+                                               const std::vector<screenshot::ChatBubble>& bubbles);
+
+}  // namespace lumeno::ocr

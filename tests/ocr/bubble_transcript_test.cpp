@@ -1,0 +1,132 @@
+#include "ocr/bubble_transcript.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ocr/transcript.h"
+
+namespace lumeno::ocr {
+namespace {
+
+using Page = AzureOCRResult::AnalyzeResult::ReadResult;
+using Line = Page::Line;
+using Lines = std::vector<std::string>;
+using screenshot::BubbleSide;
+using screenshot::ChatBubble;
+
+struct LineSpec {
+  std::string text;
+  std::int64_t left, top, right, bottom;
+};
+
+AzureOCRResult resultWith(const std::vector<std::vector<LineSpec>>& pages) {
+  AzureOCRResult result{.status = "succeeded", .analyzeResult = AzureOCRResult::AnalyzeResult{}};
+  for (const auto& specs : pages) {
+    Page& page = result.analyzeResult->readResults.emplace_back();
+    for (const LineSpec& s : specs) {
+      Line& line = page.lines.emplace_back();
+      line.boundingBox = {s.left, s.top, s.right, s.top, s.right, s.bottom, s.left, s.bottom};
+      std::istringstream words(s.text);
+      for (std::string word; words >> word;) line.words.push_back({line.boundingBox, word});
+    }
+  }
+  return result;
+}
+
+constexpr std::int64_t kWidth = 400;
+
+// Her bubbles on the left at x 16, his on the right ending at 384, under a header whose name lies
+// left of her text's column.
+const std::vector<ChatBubble> kChat = {
+    {{16, 80, 220, 124}, {233, 233, 235}, BubbleSide::left, {}},
+    {{180, 140, 384, 184}, {10, 132, 255}, BubbleSide::right, {}},
+    {{16, 200, 200, 270}, {233, 233, 235}, BubbleSide::left, {}},
+};
+
+TEST(BubbleTranscript, LinesTakeTheirBubblesSideAndLinesOutsideBubblesAreLeftOut) {
+  const auto result = resultWith({{
+      {"Anna", 10, 20, 80, 40},                  // header name, left of her text
+      {"Hey there", 28, 92, 160, 112},           // hers
+      {"Today", 170, 126, 230, 138},             // date divider between bubbles
+      {"Hi! How are you?", 192, 152, 372, 172},  // his
+      {"Good, you?", 28, 210, 150, 230},         // hers, two lines
+      {"long day", 28, 236, 120, 256},
+      {"Type a note", 20, 600, 200, 620},  // input bar
+  }});
+  EXPECT_EQ(
+      buildBubbleTranscript(result, kWidth, kChat),
+      (Lines{"girl: Hey there", "guy: Hi! How are you?", "girl: Good, you?", "girl: long day"}));
+}
+
+TEST(BubbleTranscript, AQuotedReplyInsideHisBubbleIsLeftOut) {
+  std::vector<ChatBubble> bubbles = kChat;
+  bubbles[1].box = {120, 140, 384, 240};
+  bubbles[1].insets = {{130, 150, 374, 194}};
+  const auto result = resultWith({{
+      {"Hey there", 28, 92, 160, 112},
+      {"Anna", 140, 154, 200, 170},       // the quoted sender
+      {"Hey there", 140, 172, 260, 190},  // the quoted text
+      {"Hi! Good to see you", 132, 204, 372, 226},
+  }});
+  EXPECT_EQ(buildBubbleTranscript(result, kWidth, bubbles),
+            (Lines{"girl: Hey there", "guy: Hi! Good to see you"}));
+}
+
+// A time, a receipt or "Edited" inside a bubble: the ignore patterns catch most, and a smaller face
+// at the bubble's foot is left out whatever it reads.
+TEST(BubbleTranscript, TimesAndSmallerFacesInsideABubbleAreLeftOut) {
+  const auto result = resultWith({{
+      {"Hey there 9:41 PM", 28, 92, 200, 112},  // a time read into the text: the patterns drop it
+      {"Hi! How are you?", 192, 146, 372, 166},
+      {"Edited", 320, 168, 372, 180},  // smaller face at the foot of his bubble
+      {"Good, you?", 28, 210, 150, 230},
+      {"09:50", 150, 250, 190, 262},
+  }});
+  EXPECT_EQ(buildBubbleTranscript(result, kWidth, kChat),
+            (Lines{"guy: Hi! How are you?", "girl: Good, you?"}));
+}
+
+TEST(BubbleTranscript, ABubbleOfOneSmallLineKeepsIt) {
+  const auto result = resultWith({{{"ok", 28, 96, 60, 108}}});
+  EXPECT_EQ(buildBubbleTranscript(result, kWidth, kChat), (Lines{"girl: ok"}));
+}
+
+// Without bubbles, or where no line lies in one, the column rules apply unchanged, page by page.
+TEST(BubbleTranscript, WithoutBubblesTheColumnRulesApply) {
+  const std::vector<LineSpec> columns = {
+      {"Hey there", 40, 10, 300, 40},
+      {"Hi! How are you?", 600, 50, 960, 80},
+      {"Today 9:41 PM", 420, 90, 580, 120},
+      {"Sent", 598, 130, 660, 160},
+  };
+  const Lines expected = {"girl: Hey there", "guy: Hi! How are you?", "guy: Sent"};
+  const auto result = resultWith({columns});
+  EXPECT_EQ(buildTranscript(result, 1000, true), expected);
+  EXPECT_EQ(buildBubbleTranscript(result, 1000, {}), expected);
+  // The first page's lines lie outside the one bubble, the second's inside it.
+  const std::vector<ChatBubble> bubble = {{{10, 500, 400, 560}, {}, BubbleSide::right, {}}};
+  const auto twoPages = resultWith({columns, {{"Inside", 20, 510, 200, 540}}});
+  Lines both = expected;
+  both.push_back("guy: Inside");
+  EXPECT_EQ(buildBubbleTranscript(twoPages, 1000, bubble), both);
+}
+
+TEST(BubbleTranscript, LinesWithShortOrWildBoxesAreLeftOut) {
+  auto result = resultWith({{{"Hey there", 28, 92, 160, 112}, {"Good, you?", 28, 210, 150, 230}}});
+  result.analyzeResult->readResults[0].lines[0].boundingBox.resize(4);
+  EXPECT_EQ(buildBubbleTranscript(result, kWidth, kChat), Lines{"girl: Good, you?"});
+  EXPECT_EQ(buildBubbleTranscript(AzureOCRResult{.status = "succeeded", .analyzeResult = {}},
+                                  kWidth, kChat),
+            Lines{});
+  // A box far outside any sensible range neither overflows nor lands in a bubble.
+  const std::int64_t huge = INT64_MAX;
+  const auto wild =
+      resultWith({{{"Hey there", -huge, -huge, huge, huge}, {"Good, you?", 28, 210, 150, 230}}});
+  EXPECT_EQ(buildBubbleTranscript(wild, kWidth, kChat), Lines{"girl: Good, you?"});
+}
+
+}  // namespace
+}  // namespace lumeno::ocr
