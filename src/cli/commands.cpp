@@ -42,7 +42,8 @@ const std::vector<Command>& commands() {
        runPromptCommand},
       {"run",
        "run --path PATH [--input T | --screenshot FILE] [--host-text T] [--repeat] [--language L] "
-       "[--suggestions 1|3 [--pick K]] [--stream] [--undo] [--timeout S] [--verbose] [--trace]",
+       "[--suggestions 1|3 [--pick K]] [--stream] [--bubbles] [--undo] [--timeout S] [--verbose] "
+       "[--trace]",
        "drives the keyboard on the simulated phone through a journey and prints the message field",
        runRunCommand},
       {"serve", "serve [--port N] [--no-full-access] [--dark] [--verbose]",

@@ -1,6 +1,6 @@
 // lumeno run --path P [--input T | --screenshot F] [--host-text T] [--repeat] [--language L]
-//            [--suggestions 1|3 [--pick K]] [--stream] [--undo] [--timeout S] [--verbose]
-//            [--trace]
+//            [--suggestions 1|3 [--pick K]] [--stream] [--bubbles] [--undo] [--timeout S]
+//            [--verbose] [--trace]
 // Drives the real keyboard on the headless simulated phone through one journey, tap by tap and
 // key by key, and prints the message field's final text. Exit codes: 0 done, 1 the generation or
 // the screenshot failed, 2 bad arguments or path, 3 time-out.
@@ -41,7 +41,8 @@ struct RunOptions {
   std::optional<std::string> language;
   std::optional<int> suggestions;
   std::optional<int> pick;
-  bool stream = false;  // answers written into the field as they arrive
+  bool stream = false;   // answers written into the field as they arrive
+  bool bubbles = false;  // a screenshot's speakers told by its chat bubbles
   std::chrono::seconds timeout{kDefaultTimeoutSeconds};
   bool trace = false;
 };
@@ -126,7 +127,14 @@ class Journey {
   int run(const std::vector<ConditionalPageData>& stack) {
     if (options_->language) chooseLanguage(*options_->language);
     if (options_->suggestions) chooseSuggestions(*options_->suggestions);
-    if (options_->stream) showAnswersAsWritten();
+    if (options_->stream) {
+      turnOn("settings.stream", device_->containingApp().showAnswersAsWritten(),
+             "turn on showing answers as they are written");
+    }
+    if (options_->bubbles) {
+      turnOn("settings.bubbles", device_->containingApp().readsSpeakersFromBubbles(),
+             "turn on reading speakers from chat bubbles");
+    }
     step(driver_.tap(sim::kChatFieldId), "focus the message field");
     if (device_->keyboardView() == nullptr) fail("the keyboard did not come up");
     step(driver_.tap(featureLabel(stack.front())), "open the feature");
@@ -157,11 +165,10 @@ class Journey {
     step(driver_.tap("app.back"), "leave the settings");
   }
 
-  void showAnswersAsWritten() {
+  // A switch of the containing app's settings, tapped unless it is on already.
+  void turnOn(const std::string& switchId, bool isOn, const std::string& what) {
     device_->show(sim::Screen::containingSettings);
-    if (!device_->containingApp().showAnswersAsWritten()) {
-      step(driver_.tap("settings.stream"), "turn on showing answers as they are written");
-    }
+    if (!isOn) step(driver_.tap(switchId), what);
     step(driver_.tap("app.back"), "leave the settings");
   }
 
@@ -246,6 +253,7 @@ int runRunCommand(Arguments& args) {
   options.repeat = args.takeFlag("--repeat");
   options.undo = args.takeFlag("--undo");
   options.stream = args.takeFlag("--stream");
+  options.bubbles = args.takeFlag("--bubbles");
   const auto path = args.takeValue("--path");
   options.input = args.takeValue("--input");
   options.screenshot = args.takeValue("--screenshot");
@@ -312,15 +320,21 @@ int runRunCommand(Arguments& args) {
   } suggestionsRestorer{device, device.containingApp().suggestionCount(),
                         options.suggestions.has_value()};
 
-  // And whether answers show as they are written.
-  struct StreamingRestorer {
+  // And the switches that a flag turns on.
+  struct SwitchRestorer {
     sim::Device& device;
+    platform::Result<void> (sim::ContainingApp::*set)(bool);
     bool stored;
     bool isNeeded;
-    ~StreamingRestorer() {
-      if (isNeeded) (void)device.containingApp().setShowAnswersAsWritten(stored);
+    ~SwitchRestorer() {
+      if (isNeeded) (void)(device.containingApp().*set)(stored);
     }
-  } streamingRestorer{device, device.containingApp().showAnswersAsWritten(), options.stream};
+  };
+  sim::ContainingApp& app = device.containingApp();
+  const SwitchRestorer streamingRestorer{device, &sim::ContainingApp::setShowAnswersAsWritten,
+                                         app.showAnswersAsWritten(), options.stream};
+  const SwitchRestorer bubblesRestorer{device, &sim::ContainingApp::setReadsSpeakersFromBubbles,
+                                       app.readsSpeakersFromBubbles(), options.bubbles};
 
   Journey journey(device, options);
   return journey.run(stack);

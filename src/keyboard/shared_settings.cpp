@@ -55,4 +55,12 @@ platform::Result<void> SharedSettings::setShowAnswersAsWritten(bool isOn) {
   return store_.setInteger(kShowAnswersAsWrittenKey, isOn ? 1 : 0);
 }
 
+bool SharedSettings::readsSpeakersFromBubbles() const {
+  return store_.integer(kReadsSpeakersFromBubblesKey) == 1;
+}
+
+platform::Result<void> SharedSettings::setReadsSpeakersFromBubbles(bool isOn) {
+  return store_.setInteger(kReadsSpeakersFromBubblesKey, isOn ? 1 : 0);
+}
+
 }  // namespace lumeno::keyboard

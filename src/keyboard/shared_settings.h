@@ -23,6 +23,9 @@ inline constexpr int kSeveralSuggestions = 3;
 // Whether answers are written into the field as the model writes them (the containing app's
 // "Show answers as they are written"): the integer 1 for on; off when absent.
 inline constexpr std::string_view kShowAnswersAsWrittenKey = "showAnswersAsWritten";
+// Whether a chat screenshot's speakers are told by its bubbles (the containing app's "Read
+// speakers from chat bubbles"): the integer 1 for on; off when absent.
+inline constexpr std::string_view kReadsSpeakersFromBubblesKey = "readsSpeakersFromBubbles";
 
 class SharedSettings {
  public:
@@ -45,6 +48,9 @@ class SharedSettings {
   // Off unless the stored value is 1.
   bool showAnswersAsWritten() const;
   platform::Result<void> setShowAnswersAsWritten(bool isOn);
+  // Off unless the stored value is 1.
+  bool readsSpeakersFromBubbles() const;
+  platform::Result<void> setReadsSpeakersFromBubbles(bool isOn);
 
   platform::DefaultsStore& store() { return store_; }
   const platform::DefaultsStore& store() const { return store_; }

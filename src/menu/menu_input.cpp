@@ -66,7 +66,8 @@ void MenuView::loadPickedScreenshot() {
         *std::move(image), self->buttonType_,
         [weak = self->weakSelf_](platform::Result<std::string> text) {
           if (auto menu = weak.lock()) menu->acceptScreenshotText(std::move(text));
-        });
+        },
+        self->services_.settings && self->services_.settings->readsSpeakersFromBubbles());
   });
 }
 

@@ -64,6 +64,14 @@ platform::Result<void> ContainingApp::setShowAnswersAsWritten(bool isOn) {
   return settings_.setShowAnswersAsWritten(isOn);
 }
 
+bool ContainingApp::readsSpeakersFromBubbles() const {
+  return settings_.readsSpeakersFromBubbles();
+}
+
+platform::Result<void> ContainingApp::setReadsSpeakersFromBubbles(bool isOn) {
+  return settings_.setReadsSpeakersFromBubbles(isOn);
+}
+
 ui::View ContainingApp::settingsPage() {
   const std::string selected = selectedLanguage();
   std::vector<ui::View> rows;
@@ -93,6 +101,16 @@ ui::View ContainingApp::settingsPage() {
                               "settings.stream")},
                           "Words appear in the message as the model writes "
                           "them, and Stop keeps what is there."),
+                      groupedSection(
+                          "",
+                          {switchRow(
+                              "Read speakers from chat bubbles", readsSpeakersFromBubbles(),
+                              [this] {
+                                (void)setReadsSpeakersFromBubbles(!readsSpeakersFromBubbles());
+                              },
+                              "settings.bubbles")},
+                          "A chat screenshot's lines are hers or yours by the "
+                          "bubble they sit in; the rest of the screen is left out."),
                       groupedSection("",
                                      {linkRow(
                                          "AI back end",

@@ -42,6 +42,10 @@ class ContainingApp {
   // are written"); off by default.
   bool showAnswersAsWritten() const;
   platform::Result<void> setShowAnswersAsWritten(bool isOn);
+  // Whether the keyboard tells a chat screenshot's speakers by its bubbles ("Read speakers from
+  // chat bubbles"); off by default.
+  bool readsSpeakersFromBubbles() const;
+  platform::Result<void> setReadsSpeakersFromBubbles(bool isOn);
 
   // The state of the "AI back end" page.
   BackEndPage& backEnd() { return *backEnd_; }

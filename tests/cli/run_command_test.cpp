@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -234,6 +235,24 @@ TEST(RunCommandTest, StreamWritesTheAnswerAsItArrivesAndPrintsTheFieldAtTheEnd) 
   auto shared = platform::DefaultsStore::open(platform::DefaultsStore::kSharedSuite);
   ASSERT_TRUE(shared.has_value());
   EXPECT_NE(shared->integer("showAnswersAsWritten"), 1) << "the user's own setting is back";
+}
+
+// The screenshot's transcript (in the console) has its speakers from the bubbles; the user's own
+// setting is put back afterwards.
+TEST(RunCommandTest, BubblesReadTheScreenshotsSpeakersFromItsBubblesForThisJourneyOnly) {
+  const auto result = runLumenoRun({"--path", "Reply/Add Humor", "--screenshot",
+                                    screenshot("chat-dark-blue.png"), "--bubbles", "--verbose"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  // Read by the column rules, this screenshot's header and status lines get in too.
+  std::ifstream truthFile(screenshot("chat-dark-blue.json"));
+  std::string transcript = "[ocr] RESULT:";
+  for (const auto& line : nlohmann::json::parse(truthFile)["lines"])
+    transcript.append("\n").append(line.get<std::string>());
+  transcript.append("\n");
+  EXPECT_NE(result.err.find(transcript), std::string::npos) << result.err;
+  auto shared = platform::DefaultsStore::open(platform::DefaultsStore::kSharedSuite);
+  ASSERT_TRUE(shared.has_value());
+  EXPECT_NE(shared->integer("readsSpeakersFromBubbles"), 1) << "the user's own setting is back";
 }
 
 TEST(RunCommandTest, AnAnswerThatNeverComesTimesOut) {

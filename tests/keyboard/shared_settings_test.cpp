@@ -15,6 +15,20 @@ TEST(SharedSettingsTest, MissingKeysReadAsTheirDefaults) {
   EXPECT_EQ(settings.dismissKeys(), "");
   EXPECT_EQ(settings.shownCount(kDigest), 0);
   EXPECT_EQ(settings.suggestionCount(), 1);
+  EXPECT_FALSE(settings.readsSpeakersFromBubbles());
+}
+
+TEST(SharedSettingsTest, SpeakersFromBubblesAreOnOnlyForTheIntegerOne) {
+  SharedSettings settings(fakes::freshDefaultsStore(platform::DefaultsStore::kSharedSuite));
+  ASSERT_TRUE(settings.setReadsSpeakersFromBubbles(true));
+  EXPECT_TRUE(settings.readsSpeakersFromBubbles());
+  EXPECT_EQ(settings.store().integer("readsSpeakersFromBubbles"), 1);
+  ASSERT_TRUE(settings.setReadsSpeakersFromBubbles(false));
+  EXPECT_FALSE(settings.readsSpeakersFromBubbles());
+  ASSERT_TRUE(settings.store().setText("readsSpeakersFromBubbles", "1"));
+  EXPECT_FALSE(settings.readsSpeakersFromBubbles());
+  ASSERT_TRUE(settings.store().setInteger("readsSpeakersFromBubbles", 2));
+  EXPECT_FALSE(settings.readsSpeakersFromBubbles());
 }
 
 TEST(SharedSettingsTest, SuggestionsAreOneOrThree) {
