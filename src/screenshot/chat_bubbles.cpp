@@ -28,6 +28,9 @@ constexpr int kLeanPercent = 10;
 // A bubble that leans on neither side has his or her colour when it lies this close to it.
 constexpr int kSameColour = 24;
 
+// A pale bubble on white lies a dozen steps from it; compression noise on a flat colour within 4.
+constexpr SurfaceTolerance kBubbleTolerance{.step = 4, .spread = 8};
+
 int colourDistance(const Colour& a, const Colour& b) {
   return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
 }
@@ -130,7 +133,7 @@ void decideSides(std::vector<ChatBubble>& bubbles, int screenWidth) {
 }  // namespace
 
 std::vector<ChatBubble> findChatBubbles(const RgbImage& image) {
-  const std::vector<Surface> surfaces = findSurfaces(image);
+  const std::vector<Surface> surfaces = findSurfaces(image, kBubbleTolerance);
   std::vector<Candidate> shaped;
   for (const Candidate& candidate : candidates(surfaces)) {
     std::int64_t enclosed = 0;

@@ -14,6 +14,15 @@
 
 namespace lumeno::screenshot {
 
+struct SurfaceTolerance {
+  // Neighbouring pixels whose largest channel difference is at most this lie on one surface: wide
+  // enough for JPEG noise and faint wallpaper patterns, narrow enough that glyph edges break it.
+  int step = 10;
+  // ... and no pixel of a surface lies further than this from the colour where it was first seen.
+  // Text reading takes a pale bubble on white for one surface; telling bubbles apart needs less.
+  int spread = 16;
+};
+
 struct Surface {
   PixelBox box;                          // the extent of its pixels
   std::array<std::uint8_t, 3> colour{};  // mean RGB
@@ -23,6 +32,6 @@ struct Surface {
 
 // In the order found: top to bottom by the first pixel of each. An image that findTextBlocks
 // refuses for its size, or too busy to have surfaces, gives none.
-std::vector<Surface> findSurfaces(const RgbImage& image);
+std::vector<Surface> findSurfaces(const RgbImage& image, SurfaceTolerance tolerance = {});
 
 }  // namespace lumeno::screenshot

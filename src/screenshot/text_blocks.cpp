@@ -14,11 +14,6 @@
 namespace lumeno::screenshot {
 namespace {
 
-// Neighbouring pixels whose largest channel difference is at most this lie on one surface: wide
-// enough for JPEG noise and faint wallpaper patterns, narrow enough that glyph edges break it.
-constexpr int kSameSurface = 10;
-// ... and no pixel of a surface lies further than this from the colour where it was first seen.
-constexpr int kSurfaceSpread = 16;
 // Compression noise on a flat colour stays within this.
 constexpr int kFlatNoise = 4;
 // Touching surfaces whose colours differ by at most this are one plane: the bands of a gradient,
@@ -117,8 +112,9 @@ struct Glyph {
 
 class BlockFinder {
  public:
-  explicit BlockFinder(const RgbImage& image)
-      : image_(image),
+  explicit BlockFinder(const RgbImage& image, SurfaceTolerance tolerance = {})
+      : tolerance_(tolerance),
+        image_(image),
         width_(image.width),
         height_(image.height),
         labels_(static_cast<std::size_t>(width_) * height_) {}
@@ -192,8 +188,8 @@ class BlockFinder {
       include(region.box, x, y);
       for (int c = 0; c < 3; ++c) region.colourSum[c] += pixel(i)[c];
       auto join = [&](int n) {
-        if (labels_[n] < 0 && channelDistance(pixel(i), pixel(n)) <= kSameSurface &&
-            channelDistance(seedColour, pixel(n)) <= kSurfaceSpread) {
+        if (labels_[n] < 0 && channelDistance(pixel(i), pixel(n)) <= tolerance_.step &&
+            channelDistance(seedColour, pixel(n)) <= tolerance_.spread) {
           labels_[n] = label;
           stack_.push_back(n);
         }
@@ -965,6 +961,7 @@ class BlockFinder {
     }
   }
 
+  SurfaceTolerance tolerance_;
   const RgbImage& image_;
   int width_;
   int height_;
@@ -995,9 +992,9 @@ std::vector<TextBlock> findTextBlocks(const RgbImage& image) {
   return BlockFinder(image).run();
 }
 
-std::vector<Surface> findSurfaces(const RgbImage& image) {
+std::vector<Surface> findSurfaces(const RgbImage& image, SurfaceTolerance tolerance) {
   if (!isAnalysable(image)) return {};
-  return BlockFinder(image).surfaces();
+  return BlockFinder(image, tolerance).surfaces();
 }
 
 }  // namespace lumeno::screenshot
