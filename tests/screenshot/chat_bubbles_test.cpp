@@ -47,6 +47,18 @@ TEST(ChatBubbles, EachBubbleTakesTheSideItLeansOnAndBarsAreNoBubbles) {
   for (const auto& b : bubbles) EXPECT_TRUE(b.insets.empty());
 }
 
+// Her bubbles a dozen steps from the white page: text reading takes them for the page itself.
+TEST(ChatBubbles, APaleBubbleOnWhiteIsFound) {
+  constexpr Colour kPale{240, 241, 243};
+  Canvas canvas = chatScreen();
+  bubble(canvas, {16, 80, 220, 124}, kPale, kBlack);
+  bubble(canvas, {180, 140, 384, 184}, kBlue, kWhite);
+  const auto bubbles = findChatBubbles(canvas.image());
+  ASSERT_EQ(bubbles.size(), 2u);
+  EXPECT_EQ(bubbles[0].box, (PixelBox{16, 80, 220, 124}));
+  EXPECT_EQ(bubbles[0].side, BubbleSide::left);
+}
+
 // A bubble nearly as wide as the screen leans on neither side: it wears his colour or hers.
 TEST(ChatBubbles, ANearlyFullWidthBubbleIsToldByItsColour) {
   struct Case {
