@@ -25,6 +25,11 @@ constexpr int kSquarePercent = 20;
 constexpr int kFilledPercent = 55;
 // A bubble whose margins differ by more than this leans on the side of the smaller one.
 constexpr int kLeanPercent = 10;
+// A surface that leans on neither side is a bubble only when it is at least this wide: a narrower
+// one is a date divider or a notice.
+constexpr int kWidestPercent = 60;
+// A surface taller than this share of the screen is a panel of many messages, not a bubble.
+constexpr int kTallestPercent = 40;
 // A bubble that leans on neither side has his or her colour when it lies this close to it.
 constexpr int kSameColour = 24;
 
@@ -56,7 +61,8 @@ struct Candidate {
 
 // `enclosed` is the area of the other surfaces inside the candidate (a quoted reply), which fill
 // it as much as its own colour does.
-bool isBubbleShaped(const Candidate& candidate, std::int64_t enclosed, int screenWidth) {
+bool isBubbleShaped(const Candidate& candidate, std::int64_t enclosed, int screenWidth,
+                    int screenHeight) {
   const PixelBox& box = candidate.box;
   const int margin = std::max(1, screenWidth * kMarginPercent / 100);
   const int width = box.width(), height = box.height();
@@ -64,6 +70,11 @@ bool isBubbleShaped(const Candidate& candidate, std::int64_t enclosed, int scree
   if (width * 100 < screenWidth * kNarrowestPercent || height * 100 < screenWidth * kLowestPercent)
     return false;
   if (width * 100 < screenWidth * kSquarePercent && height >= width) return false;
+  if (height * 100 > screenHeight * kTallestPercent) return false;
+  const int lean = (screenWidth - box.right) - box.left;
+  if (std::abs(lean) * 100 <= screenWidth * kLeanPercent &&
+      width * 100 < screenWidth * kWidestPercent)
+    return false;
   return (candidate.area + enclosed) * 100 >= std::int64_t(width) * height * kFilledPercent;
 }
 
@@ -141,7 +152,7 @@ std::vector<ChatBubble> findChatBubbles(const RgbImage& image) {
       if (surface.plane != candidate.plane && contains(candidate.box, surface.box))
         enclosed += surface.area;
     }
-    if (isBubbleShaped(candidate, enclosed, image.width)) shaped.push_back(candidate);
+    if (isBubbleShaped(candidate, enclosed, image.width, image.height)) shaped.push_back(candidate);
   }
   // The largest first: what lies inside a bubble is part of it, not a bubble of its own.
   std::sort(shaped.begin(), shaped.end(), [](const Candidate& a, const Candidate& b) {

@@ -91,19 +91,28 @@ TEST(ChatBubbles, AQuotedReplyIsAnInsetOfTheBubbleAroundIt) {
   EXPECT_EQ(bubbles[1].insets[0], (PixelBox{130, 150, 374, 194}));
 }
 
-// Keys of a keyboard and an avatar's square are no wider than tall; a profile has bars and text
-// on the page but no bubble.
+// Keys of a keyboard and an avatar's square are no wider than tall, and a date divider is centred
+// and narrow; a profile has bars and text on the page but no bubble.
 TEST(ChatBubbles, KeysAvatarsBarsAndPlainTextAreNoBubbles) {
   Canvas canvas = chatScreen();
   canvas.letters(20, 100, 20, kBlack);
   canvas.letters(20, 140, 12, kBlack);
   canvas.fill({20, 200, 60, 240}, kBlue);  // avatar
   canvas.strokes(36, 210, 1, kWhite);
-  canvas.fill({0, 440, kWidth, 640}, kBar);  // keyboard
+  bubble(canvas, {140, 300, 260, 336}, kGrey, kBlack);  // a centred date divider
+  canvas.fill({0, 440, kWidth, 640}, kBar);             // keyboard
   for (int key = 0; key < 10; ++key) {
     canvas.fill({6 + 39 * key, 460, 40 + 39 * key, 506}, kWhite);
     canvas.strokes(20 + 39 * key, 473, 1, kBlack);
   }
+  EXPECT_TRUE(findChatBubbles(canvas.image()).empty());
+}
+
+// A card holding a whole conversation, with margins all round, is a panel rather than a bubble.
+TEST(ChatBubbles, APanelTallerThanABubbleIsNone) {
+  Canvas canvas = chatScreen();
+  canvas.fill({12, 80, 388, 420}, kGrey);
+  for (int y = 100; y < 400; y += 40) canvas.strokes(24, y, 30, kBlack);
   EXPECT_TRUE(findChatBubbles(canvas.image()).empty());
 }
 
