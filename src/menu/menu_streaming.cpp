@@ -28,7 +28,8 @@ void MenuView::generateStreamed(std::string prompt, catalogue::ConversationOpene
   // Pieces and the end come on the client's worker thread, in order; they are handled in that
   // order on this menu's loop.
   platform::TaskPoster mainLoop = loop_ ? loop_->poster() : platform::TaskPoster();
-  stream_.emplace();
+  // Built from a value: clang sees the nested type as not default-constructible here.
+  stream_.emplace(ActiveStream{});
   stream_->id = id;
   stream_->replacement = std::move(replacement);
   completion::CompletionStream request = network.streamCompletions(
