@@ -40,10 +40,15 @@ async function recordFieldTexts() {
   });
 }
 
-// The example texts that the `nth` prompt quotes: the offline responder answers with one of them.
+// A text without its quote marks: the keyboard strips those at the ends of words ("saying 'you
+// too'" is written "saying you too"), so an answer and its example compare without them.
+const unquoted = (text) => text.replace(/["']/g, "");
+
+// The example texts that the `nth` prompt quotes, unquoted: the offline responder answers with one
+// of them.
 async function quotedExamples(nth = 0) {
   const prompt = await phone.waitForConsole("[chat] prompt = ", { nth });
-  return [...prompt.matchAll(/"([^"\n]+)"/g)].map((match) => match[1]);
+  return [...prompt.matchAll(/^"(.+)",?$/gm)].map((match) => unquoted(match[1]));
 }
 
 test("the field shows the answer growing, and Stop keeps the part written", async () => {
@@ -54,7 +59,7 @@ test("the field shows the answer growing, and Stop keeps the part written", asyn
   await phone.waitForText("Repeat Request");
   const whole = await phone.waitForHostText(() => true);
   const examples = await quotedExamples();
-  assert.ok(examples.includes(whole), `"${whole}" is one of the prompt's examples`);
+  assert.ok(examples.includes(unquoted(whole)), `"${whole}" is one of the prompt's examples`);
   const texts = (await phone.page.evaluate(() => window.fieldTexts)).filter((text) => text !== "" && text !== kPlaceholder);
   assert.ok(texts.length >= 3, `the field grew in steps: ${JSON.stringify(texts)}`);
   for (const text of texts) assert.ok(whole.startsWith(text), `"${text}" begins "${whole}"`);
@@ -73,11 +78,11 @@ test("the field shows the answer growing, and Stop keeps the part written", asyn
     await phone.waitForText("Repeat Request");
     const text = await phone.waitForHostText(() => true);
     const answered = await quotedExamples(attempt);
-    if (answered.includes(text)) {
+    if (answered.includes(unquoted(text))) {
       before = text;
       continue;
     }
-    assert.ok(answered.some((example) => example.startsWith(text)),
+    assert.ok(answered.some((example) => example.startsWith(unquoted(text))),
               `"${text}" is the beginning of one of the examples`);
     kept = text;
   }
