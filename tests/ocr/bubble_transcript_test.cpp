@@ -17,16 +17,16 @@ using Lines = std::vector<std::string>;
 using screenshot::BubbleSide;
 using screenshot::ChatBubble;
 
-struct LineSpec {
+struct BoxedLine {
   std::string text;
   std::int64_t left, top, right, bottom;
 };
 
-AzureOCRResult resultWith(const std::vector<std::vector<LineSpec>>& pages) {
+AzureOCRResult resultWith(const std::vector<std::vector<BoxedLine>>& pages) {
   AzureOCRResult result{.status = "succeeded", .analyzeResult = AzureOCRResult::AnalyzeResult{}};
-  for (const auto& specs : pages) {
+  for (const auto& boxedLines : pages) {
     Page& page = result.analyzeResult->readResults.emplace_back();
-    for (const LineSpec& s : specs) {
+    for (const BoxedLine& s : boxedLines) {
       Line& line = page.lines.emplace_back();
       line.boundingBox = {s.left, s.top, s.right, s.top, s.right, s.bottom, s.left, s.bottom};
       std::istringstream words(s.text);
@@ -96,7 +96,7 @@ TEST(BubbleTranscript, ABubbleOfOneSmallLineKeepsIt) {
 
 // Without bubbles, or where no line lies in one, the column rules apply unchanged, page by page.
 TEST(BubbleTranscript, WithoutBubblesTheColumnRulesApply) {
-  const std::vector<LineSpec> columns = {
+  const std::vector<BoxedLine> columns = {
       {"Hey there", 40, 10, 300, 40},
       {"Hi! How are you?", 600, 50, 960, 80},
       {"Today 9:41 PM", 420, 90, 580, 120},
