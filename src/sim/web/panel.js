@@ -1,7 +1,7 @@
 // The panel beside the phone: the console with its times (repeats folded, a filter, and a line of
 // our own after each answer saying which back end and model actually answered, and after each
-// screenshot which service read it), the back end's badge, the light/dark switch and the photo drop zone. Its controls
-// hand the computer's keyboard back to the phone once used.
+// screenshot which service read it), the back end's badge, the light/dark switch and the photo
+// drop zone. Its controls hand the computer's keyboard back to the phone once used.
 
 import { send } from "./connection.js";
 
