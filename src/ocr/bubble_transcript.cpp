@@ -18,7 +18,7 @@ using screenshot::ChatBubble;
 constexpr std::int64_t kInsidePercent = 50;
 // The last line of a bubble at most this share (percent) as tall as its tallest line is a smaller
 // face: a time, a receipt, "Edited".
-constexpr std::int64_t kSmallerFacePercent = 75;
+constexpr std::int64_t kSmallerFacePercent = 70;
 
 // A line's box in the image's pixels. Coordinates from outside may be anything: they are clamped to
 // a range in which no sum below can overflow.

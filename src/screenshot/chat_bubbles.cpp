@@ -18,8 +18,11 @@ constexpr int kMarginPercent = 1;
 // Even a bubble of one short word is this wide, and this tall.
 constexpr int kNarrowestPercent = 8;
 constexpr int kLowestPercent = 3;
-// Below this width a surface at least as tall as wide is a key or an avatar, not a bubble.
+// Below this width a surface nearly as tall as wide, or taller, is a key, an avatar, a button or
+// a bubble of one short word: it is a bubble only when it wears the colour of the page's other
+// bubbles and no like surface stands beside it (keys come in rows).
 constexpr int kSquarePercent = 20;
+constexpr int kSquareAspectPercent = 80;
 // At least this share (percent) of a bubble's box is its own colour: rounded corners and the text
 // on it take the rest. A frame around a photo, or the background between bubbles, has far less.
 constexpr int kFilledPercent = 55;
@@ -32,6 +35,9 @@ constexpr int kWidestPercent = 60;
 constexpr int kTallestPercent = 40;
 // A bubble that leans on neither side has his or her colour when it lies this close to it.
 constexpr int kSameColour = 24;
+// Bubbles whose left (right) edges lie this close to the leftmost left (rightmost right) edge of
+// the page's bubbles stand in her (his) column: a tail at a bubble's corner widens it a little.
+constexpr int kAlignedPercent = 3;
 
 // A pale bubble on white lies a dozen steps from it; compression noise on a flat colour within 4.
 constexpr SurfaceTolerance kBubbleTolerance{.step = 4, .spread = 8};
@@ -59,23 +65,28 @@ struct Candidate {
   bool isWholePlane = false;
 };
 
+enum class Shape { none, bubble, small };
+
 // `enclosed` is the area of the other surfaces inside the candidate (a quoted reply), which fill
 // it as much as its own colour does.
-bool isBubbleShaped(const Candidate& candidate, std::int64_t enclosed, int screenWidth,
-                    int screenHeight) {
+Shape shapeOf(const Candidate& candidate, std::int64_t enclosed, int screenWidth,
+              int screenHeight) {
   const PixelBox& box = candidate.box;
   const int margin = std::max(1, screenWidth * kMarginPercent / 100);
   const int width = box.width(), height = box.height();
-  if (box.left < margin || box.right > screenWidth - margin) return false;
+  if (box.left < margin || box.right > screenWidth - margin) return Shape::none;
   if (width * 100 < screenWidth * kNarrowestPercent || height * 100 < screenWidth * kLowestPercent)
-    return false;
-  if (width * 100 < screenWidth * kSquarePercent && height >= width) return false;
-  if (height * 100 > screenHeight * kTallestPercent) return false;
+    return Shape::none;
+  if (height * 100 > screenHeight * kTallestPercent) return Shape::none;
   const int lean = (screenWidth - box.right) - box.left;
   if (std::abs(lean) * 100 <= screenWidth * kLeanPercent &&
       width * 100 < screenWidth * kWidestPercent)
-    return false;
-  return (candidate.area + enclosed) * 100 >= std::int64_t(width) * height * kFilledPercent;
+    return Shape::none;
+  if ((candidate.area + enclosed) * 100 < std::int64_t(width) * height * kFilledPercent)
+    return Shape::none;
+  const bool isSquare =
+      width * 100 < screenWidth * kSquarePercent && height * 100 >= width * kSquareAspectPercent;
+  return isSquare ? Shape::small : Shape::bubble;
 }
 
 std::vector<Candidate> candidates(const std::vector<Surface>& surfaces) {
@@ -101,11 +112,11 @@ std::vector<Candidate> candidates(const std::vector<Surface>& surfaces) {
 }
 
 std::optional<Colour> meanColour(const std::vector<ChatBubble>& bubbles, BubbleSide side,
-                                 const std::vector<bool>& leans) {
+                                 const std::vector<bool>& isSure) {
   std::array<int, 3> sum{};
   int count = 0;
   for (std::size_t b = 0; b < bubbles.size(); ++b) {
-    if (!leans[b] || bubbles[b].side != side) continue;
+    if (!isSure[b] || bubbles[b].side != side) continue;
     for (int c = 0; c < 3; ++c) sum[c] += bubbles[b].colour[c];
     ++count;
   }
@@ -114,18 +125,37 @@ std::optional<Colour> meanColour(const std::vector<ChatBubble>& bubbles, BubbleS
                 std::uint8_t(sum[2] / count)};
 }
 
-// Leaning bubbles take the side they lean on; the others the side whose colour they wear.
+// A bubble that stands in one column only (her bubbles share their left edge, his their right) is
+// of that side, even when it is long enough to lean on the other (a group chat's bubbles all stand
+// in hers beside the avatars). One in neither column takes the side it leans on. One in both, or
+// leaning on neither, is as wide as the page's bubbles get: it takes the side whose colour it
+// wears.
 void decideSides(std::vector<ChatBubble>& bubbles, int screenWidth) {
-  std::vector<bool> leans(bubbles.size());
-  for (std::size_t b = 0; b < bubbles.size(); ++b) {
-    const int lean = (screenWidth - bubbles[b].box.right) - bubbles[b].box.left;
-    leans[b] = std::abs(lean) * 100 > screenWidth * kLeanPercent;
-    bubbles[b].side = lean >= 0 ? BubbleSide::left : BubbleSide::right;
+  if (bubbles.empty()) return;
+  const int tolerance = std::max(1, screenWidth * kAlignedPercent / 100);
+  int leftmost = screenWidth, rightmost = 0;
+  for (const ChatBubble& bubble : bubbles) {
+    leftmost = std::min(leftmost, bubble.box.left);
+    rightmost = std::max(rightmost, bubble.box.right);
   }
-  const auto hers = meanColour(bubbles, BubbleSide::left, leans);
-  const auto his = meanColour(bubbles, BubbleSide::right, leans);
+  std::vector<bool> isSure(bubbles.size());
   for (std::size_t b = 0; b < bubbles.size(); ++b) {
-    if (leans[b]) continue;
+    const PixelBox& box = bubbles[b].box;
+    const bool isInHers = box.left - leftmost <= tolerance;
+    const bool isInHis = rightmost - box.right <= tolerance;
+    const int lean = (screenWidth - box.right) - box.left;
+    if (isInHers != isInHis) {
+      bubbles[b].side = isInHers ? BubbleSide::left : BubbleSide::right;
+      isSure[b] = true;
+    } else {
+      bubbles[b].side = lean >= 0 ? BubbleSide::left : BubbleSide::right;
+      isSure[b] = !isInHers && std::abs(lean) * 100 > screenWidth * kLeanPercent;
+    }
+  }
+  const auto hers = meanColour(bubbles, BubbleSide::left, isSure);
+  const auto his = meanColour(bubbles, BubbleSide::right, isSure);
+  for (std::size_t b = 0; b < bubbles.size(); ++b) {
+    if (isSure[b]) continue;
     const Colour& colour = bubbles[b].colour;
     if (hers && his) {
       bubbles[b].side = colourDistance(colour, *hers) <= colourDistance(colour, *his)
@@ -141,40 +171,126 @@ void decideSides(std::vector<ChatBubble>& bubbles, int screenWidth) {
   }
 }
 
+// A bubble being found: what it is made of, and whether it is small (see kSquarePercent).
+struct Found {
+  PixelBox box;
+  Colour colour;
+  bool isSmall = false;
+  std::vector<int> ownPlanes;         // of the whole planes it is made of
+  std::vector<PixelBox> ownSurfaces;  // of the single surfaces it is made of
+};
+
+bool isOwnSurface(const Found& bubble, const Surface& surface) {
+  return std::ranges::find(bubble.ownPlanes, surface.plane) != bubble.ownPlanes.end() ||
+         std::ranges::find(bubble.ownSurfaces, surface.box) != bubble.ownSurfaces.end();
+}
+
+// Side by side on the same rows, touching, in nearly one colour: the bands of one gradient.
+bool areBands(const PixelBox& one, Colour oneColour, const PixelBox& other, Colour otherColour,
+              int screenWidth) {
+  const int tolerance = std::max(2, screenWidth / 100);
+  return std::abs(one.top - other.top) <= tolerance &&
+         std::abs(one.bottom - other.bottom) <= tolerance && one.left <= other.right + 1 &&
+         other.left <= one.right + 1 && colourDistance(oneColour, otherColour) <= kSameColour;
+}
+
+// A gradient running across a bubble cuts it into bands, of which a narrow one covered with text
+// is no bubble by its own shape: bubbles absorb the bands beside them, found or not.
+void mergeBands(std::vector<Found>& found, const std::vector<Surface>& surfaces, int screenWidth) {
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t a = 0; a < found.size() && !merged; ++a) {
+      for (std::size_t b = a + 1; b < found.size() && !merged; ++b) {
+        if (!areBands(found[a].box, found[a].colour, found[b].box, found[b].colour, screenWidth))
+          continue;
+        found[a].box = enclosing(found[a].box, found[b].box);
+        found[a].isSmall = found[a].isSmall && found[b].isSmall;
+        found[a].ownPlanes.insert(found[a].ownPlanes.end(), found[b].ownPlanes.begin(),
+                                  found[b].ownPlanes.end());
+        found[a].ownSurfaces.insert(found[a].ownSurfaces.end(), found[b].ownSurfaces.begin(),
+                                    found[b].ownSurfaces.end());
+        found.erase(found.begin() + std::ptrdiff_t(b));
+        merged = true;
+      }
+    }
+  }
+  for (Found& bubble : found) {
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const Surface& surface : surfaces) {
+        if (isOwnSurface(bubble, surface) || contains(bubble.box, surface.box) ||
+            !areBands(bubble.box, bubble.colour, surface.box, surface.colour, screenWidth))
+          continue;
+        bubble.box = enclosing(bubble.box, surface.box);
+        bubble.ownSurfaces.push_back(surface.box);
+        grew = true;
+      }
+    }
+  }
+}
+
+// A small bubble wears the colour of a bubble that is not small, and stands alone on its rows:
+// keys of a keyboard stand in rows of like keys.
+bool isSmallBubble(const Found& small, const std::vector<Found>& found,
+                   const std::vector<Surface>& surfaces, int screenWidth) {
+  const bool wearsBubbleColour = std::any_of(found.begin(), found.end(), [&](const Found& other) {
+    return !other.isSmall && colourDistance(other.colour, small.colour) <= kSameColour;
+  });
+  if (!wearsBubbleColour) return false;
+  const int tolerance = std::max(2, screenWidth / 100);
+  return std::none_of(surfaces.begin(), surfaces.end(), [&](const Surface& surface) {
+    const bool isBeside =
+        surface.box.right <= small.box.left || surface.box.left >= small.box.right;
+    return isBeside && std::abs(surface.box.top - small.box.top) <= tolerance &&
+           std::abs(surface.box.bottom - small.box.bottom) <= tolerance &&
+           colourDistance(surface.colour, small.colour) <= kSameColour;
+  });
+}
+
 }  // namespace
 
 std::vector<ChatBubble> findChatBubbles(const RgbImage& image) {
   const std::vector<Surface> surfaces = findSurfaces(image, kBubbleTolerance);
-  std::vector<Candidate> shaped;
-  for (const Candidate& candidate : candidates(surfaces)) {
+  const std::vector<Candidate> all = candidates(surfaces);
+  std::vector<std::pair<const Candidate*, Shape>> shaped;
+  for (const Candidate& candidate : all) {
     std::int64_t enclosed = 0;
     for (const Surface& surface : surfaces) {
       if (surface.plane != candidate.plane && contains(candidate.box, surface.box))
         enclosed += surface.area;
     }
-    if (isBubbleShaped(candidate, enclosed, image.width, image.height)) shaped.push_back(candidate);
+    const Shape shape = shapeOf(candidate, enclosed, image.width, image.height);
+    if (shape != Shape::none) shaped.emplace_back(&candidate, shape);
   }
   // The largest first: what lies inside a bubble is part of it, not a bubble of its own.
-  std::sort(shaped.begin(), shaped.end(), [](const Candidate& a, const Candidate& b) {
-    return std::int64_t(a.box.width()) * a.box.height() >
-           std::int64_t(b.box.width()) * b.box.height();
+  std::sort(shaped.begin(), shaped.end(), [](const auto& a, const auto& b) {
+    return std::int64_t(a.first->box.width()) * a.first->box.height() >
+           std::int64_t(b.first->box.width()) * b.first->box.height();
   });
-  std::vector<ChatBubble> bubbles;
-  std::vector<const Candidate*> sources;
-  for (const Candidate& candidate : shaped) {
-    const bool isInside = std::any_of(bubbles.begin(), bubbles.end(), [&](const ChatBubble& b) {
-      return contains(b.box, candidate.box);
+  std::vector<Found> found;
+  for (const auto& [candidate, shape] : shaped) {
+    const bool isInside = std::any_of(found.begin(), found.end(), [&](const Found& f) {
+      return contains(f.box, candidate->box);
     });
     if (isInside) continue;
-    bubbles.push_back({candidate.box, candidate.colour, BubbleSide::left, {}});
-    sources.push_back(&candidate);
+    Found& added =
+        found.emplace_back(Found{candidate->box, candidate->colour, shape == Shape::small, {}, {}});
+    if (candidate->isWholePlane) {
+      added.ownPlanes.push_back(candidate->plane);
+    } else {
+      added.ownSurfaces.push_back(candidate->box);
+    }
   }
-  // Other surfaces inside a bubble (a quoted reply); the bands of a gradient bubble are its own.
-  for (std::size_t b = 0; b < bubbles.size(); ++b) {
+  mergeBands(found, surfaces, image.width);
+  std::vector<ChatBubble> bubbles;
+  for (const Found& bubble : found) {
+    if (bubble.isSmall && !isSmallBubble(bubble, found, surfaces, image.width)) continue;
+    ChatBubble& added =
+        bubbles.emplace_back(ChatBubble{bubble.box, bubble.colour, BubbleSide::left, {}});
+    // Other surfaces inside a bubble (a quoted reply); the bands of a gradient bubble are its own.
     for (const Surface& surface : surfaces) {
-      const bool isOwn = sources[b]->isWholePlane ? surface.plane == sources[b]->plane
-                                                  : surface.box == sources[b]->box;
-      if (!isOwn && contains(bubbles[b].box, surface.box)) bubbles[b].insets.push_back(surface.box);
+      if (!isOwnSurface(bubble, surface) && contains(bubble.box, surface.box))
+        added.insets.push_back(surface.box);
     }
   }
   decideSides(bubbles, image.width);

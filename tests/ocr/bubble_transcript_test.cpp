@@ -89,6 +89,23 @@ TEST(BubbleTranscript, TimesAndSmallerFacesInsideABubbleAreLeftOut) {
             (Lines{"guy: Hi! How are you?", "girl: Good, you?"}));
 }
 
+// A last line without tall or descending letters ("on it!") is shorter than the lines above it,
+// though of the same face; a smaller face is shorter still.
+TEST(BubbleTranscript, ALastLineOfTheSameFaceIsKept) {
+  struct Case {
+    std::int64_t height;
+    Lines expected;
+  };
+  for (const Case& c : {Case{15, {"guy: Please try and give", "guy: on it!"}},
+                        Case{12, {"guy: Please try and give"}}}) {
+    const auto result = resultWith({{
+        {"Please try and give", 192, 144, 372, 164},
+        {"on it!", 192, 168, 250, 168 + c.height},
+    }});
+    EXPECT_EQ(buildBubbleTranscript(result, kWidth, kChat), c.expected) << c.height;
+  }
+}
+
 TEST(BubbleTranscript, ABubbleOfOneSmallLineKeepsIt) {
   const auto result = resultWith({{{"ok", 28, 96, 60, 108}}});
   EXPECT_EQ(buildBubbleTranscript(result, kWidth, kChat), (Lines{"girl: ok"}));

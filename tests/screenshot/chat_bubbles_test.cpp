@@ -77,6 +77,57 @@ TEST(ChatBubbles, ANearlyFullWidthBubbleIsToldByItsColour) {
   }
 }
 
+// A group chat: every bubble stands in her column beside the senders' avatars, and the long ones
+// reach as far right as his would.
+TEST(ChatBubbles, BubblesThatShareHerColumnAreHersHoweverFarRightTheyReach) {
+  Canvas canvas = chatScreen();
+  for (int top : {80, 150, 220}) canvas.disc(30, top + 20, 16, kRed);
+  bubble(canvas, {60, 80, 384, 124}, kGrey, kBlack);
+  bubble(canvas, {60, 150, 250, 194}, kGrey, kBlack);
+  bubble(canvas, {60, 220, 386, 284}, kGrey, kBlack);
+  const auto bubbles = findChatBubbles(canvas.image());
+  ASSERT_EQ(bubbles.size(), 3u);
+  for (const auto& b : bubbles) EXPECT_EQ(b.side, BubbleSide::left) << b.box.top;
+}
+
+// A bubble of one short word is as tall as wide, like a key or an avatar: it is told from them by
+// the colour of the other bubbles, and from keys by standing alone on its rows.
+TEST(ChatBubbles, AShortBubbleWearsTheColourOfTheOthers) {
+  Canvas canvas = chatScreen();
+  bubble(canvas, {16, 80, 220, 124}, kGrey, kBlack);
+  bubble(canvas, {180, 140, 384, 184}, kBlue, kWhite);
+  bubble(canvas, {340, 200, 384, 250}, kBlue, kWhite);  // "hi"
+  bubble(canvas, {16, 270, 60, 320}, kGrey, kBlack);    // "ok"
+  canvas.fill({300, 340, 340, 380}, kRed);              // a button of its own colour
+  canvas.fill({0, 440, kWidth, 640}, kBar);             // keyboard, its keys her bubbles' grey
+  for (int key = 0; key < 10; ++key)
+    bubble(canvas, {6 + 39 * key, 460, 40 + 39 * key, 506}, kGrey, kBlack);
+
+  const auto bubbles = findChatBubbles(canvas.image());
+  ASSERT_EQ(bubbles.size(), 4u);
+  EXPECT_EQ(bubbles[2].box, (PixelBox{340, 200, 384, 250}));
+  EXPECT_EQ(bubbles[2].side, BubbleSide::right);
+  EXPECT_EQ(bubbles[3].box, (PixelBox{16, 270, 60, 320}));
+  EXPECT_EQ(bubbles[3].side, BubbleSide::left);
+}
+
+// A gradient runs across his bubble on a dark page close to its colours: the bands at its left end
+// are too narrow to be bubbles, and covered with text.
+TEST(ChatBubbles, TheBandsOfAGradientAreOneBubble) {
+  constexpr Colour kDark{28, 27, 35};
+  Canvas canvas(kWidth, 640, kDark);
+  bubble(canvas, {16, 80, 220, 124}, kRed, kWhite);
+  canvas.fill({180, 140, 208, 184}, {58, 56, 70});
+  canvas.fill({208, 140, 236, 184}, {52, 50, 64});
+  canvas.fill({236, 140, 384, 184}, {46, 44, 58});
+  canvas.strokes(188, 152, 20, kWhite);
+  const auto bubbles = findChatBubbles(canvas.image());
+  ASSERT_EQ(bubbles.size(), 2u);
+  EXPECT_EQ(bubbles[1].box, (PixelBox{180, 140, 384, 184}));
+  EXPECT_EQ(bubbles[1].side, BubbleSide::right);
+  EXPECT_TRUE(bubbles[1].insets.empty());
+}
+
 TEST(ChatBubbles, AQuotedReplyIsAnInsetOfTheBubbleAroundIt) {
   Canvas canvas = chatScreen();
   bubble(canvas, {16, 80, 220, 124}, kGrey, kBlack);
