@@ -14,6 +14,7 @@
 #include "completion/network_manager.h"
 #include "ocr/read_service_configuration.h"
 #include "proxy/completion_proxy.h"
+#include "reader/client_address.h"
 #include "reader/ocr_read_service.h"
 #include "proxy/upstream.h"
 
@@ -41,6 +42,8 @@ struct ServicesOptions {
   // Host names the services answer besides the loopback ones: the load balancer's, whose Host
   // header it passes on.
   std::vector<std::string> publicHostNames;
+  // The load balancers whose "X-Forwarded-For" names the read service's clients.
+  std::vector<std::string> trustedProxies;
   reader::OperationStoreLimits limits;
 };
 
@@ -58,6 +61,13 @@ std::unique_ptr<proxy::CompletionProxy> startCompletionProxy(const ServicesOptio
             << " (" << (*proxy)->backEnd().description() << ")\n"
             << "  use it with LUMENO_PROXY_URL=" << (*proxy)->baseUrl() << "\n";
   return std::move(*proxy);
+}
+
+std::vector<std::string> commaList(std::string_view text) {
+  std::vector<std::string> items;
+  for (const auto item : std::views::split(text, ','))
+    if (!std::string_view(item).empty()) items.emplace_back(std::string_view(item));
+  return items;
 }
 
 bool isLoopbackAddress(std::string_view host) {
@@ -85,6 +95,7 @@ std::unique_ptr<reader::OcrReadService> startReadService(const ServicesOptions& 
   options.port = given.ocrPort;
   options.publicEndpoint = given.ocrPublicUrl;
   options.publicHostNames = given.publicHostNames;
+  options.trustedProxies = given.trustedProxies;
   options.store = std::move(*store);
   options.subscriptionKey = key;
   auto service = std::make_unique<reader::OcrReadService>(std::move(options));
@@ -108,11 +119,11 @@ int runServicesCommand(Arguments& args) {
   const char* storeVariable = std::getenv("LUMENO_OCR_STORE");
   options.ocrStore = args.takeValue("--ocr-store").value_or(storeVariable ? storeVariable : "");
   options.ocrPublicUrl = args.takeValue("--ocr-public-url").value_or("");
-  if (auto names = args.takeValue("--public-host")) {
-    for (const auto name : std::views::split(*names, ','))
-      if (!std::string_view(name).empty())
-        options.publicHostNames.emplace_back(std::string_view(name));
-  }
+  options.publicHostNames = commaList(args.takeValue("--public-host").value_or(""));
+  options.trustedProxies = commaList(args.takeValue("--trusted-proxy").value_or(""));
+  for (const auto& proxy : options.trustedProxies)
+    if (!reader::isIpAddress(proxy))
+      throw UsageError("--trusted-proxy takes IP addresses: \"" + proxy + "\" is none.");
   if (auto queue = args.takeInteger("--ocr-queue", 1, 100000)) options.limits.maxQueued = *queue;
   if (auto seconds = args.takeInteger("--ocr-claim-timeout", 1, 3600))
     options.limits.claimTimeout = std::chrono::seconds(*seconds);

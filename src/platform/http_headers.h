@@ -15,6 +15,8 @@ class HttpHeaders {
   void add(std::string name, std::string value);
   // The first field with that name, if any.
   std::optional<std::string> value(std::string_view name) const;
+  // The last field with that name, if any: the one a proxy in front appended.
+  std::optional<std::string> lastValue(std::string_view name) const;
   const std::vector<std::pair<std::string, std::string>>& fields() const { return fields_; }
 
  private:

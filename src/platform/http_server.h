@@ -34,6 +34,9 @@ struct HttpServerRequest {
   std::string wildcard;  // what the route's "*" stood for
   HttpHeaders headers;
   std::string body;
+  // The address of the connection's other end ("127.0.0.1", "::1"): the client, or a proxy in
+  // front of it; empty when the request came without a socket.
+  std::string peerAddress;
 
   // The form-decoded value of query parameter `name`, if present.
   std::optional<std::string> queryValue(std::string_view name) const;

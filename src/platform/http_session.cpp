@@ -92,6 +92,9 @@ void Session::onHead(beast::error_code error) {
   if (admission.refusal) return refuse(std::move(*admission.refusal));
   route_ = admission.route;
   request_ = std::move(admission.request);
+  beast::error_code peerError;
+  const auto peer = stream_.socket().remote_endpoint(peerError);
+  if (!peerError) request_.peerAddress = peer.address().to_string();
   keepAlive_ = parser_->get().keep_alive();
   if (parser_->is_done()) return dispatch();
   parser_->body_limit(route_->maxBodyBytes);

@@ -20,7 +20,8 @@ bool MemoryOperationStore::isFull(std::size_t moreBytes) const {
          moreBytes > options_.maxQueuedBytes - std::min(queuedBytes_, options_.maxQueuedBytes);
 }
 
-platform::Result<void> MemoryOperationStore::submit(const std::string& id, std::string image) {
+platform::Result<void> MemoryOperationStore::submit(const std::string& id, std::string image,
+                                                    const std::string& client) {
   {
     std::lock_guard lock(mutex_);
     dropExpired();
@@ -28,10 +29,16 @@ platform::Result<void> MemoryOperationStore::submit(const std::string& id, std::
       return platform::fail(kStoreErrorDomain, kStoreQueueFull,
                             "Too many images are waiting to be read.");
     }
+    std::size_t& held = unfinishedByClient_[client];
+    if (held >= options_.limits.clientShare()) {
+      return platform::fail(kStoreErrorDomain, kStoreQueueFull, clientShareFullMessage(held));
+    }
+    ++held;
     Entry& entry = entries_[id];
     entry.operation.created = entry.operation.lastUpdated = std::chrono::system_clock::now();
     entry.imageBytes = image.size();
     entry.image = std::move(image);
+    entry.client = client;
     queuedBytes_ += entry.imageBytes;
     queue_.push_back(id);
   }
@@ -75,6 +82,9 @@ platform::Result<void> MemoryOperationStore::finish(const ClaimedImage& claimed,
   if (!operation.isFinished()) {
     --claimedCount_;
     queuedBytes_ -= std::exchange(it->second.imageBytes, 0);
+    if (const auto held = unfinishedByClient_.find(it->second.client);
+        held != unfinishedByClient_.end() && --held->second == 0)
+      unfinishedByClient_.erase(held);
   }
   operation.status = status;
   operation.outcome = std::move(outcome);

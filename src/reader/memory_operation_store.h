@@ -1,7 +1,8 @@
 #pragma once
 // The operation store of a single read service: everything in this process's memory, lost with it.
 // Memory stays bounded: at most `maxQueued` images, of at most `maxQueuedBytes` together, wait or
-// are read, at most `maxStoredResults` operations are kept, and results expire after
+// are read (each client's share of them at most), at most `maxStoredResults` operations are
+// kept, and results expire after
 // `resultLifetime`. A result that was accepted stays until it expires, whatever comes after it:
 // when the store is full, new work is refused (429) rather than a result dropped before its owner
 // polls it.
@@ -28,7 +29,8 @@ class MemoryOperationStore : public OperationStore {
 
   explicit MemoryOperationStore(Options options);
 
-  platform::Result<void> submit(const std::string& id, std::string image) override;
+  platform::Result<void> submit(const std::string& id, std::string image,
+                                const std::string& client) override;
   platform::Result<std::optional<Operation>> find(const std::string& id) override;
   platform::Result<std::optional<ClaimedImage>> claim(std::chrono::milliseconds wait) override;
   platform::Result<void> finish(const ClaimedImage& claimed, OperationStatus status,
@@ -41,6 +43,7 @@ class MemoryOperationStore : public OperationStore {
     Operation operation;
     std::string image;  // held only until it is claimed
     std::size_t imageBytes = 0;  // counted until the image is read
+    std::string client;          // whose share it counts in until it is read
     std::chrono::steady_clock::time_point finishedAt;
   };
 
@@ -54,6 +57,7 @@ class MemoryOperationStore : public OperationStore {
   std::deque<std::string> queue_;
   std::size_t claimedCount_ = 0;
   std::size_t queuedBytes_ = 0;  // of the images waiting or being read
+  std::map<std::string, std::size_t> unfinishedByClient_;  // clients with images waiting or read
 };
 
 }  // namespace lumeno::reader

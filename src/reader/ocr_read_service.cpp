@@ -11,6 +11,7 @@
 #include "platform/http_server.h"
 #include "platform/image.h"
 #include "platform/random.h"
+#include "reader/client_address.h"
 #include "reader/memory_operation_store.h"
 #include "reader/ocr_engine.h"
 #include "reader/ocr_image.h"
@@ -74,7 +75,7 @@ std::string outcomeOf(const platform::Result<OcrPage>& page) {
 
 HttpServerResponse storeErrorResponse(const platform::Error& error) {
   if (error.code == kStoreQueueFull) {
-    return errorResponse(429, "429", "Too many images are waiting to be read; try again shortly.");
+    return errorResponse(429, "429", error.description + " Try again shortly.");
   }
   return errorResponse(503, "ServiceUnavailable",
                        "The operation store cannot be reached: " + error.description);
@@ -129,7 +130,8 @@ struct OcrReadService::State {
                                       : "Input data is not a valid PNG or JPEG image.");
     }
     std::string id = platform::randomUuid();
-    if (auto queued = store().submit(id, std::move(request.body)); !queued)
+    const std::string client = clientAddress(request, options.trustedProxies);
+    if (auto queued = store().submit(id, std::move(request.body), client); !queued)
       return storeErrorResponse(queued.error());
     HttpServerResponse response;
     response.status = 202;

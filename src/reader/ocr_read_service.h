@@ -4,7 +4,7 @@
 //   POST {endpoint}/vision/v3.2/read/analyze          body: the image (PNG or JPEG)
 //     202, header Operation-Location: {endpoint}/vision/v3.2/read/analyzeResults/{id}
 //     401 wrong key, 400 not an image or above 100 megapixels, 413 body above 20 MiB,
-//     429 queue full
+//     429 queue full, or the client holds its share of it (client_address.h says who a client is)
 //   GET  {endpoint}/vision/v3.2/read/analyzeResults/{id}
 //     200 {"status": "notStarted" | "running" | "succeeded" | "failed", ...}, 404 unknown id
 //   other methods on these paths: 405; other paths: 404
@@ -51,6 +51,8 @@ struct OcrReadServiceOptions {
   // Makes the reader on the worker thread; empty: Tesseract with the model from `tessdataPath`.
   std::function<platform::Result<ImageReader>()> makeReader;
   std::vector<std::string> publicHostNames;  // served besides the loopback names
+  // The addresses of the load balancers in front, whose "X-Forwarded-For" names the client.
+  std::vector<std::string> trustedProxies;
   // The base that "Operation-Location" names, such as the load balancer in front of several
   // instances ("https://ocr.example.com"); empty: this server's own endpoint().
   std::string publicEndpoint;

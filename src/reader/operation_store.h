@@ -4,6 +4,7 @@
 // it, any of them answers the polls. The in-memory store serves one process; the Redis store a
 // cluster (redis_operation_store.h).
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -52,8 +53,10 @@ class OperationStore {
  public:
   virtual ~OperationStore() = default;
 
-  // Queues `image` under the new operation `id`; kStoreQueueFull when the queue is at its limit.
-  virtual platform::Result<void> submit(const std::string& id, std::string image) = 0;
+  // Queues `image` under the new operation `id` for `client` (who sent it: see client_address.h);
+  // kStoreQueueFull when the queue is at its limit or the client holds its share of it.
+  virtual platform::Result<void> submit(const std::string& id, std::string image,
+                                        const std::string& client) = 0;
   // The operation, or nothing when the id is unknown or its result has expired.
   virtual platform::Result<std::optional<Operation>> find(const std::string& id) = 0;
   // Hands out the next image to read and marks its operation running, waiting up to `wait` for
@@ -69,8 +72,14 @@ class OperationStore {
   virtual platform::Result<void> checkReady() = 0;
 };
 
+// Why a client's upload was refused when it holds its share.
+std::string clientShareFullMessage(std::size_t held);
+
 struct OperationStoreLimits {
   std::size_t maxQueued = 8;  // images waiting or being read, by all readers
+  // What one client may hold of those: a quarter (at least one), so that a client who keeps
+  // uploading cannot keep everyone else out; it takes four to fill the queue.
+  std::size_t clientShare() const { return std::max<std::size_t>(1, maxQueued / 4); }
   std::chrono::milliseconds resultLifetime = std::chrono::minutes(5);
   // How long a reader may hold an image without finishing it before another may take it over.
   std::chrono::milliseconds claimTimeout = std::chrono::seconds(30);

@@ -17,18 +17,24 @@ using namespace std::chrono_literals;
 constexpr std::string_view kQueueKey = "lumeno:ocr:queue";
 constexpr std::string_view kGroup = "readers";
 constexpr std::string_view kOperationPrefix = "lumeno:ocr:operation:";
+constexpr std::string_view kClientPrefix = "lumeno:ocr:client:";
 
 // Every command is answered within this time or the connection counts as broken; a claim blocks
 // for at most kLongestBlock of it.
 constexpr auto kCommandTimeout = 5s;
 constexpr auto kLongestBlock = 1s;
 
-// KEYS: queue, operation. ARGV: limit, id, now (ms), image. 1 when queued, 0 when the queue is
-// full.
+// KEYS: queue, operation, the client's count. ARGV: limit, id, now (ms), image, the client's
+// share, client, the count's lifetime (ms). 1 when queued, 0 when the queue is full, minus what
+// the client holds when that is its share.
 constexpr std::string_view kSubmitScript = R"lua(
 if redis.call('XLEN', KEYS[1]) >= tonumber(ARGV[1]) then return 0 end
+local held = tonumber(redis.call('GET', KEYS[3]) or '0')
+if held >= tonumber(ARGV[5]) then return -held end
+redis.call('INCR', KEYS[3])
+redis.call('PEXPIRE', KEYS[3], ARGV[7])
 redis.call('HSET', KEYS[2], 'status', 'notStarted', 'created', ARGV[3], 'lastUpdated', ARGV[3],
-           'deliveries', 0)
+           'deliveries', 0, 'client', ARGV[6])
 redis.call('XADD', KEYS[1], '*', 'operation', ARGV[2], 'image', ARGV[4])
 return 1
 )lua";
@@ -46,11 +52,18 @@ redis.call('HSET', KEYS[2], 'status', 'running', 'lastUpdated', ARGV[3])
 return redis.call('HINCRBY', KEYS[2], 'deliveries', 1)
 )lua";
 
-// KEYS: queue, operation. ARGV: group, entry id, status, outcome, now (ms), lifetime (ms).
+// KEYS: queue, operation. ARGV: group, entry id, status, outcome, now (ms), lifetime (ms), the
+// prefix of the clients' counts. An operation finished twice (its first reader came back after
+// another took it over) leaves its client's count once.
 constexpr std::string_view kFinishScript = R"lua(
 redis.call('XACK', KEYS[1], ARGV[1], ARGV[2])
 redis.call('XDEL', KEYS[1], ARGV[2])
 if redis.call('EXISTS', KEYS[2]) == 1 then
+  local status = redis.call('HGET', KEYS[2], 'status')
+  local client = redis.call('HGET', KEYS[2], 'client')
+  if client and status ~= 'succeeded' and status ~= 'failed' then
+    if redis.call('DECR', ARGV[7] .. client) <= 0 then redis.call('DEL', ARGV[7] .. client) end
+  end
   redis.call('HSET', KEYS[2], 'status', ARGV[3], 'outcome', ARGV[4], 'lastUpdated', ARGV[5])
   redis.call('PEXPIRE', KEYS[2], ARGV[6])
 end
@@ -150,16 +163,26 @@ auto RedisOperationStore::withConnection(Use&& use)
   return result;
 }
 
-platform::Result<void> RedisOperationStore::submit(const std::string& id, std::string image) {
+platform::Result<void> RedisOperationStore::submit(const std::string& id, std::string image,
+                                                   const std::string& client) {
+  // A count whose images were lost (Redis restarted without its data) goes by itself.
+  const auto countLifetime = std::max<std::chrono::milliseconds>(
+      1min, options_.limits.claimTimeout * (kMaxDeliveries + 1));
   return withConnection([&](RedisConnection& redis) -> platform::Result<void> {
-    auto queued =
-        redis.command({"EVAL", kSubmitScript, "2", kQueueKey, operationKey(id),
-                       std::to_string(options_.limits.maxQueued), id, nowMilliseconds(), image});
+    auto queued = redis.command({"EVAL", kSubmitScript, "3", kQueueKey, operationKey(id),
+                                 std::string(kClientPrefix) + client,
+                                 std::to_string(options_.limits.maxQueued), id, nowMilliseconds(),
+                                 image, std::to_string(options_.limits.clientShare()), client,
+                                 std::to_string(countLifetime.count())});
     if (!queued) return std::unexpected(queued.error());
     if ((*queued)->type != REDIS_REPLY_INTEGER) return unexpectedReply("the submission");
     if ((*queued)->integer == 0) {
       return platform::fail(kStoreErrorDomain, kStoreQueueFull,
                             "Too many images are waiting to be read.");
+    }
+    if ((*queued)->integer < 0) {
+      return platform::fail(kStoreErrorDomain, kStoreQueueFull,
+                            clientShareFullMessage(static_cast<std::size_t>(-(*queued)->integer)));
     }
     return {};
   });
@@ -260,7 +283,8 @@ platform::Result<void> RedisOperationStore::finish(const ClaimedImage& claimed,
     auto finished = redis.command(
         {"EVAL", kFinishScript, "2", kQueueKey, operationKey(claimed.operationId), kGroup,
          claimed.entryId, operationStatusName(status), outcome, nowMilliseconds(),
-         std::to_string(std::max<long long>(1, options_.limits.resultLifetime.count()))});
+         std::to_string(std::max<long long>(1, options_.limits.resultLifetime.count())),
+         kClientPrefix});
     if (!finished) return std::unexpected(finished.error());
     return {};
   });

@@ -5,7 +5,9 @@
 //                                    "readers"; an entry stays until its image is finished, so
 //                                    XLEN counts the images waiting or being read (the bound)
 //   lumeno:ocr:operation:{id}        a hash: status, created, lastUpdated (Unix ms), deliveries,
-//                                    outcome; it expires `resultLifetime` after it finishes
+//                                    client, outcome; it expires `resultLifetime` after it finishes
+//   lumeno:ocr:client:{client}       how many images of that client wait or are being read (its
+//                                    share of the queue is the bound)
 //
 // A reader that dies leaves its entry pending in the group; another reader takes it over with
 // XAUTOCLAIM once it has been idle for `claimTimeout`, so an accepted operation finishes or fails,
@@ -31,7 +33,8 @@ class RedisOperationStore : public OperationStore {
   // Connects and creates the consumer group if there is none.
   static platform::Result<std::unique_ptr<RedisOperationStore>> open(Options options);
 
-  platform::Result<void> submit(const std::string& id, std::string image) override;
+  platform::Result<void> submit(const std::string& id, std::string image,
+                                const std::string& client) override;
   platform::Result<std::optional<Operation>> find(const std::string& id) override;
   platform::Result<std::optional<ClaimedImage>> claim(std::chrono::milliseconds wait) override;
   platform::Result<void> finish(const ClaimedImage& claimed, OperationStatus status,

@@ -19,8 +19,10 @@ namespace lumeno::testing {
 
 class RawHttpConnection {
  public:
-  // `receiveBufferBytes` > 0 makes the kernel's receive buffer that small (a slow reader).
-  explicit RawHttpConnection(int port, int receiveBufferBytes = 0)
+  // `receiveBufferBytes` > 0 makes the kernel's receive buffer that small (a slow reader);
+  // `fromHost` is the last byte of the loopback address it connects from (127.0.0.x), so that
+  // several clients can be told apart.
+  explicit RawHttpConnection(int port, int receiveBufferBytes = 0, std::uint8_t fromHost = 1)
       : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
     timeval timeout{20, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
@@ -28,6 +30,10 @@ class RawHttpConnection {
     if (receiveBufferBytes > 0) {
       ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
     }
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    source.sin_addr.s_addr = htonl((INADDR_LOOPBACK & 0xffffff00u) | fromHost);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -342,7 +342,7 @@ class HeldOcrReadServiceTest : public OcrReadServiceTest {
     OcrReadServiceOptions options = OcrReadServiceTest::options();
     MemoryOperationStore::Options store;
     store.maxStoredResults = 2;
-    store.limits.maxQueued = 4;
+    store.limits.maxQueued = 12;  // a client's share (3) is not what refuses
     options.store = std::make_shared<MemoryOperationStore>(store);
     options.makeReader = [this]() -> platform::Result<ImageReader> { return held_.reader(); };
     return options;
@@ -366,6 +366,67 @@ TEST_F(HeldOcrReadServiceTest, EveryStoredJobUnfinishedMeans429) {
   held_.release();
   ASSERT_TRUE(service_->waitUntilIdle(30s));
   EXPECT_EQ(nlohmann::json::parse(client().poll(waiting)->body)["status"], "failed");
+}
+
+// Clients told apart by their loopback address (127.0.0.x), with 127.0.0.9 the load balancer.
+class SharedOcrReadServiceTest : public HeldOcrReadServiceTest {
+ protected:
+  static constexpr std::uint8_t kProxy = 9;
+  OcrReadServiceOptions options() override {
+    OcrReadServiceOptions options = HeldOcrReadServiceTest::options();
+    MemoryOperationStore::Options store;
+    store.limits.maxQueued = 8;  // a share of 2
+    options.store = std::make_shared<MemoryOperationStore>(store);
+    options.trustedProxies = {"127.0.0.9"};
+    return options;
+  }
+  // The answer to an upload from 127.0.0.`fromHost` with `fields` in its head.
+  std::string upload(std::uint8_t fromHost, const std::string& fields = {}) {
+    const std::string image = pngHeader(100, 100);
+    lumeno::testing::RawHttpConnection connection(service_->port(), 0, fromHost);
+    connection.send("POST " + std::string(kAnalyze) + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                    std::to_string(service_->port()) + "\r\nOcp-Apim-Subscription-Key: " + kKey +
+                    "\r\n" + fields + "Content-Length: " + std::to_string(image.size()) +
+                    "\r\n\r\n" + image);
+    return connection.readAnswer();
+  }
+  int uploadStatus(std::uint8_t fromHost, const std::string& fields = {}) {
+    return lumeno::testing::RawHttpConnection::status(upload(fromHost, fields));
+  }
+};
+
+TEST_F(SharedOcrReadServiceTest, AClientThatKeepsUploadingHoldsOnlyItsShare) {
+  ASSERT_EQ(uploadStatus(2), 202);
+  ASSERT_TRUE(held_.waitUntilReading(1));
+  EXPECT_EQ(uploadStatus(2), 202);
+  const std::string refused = upload(2);
+  EXPECT_EQ(lumeno::testing::RawHttpConnection::status(refused), 429);
+  EXPECT_NE(refused.find("This client has 2 images waiting to be read, its share of the queue"),
+            std::string::npos)
+      << refused;
+  // A second client that keeps uploading takes its own share; others still get in.
+  EXPECT_EQ(uploadStatus(3), 202);
+  EXPECT_EQ(uploadStatus(3), 202);
+  EXPECT_EQ(uploadStatus(3), 429);
+  EXPECT_EQ(uploadStatus(4), 202);
+  // Once its images are read, a client gets its share again.
+  held_.release();
+  ASSERT_TRUE(service_->waitUntilIdle(30s));
+  EXPECT_EQ(uploadStatus(2), 202);
+}
+
+// The forwarded address names the client only when the load balancer added it: a client that
+// writes its own "X-Forwarded-For" stays itself, whatever address it writes.
+TEST_F(SharedOcrReadServiceTest, OnlyTheLoadBalancerNamesTheClient) {
+  EXPECT_EQ(uploadStatus(2, "X-Forwarded-For: 198.51.100.1\r\n"), 202);
+  EXPECT_EQ(uploadStatus(2, "X-Forwarded-For: 198.51.100.2\r\n"), 202);
+  EXPECT_EQ(uploadStatus(2, "X-Forwarded-For: 198.51.100.3\r\n"), 429);
+  // Through the load balancer: the address it appended last, not one the client sent before it.
+  const std::string forwarded = "X-Forwarded-For: 198.51.100.1\r\nX-Forwarded-For: 203.0.113.";
+  EXPECT_EQ(uploadStatus(kProxy, forwarded + "5\r\n"), 202);
+  EXPECT_EQ(uploadStatus(kProxy, forwarded + "5\r\n"), 202);
+  EXPECT_EQ(uploadStatus(kProxy, forwarded + "5\r\n"), 429);
+  EXPECT_EQ(uploadStatus(kProxy, forwarded + "6\r\n"), 202);
 }
 
 class ByteCappedOcrReadServiceTest : public HeldOcrReadServiceTest {

@@ -128,7 +128,7 @@ TEST_F(RedisOperationStoreTest, AnImageOfAReaderThatDiedIsTakenOverAndFinished) 
   {
     // A reader claims the image and dies before finishing it: its claim stays pending in Redis.
     auto dying = openStore({}, "dying-reader");
-    ASSERT_TRUE(dying->submit(kOperation, fixture("chat-light-short.png")));
+    ASSERT_TRUE(dying->submit(kOperation, fixture("chat-light-short.png"), "client"));
     auto claimed = dying->claim(1s);
     ASSERT_TRUE(claimed && *claimed);
     EXPECT_EQ((*claimed)->operationId, kOperation);
@@ -158,7 +158,7 @@ TEST_F(RedisOperationStoreTest, AnImageThatStopsEveryReaderFailsVisibly) {
                         {kOperation, kMaxDeliveries, "failed"}};
   for (const auto& c : cases) {
     auto store = openStore(limits);
-    ASSERT_TRUE(store->submit(c.operation, fixture("chat-light-short.png")));
+    ASSERT_TRUE(store->submit(c.operation, fixture("chat-light-short.png"), "client"));
     for (int reader = 1; reader <= c.readersThatDie; ++reader) {
       auto claimed = openStore(limits, "reader-" + std::to_string(reader))->claim(1s);
       ASSERT_TRUE(claimed && *claimed) << reader;
@@ -179,7 +179,7 @@ TEST_F(RedisOperationStoreTest, AnImageThatStopsEveryReaderFailsVisibly) {
 
 TEST_F(RedisOperationStoreTest, AFinishedResultExpiresAfterItsLifetime) {
   auto store = openStore();  // 5 minutes
-  ASSERT_TRUE(store->submit(kOperation, "image"));
+  ASSERT_TRUE(store->submit(kOperation, "image", "client"));
   const auto waiting = redisCommand({"PTTL", kOperationKey});
   EXPECT_EQ(waiting->integer, -1) << "an unfinished operation never expires";
 
@@ -207,10 +207,10 @@ TEST_F(RedisOperationStoreTest, AFullQueueRefusesUploadsWith429) {
     // Two images held by a reader that is gone: they count until they are finished.
     auto holder = openStore(limits, "gone-reader");
     for (const std::string& id : {kOperation, kOtherOperation}) {
-      ASSERT_TRUE(holder->submit(id, "image"));
+      ASSERT_TRUE(holder->submit(id, "image", "client of " + id));
       ASSERT_TRUE(holder->claim(1s).value());
     }
-    EXPECT_EQ(holder->submit(kThirdOperation, "image").error().code, kStoreQueueFull);
+    EXPECT_EQ(holder->submit(kThirdOperation, "image", "another client").error().code, kStoreQueueFull);
   }
   auto service = startService(openStore(limits));
   const Answer refused = request(service->port(), "POST", "/vision/v3.2/read/analyze",
@@ -220,6 +220,31 @@ TEST_F(RedisOperationStoreTest, AFullQueueRefusesUploadsWith429) {
   EXPECT_TRUE(refused.location.empty());
   EXPECT_EQ(request(service->port(), "GET", "/readyz").status, 429);
   EXPECT_EQ(request(service->port(), "GET", "/healthz").status, 200);
+}
+
+// Replicas share each client's count: a client that holds its share on one is refused by
+// another, and a result finished twice (a reader that came back late) frees its place once.
+TEST_F(RedisOperationStoreTest, AClientHoldsItsShareAcrossReplicas) {
+  OperationStoreLimits limits;
+  limits.maxQueued = 8;  // a share of 2
+  auto first = openStore(limits, "first");
+  auto second = openStore(limits, "second");
+  ASSERT_TRUE(first->submit(kOperation, "image", "203.0.113.7"));
+  ASSERT_TRUE(second->submit(kOtherOperation, "image", "203.0.113.7"));
+  const auto refused = first->submit(kThirdOperation, "image", "203.0.113.7");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, kStoreQueueFull);
+  EXPECT_NE(refused.error().description.find("its share of the queue"), std::string::npos);
+  ASSERT_TRUE(second->submit(kThirdOperation, "image", "198.51.100.1"));
+
+  auto claimed = first->claim(1s);
+  ASSERT_TRUE(claimed && *claimed);
+  EXPECT_EQ((*claimed)->operationId, kOperation);
+  ASSERT_TRUE(first->finish(**claimed, OperationStatus::succeeded, "{}"));
+  ASSERT_TRUE(second->finish(**claimed, OperationStatus::succeeded, "{}"));
+  EXPECT_EQ(redisCommand({"GET", "lumeno:ocr:client:203.0.113.7"})->str, std::string("1"));
+  ASSERT_TRUE(second->submit("00000000-0000-4000-8000-000000000004", "image", "203.0.113.7"));
+  EXPECT_FALSE(first->submit("00000000-0000-4000-8000-000000000005", "image", "203.0.113.7"));
 }
 
 TEST_F(RedisOperationStoreTest, AStoreThatCannotBeReachedAnswers503) {
