@@ -1,6 +1,8 @@
 #include "ocr/bubble_transcript.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <optional>
 
 #include "ocr/ignored_line_patterns.h"
@@ -19,6 +21,12 @@ constexpr std::int64_t kInsidePercent = 50;
 // The last line of a bubble at most this share (percent) as tall as its tallest line is a smaller
 // face: a time, a receipt, "Edited".
 constexpr std::int64_t kSmallerFacePercent = 70;
+// A sender's name heads the bubbles of a group chat: a first line of at most this many words, with
+// message lines below it, whose ink is at least this far from theirs in hue (largest channel
+// difference once each colour's grey level is taken off it). A fainter or brighter grey (a quote,
+// a time) is no other hue.
+constexpr std::size_t kNameWords = 4;
+constexpr int kOtherHue = 32;
 
 // A line's box in the image's pixels. Coordinates from outside may be anything: they are clamped to
 // a range in which no sum below can overflow.
@@ -89,6 +97,70 @@ bool isSmallerFaceAtFoot(const std::vector<PlacedLine>& lines, std::size_t index
   return last == &lines[index] && (box.bottom - box.top) * 100 <= tallest * kSmallerFacePercent;
 }
 
+using Colour = std::array<std::uint8_t, 3>;
+
+// The mean colour of the ink on the line's rows of its bubble; none when they hold no ink.
+std::optional<Colour> inkOf(const PlacedLine& line) {
+  const ChatBubble& bubble = *line.bubble;
+  const std::int64_t top = std::max<std::int64_t>(line.box.top, bubble.box.top);
+  const std::int64_t bottom = std::min<std::int64_t>(
+      {line.box.bottom, bubble.box.bottom, bubble.box.top + std::int64_t(bubble.ink.size())});
+  std::array<std::int64_t, 3> sum{};
+  std::int64_t pixels = 0;
+  for (std::int64_t y = top; y < bottom; ++y) {
+    const screenshot::InkRow& row = bubble.ink[std::size_t(y - bubble.box.top)];
+    for (int c = 0; c < 3; ++c) sum[c] += std::int64_t(row.colour[c]) * row.pixels;
+    pixels += row.pixels;
+  }
+  if (pixels == 0) return std::nullopt;
+  return Colour{std::uint8_t(sum[0] / pixels), std::uint8_t(sum[1] / pixels),
+                std::uint8_t(sum[2] / pixels)};
+}
+
+std::size_t wordCount(const std::string& text) {
+  std::size_t words = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] != ' ' && (i == 0 || text[i - 1] == ' ')) ++words;
+  return words;
+}
+
+int hueDistance(const Colour& a, const Colour& b) {
+  const int greyA = (a[0] + a[1] + a[2]) / 3, greyB = (b[0] + b[1] + b[2]) / 3;
+  int distance = 0;
+  for (int c = 0; c < 3; ++c) distance = std::max(distance, std::abs(a[c] - greyA - b[c] + greyB));
+  return distance;
+}
+
+bool isSenderName(const PlacedLine& first, const PlacedLine& next) {
+  if (wordCount(first.text) > kNameWords) return false;
+  const auto ink = inkOf(first), nextInk = inkOf(next);
+  return ink && nextInk && hueDistance(*ink, *nextInk) >= kOtherHue;
+}
+
+// Which of the lines are messages: neither caught by the patterns, nor a smaller face at a
+// bubble's foot, nor a sender's name heading a bubble. A name is read against the message line
+// below it, which must not be the bubble's last: that may hold a time and a receipt icon.
+std::vector<bool> messageLines(const std::vector<PlacedLine>& lines) {
+  std::vector<bool> isMessage(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    isMessage[i] = !isIgnoredLine(lines[i].text) && !isSmallerFaceAtFoot(lines, i);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::vector<const PlacedLine*> below;
+    bool isTop = true;
+    for (const PlacedLine& other : lines) {
+      if (other.bubble != lines[i].bubble || &other == &lines[i]) continue;
+      if (other.box.top < lines[i].box.top) isTop = false;
+      if (other.box.top > lines[i].box.top) below.push_back(&other);
+    }
+    if (!isMessage[i] || !isTop || below.size() < 2) continue;
+    const auto next = std::ranges::min_element(
+        below, [](const PlacedLine* a, const PlacedLine* b) { return a->box.top < b->box.top; });
+    if (isMessage[std::size_t(*next - lines.data())] && isSenderName(lines[i], **next))
+      isMessage[i] = false;
+  }
+  return isMessage;
+}
+
 }  // namespace
 
 std::vector<std::string> buildBubbleTranscript(const AzureOCRResult& result,
@@ -105,8 +177,9 @@ std::vector<std::string> buildBubbleTranscript(const AzureOCRResult& result,
       std::ranges::move(buildTranscript(single, imageWidth, true), std::back_inserter(out));
       continue;
     }
+    const std::vector<bool> isMessage = messageLines(lines);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (isIgnoredLine(lines[i].text) || isSmallerFaceAtFoot(lines, i)) continue;
+      if (!isMessage[i]) continue;
       const bool isHers = lines[i].bubble->side == screenshot::BubbleSide::left;
       out.push_back((isHers ? "girl: " : "guy: ") + lines[i].text);
     }

@@ -4,9 +4,9 @@
 // A line inside a bubble takes the bubble's side: "girl: " for bubbles on the left, "guy: " for
 // those on the right. Lines outside every bubble (header, status bar, date dividers, notices, the
 // input bar, the keyboard) are left out, and so are, inside a bubble, a quoted reply (a surface of
-// its own there), a smaller face at the bubble's foot (a time, a receipt, "Edited") and the lines
-// that the ignore patterns catch. A page on which no line lies in a bubble is read by the column
-// rules of buildTranscript, unchanged.
+// its own there), a smaller face at the bubble's foot (a time, a receipt, "Edited"), a sender's
+// name heading it in a colour of its own, and the lines that the ignore patterns catch. A page on
+// which no line lies in a bubble is read by the column rules of buildTranscript, unchanged.
 
 #include <cstdint>
 #include <string>

@@ -39,6 +39,15 @@ constexpr int kSameColour = 24;
 // the page's bubbles stand in her (his) column: a tail at a bubble's corner widens it a little.
 constexpr int kAlignedPercent = 3;
 
+// A pixel this far from its bubble's colour is ink (text, an icon), or the page beyond a corner.
+constexpr int kInkContrast = 48;
+// Of a row's ink, the pixels at least this share (percent) as far from the bubble's colour as the
+// farthest are its strongest.
+constexpr int kStrongInkPercent = 75;
+// Ink is read this far (percent of the screen's width, at most a quarter of the bubble's height)
+// inside a bubble's sides, clear of its rounded corners.
+constexpr int kCornerPercent = 4;
+
 // A pale bubble on white lies a dozen steps from it; compression noise on a flat colour within 4.
 constexpr SurfaceTolerance kBubbleTolerance{.step = 4, .spread = 8};
 
@@ -180,6 +189,32 @@ struct Found {
   std::vector<PixelBox> ownSurfaces;  // of the single surfaces it is made of
 };
 
+// Only a row's strongest ink is counted: the edges of letters blend into the bubble's colour.
+std::vector<InkRow> inkRows(const RgbImage& image, const PixelBox& box, const Colour& colour) {
+  const int inset = std::min(image.width * kCornerPercent / 100, box.height() / 4);
+  std::vector<InkRow> rows(std::size_t(box.height()));
+  std::vector<int> distances(std::size_t(std::max(0, box.width())));
+  for (int y = box.top; y < box.bottom; ++y) {
+    const std::uint8_t* line = &image.pixels[(std::size_t(y) * image.width) * 3];
+    int strongest = 0;
+    for (int x = box.left + inset; x < box.right - inset; ++x) {
+      const Colour rgb{line[x * 3], line[x * 3 + 1], line[x * 3 + 2]};
+      distances[std::size_t(x - box.left)] = colourDistance(rgb, colour);
+      strongest = std::max(strongest, distances[std::size_t(x - box.left)]);
+    }
+    if (strongest < kInkContrast) continue;
+    std::array<int, 3> sum{};
+    InkRow& row = rows[std::size_t(y - box.top)];
+    for (int x = box.left + inset; x < box.right - inset; ++x) {
+      if (distances[std::size_t(x - box.left)] * 100 < strongest * kStrongInkPercent) continue;
+      for (int c = 0; c < 3; ++c) sum[c] += line[x * 3 + c];
+      ++row.pixels;
+    }
+    for (int c = 0; c < 3; ++c) row.colour[c] = std::uint8_t(sum[c] / row.pixels);
+  }
+  return rows;
+}
+
 bool isOwnSurface(const Found& bubble, const Surface& surface) {
   return std::ranges::find(bubble.ownPlanes, surface.plane) != bubble.ownPlanes.end() ||
          std::ranges::find(bubble.ownSurfaces, surface.box) != bubble.ownSurfaces.end();
@@ -285,8 +320,11 @@ std::vector<ChatBubble> findChatBubbles(const RgbImage& image) {
   std::vector<ChatBubble> bubbles;
   for (const Found& bubble : found) {
     if (bubble.isSmall && !isSmallBubble(bubble, found, surfaces, image.width)) continue;
-    ChatBubble& added =
-        bubbles.emplace_back(ChatBubble{bubble.box, bubble.colour, BubbleSide::left, {}});
+    ChatBubble& added = bubbles.emplace_back(ChatBubble{bubble.box,
+                                                        bubble.colour,
+                                                        BubbleSide::left,
+                                                        {},
+                                                        inkRows(image, bubble.box, bubble.colour)});
     // Other surfaces inside a bubble (a quoted reply); the bands of a gradient bubble are its own.
     for (const Surface& surface : surfaces) {
       if (!isOwnSurface(bubble, surface) && contains(bubble.box, surface.box))

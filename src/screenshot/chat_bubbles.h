@@ -19,12 +19,21 @@ namespace lumeno::screenshot {
 
 enum class BubbleSide { left, right };
 
+// The ink on one pixel row of a bubble: its pixels that stand out clearly from the bubble's colour,
+// and their mean colour. A sender's name above the text is told by a colour of its own.
+struct InkRow {
+  int pixels = 0;
+  std::array<std::uint8_t, 3> colour{};
+};
+
 struct ChatBubble {
   PixelBox box;
   std::array<std::uint8_t, 3> colour{};
   BubbleSide side = BubbleSide::left;
   // Surfaces of another colour inside the bubble: a quoted reply, a link's preview.
   std::vector<PixelBox> insets;
+  // One per row of `box`, top to bottom, read between its rounded corners.
+  std::vector<InkRow> ink;
 };
 
 // Top to bottom. A screenshot without bubbles (a profile, a plain text) gives none.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,9 +42,9 @@ constexpr std::int64_t kWidth = 400;
 // Her bubbles on the left at x 16, his on the right ending at 384, under a header whose name lies
 // left of her text's column.
 const std::vector<ChatBubble> kChat = {
-    {{16, 80, 220, 124}, {233, 233, 235}, BubbleSide::left, {}},
-    {{180, 140, 384, 184}, {10, 132, 255}, BubbleSide::right, {}},
-    {{16, 200, 200, 270}, {233, 233, 235}, BubbleSide::left, {}},
+    {{16, 80, 220, 124}, {233, 233, 235}, BubbleSide::left, {}, {}},
+    {{180, 140, 384, 184}, {10, 132, 255}, BubbleSide::right, {}, {}},
+    {{16, 200, 200, 270}, {233, 233, 235}, BubbleSide::left, {}, {}},
 };
 
 TEST(BubbleTranscript, LinesTakeTheirBubblesSideAndLinesOutsideBubblesAreLeftOut) {
@@ -111,6 +112,47 @@ TEST(BubbleTranscript, ABubbleOfOneSmallLineKeepsIt) {
   EXPECT_EQ(buildBubbleTranscript(result, kWidth, kChat), (Lines{"girl: ok"}));
 }
 
+// Her bubble in a group chat, 100 rows from y 200: the ink of the top line (rows 204 to 224) in
+// `nameInk`, of the lines below in black.
+ChatBubble inkedBubble(std::array<std::uint8_t, 3> nameInk) {
+  ChatBubble bubble{{16, 200, 220, 300}, {233, 233, 235}, BubbleSide::left, {}, {}};
+  bubble.ink.resize(100);
+  for (std::size_t row = 4; row < 24; ++row) bubble.ink[row] = {12, nameInk};
+  for (std::size_t row = 28; row < 90; ++row) bubble.ink[row] = {40, {0, 0, 0}};
+  return bubble;
+}
+
+// A sender's name heads her bubble in a colour of its own; a first line in the text's colour, or a
+// grey fainter than it, is text; a name read against a bubble's last line (a time with an icon,
+// beyond what the patterns catch) is text too.
+TEST(BubbleTranscript, ASendersNameInAnotherColourIsLeftOut) {
+  constexpr std::array<std::uint8_t, 3> kBlue{10, 132, 255}, kBlack{0, 0, 0}, kFaint{120, 120, 120};
+  const std::vector<BoxedLine> threeLines = {
+      {"Anna Lee", 28, 204, 110, 224},
+      {"See you at eight", 28, 228, 190, 248},
+      {"at the pub then", 28, 252, 180, 272},
+      {"9:41", 150, 276, 200, 288},
+  };
+  const std::vector<BoxedLine> nameAndFoot = {
+      {"Anna Lee", 28, 204, 110, 224},
+      {"3 min ago", 28, 228, 190, 248},
+  };
+  struct Case {
+    std::array<std::uint8_t, 3> nameInk;
+    std::vector<BoxedLine> lines;
+    Lines expected;
+  };
+  const Lines text = {"girl: See you at eight", "girl: at the pub then"};
+  const Lines all = {"girl: Anna Lee", "girl: See you at eight", "girl: at the pub then"};
+  for (const Case& c :
+       {Case{kBlue, threeLines, text}, Case{kBlack, threeLines, all}, Case{kFaint, threeLines, all},
+        Case{kBlue, nameAndFoot, {"girl: Anna Lee", "girl: 3 min ago"}}}) {
+    EXPECT_EQ(buildBubbleTranscript(resultWith({c.lines}), kWidth, {inkedBubble(c.nameInk)}),
+              c.expected)
+        << int(c.nameInk[0]) << " " << c.lines.size();
+  }
+}
+
 // Without bubbles, or where no line lies in one, the column rules apply unchanged, page by page.
 TEST(BubbleTranscript, WithoutBubblesTheColumnRulesApply) {
   const std::vector<BoxedLine> columns = {
@@ -124,7 +166,7 @@ TEST(BubbleTranscript, WithoutBubblesTheColumnRulesApply) {
   EXPECT_EQ(buildTranscript(result, 1000, true), expected);
   EXPECT_EQ(buildBubbleTranscript(result, 1000, {}), expected);
   // The first page's lines lie outside the one bubble, the second's inside it.
-  const std::vector<ChatBubble> bubble = {{{10, 500, 400, 560}, {}, BubbleSide::right, {}}};
+  const std::vector<ChatBubble> bubble = {{{10, 500, 400, 560}, {}, BubbleSide::right, {}, {}}};
   const auto twoPages = resultWith({columns, {{"Inside", 20, 510, 200, 540}}});
   Lines both = expected;
   both.push_back("guy: Inside");

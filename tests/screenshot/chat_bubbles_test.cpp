@@ -111,6 +111,24 @@ TEST(ChatBubbles, AShortBubbleWearsTheColourOfTheOthers) {
   EXPECT_EQ(bubbles[3].side, BubbleSide::left);
 }
 
+// A sender's name in red above black text: each row of the bubble holds the colour of its ink.
+TEST(ChatBubbles, EachRowOfABubbleHoldsTheColourOfItsInk) {
+  Canvas canvas = chatScreen();
+  canvas.fill({16, 80, 260, 170}, kGrey);
+  canvas.strokes(40, 90, 5, kRed);
+  canvas.strokes(40, 120, 20, kBlack);
+  const auto bubbles = findChatBubbles(canvas.image());
+  ASSERT_EQ(bubbles.size(), 1u);
+  const auto& ink = bubbles[0].ink;
+  ASSERT_EQ(ink.size(), 90u);
+  EXPECT_EQ(ink[0].pixels, 0);
+  EXPECT_EQ(ink[15].colour, kRed);
+  EXPECT_EQ(ink[15].pixels, 15);
+  EXPECT_EQ(ink[45].colour, kBlack);
+  EXPECT_EQ(ink[45].pixels, 60);
+  EXPECT_EQ(ink[80].pixels, 0);
+}
+
 // A gradient runs across his bubble on a dark page close to its colours: the bands at its left end
 // are too narrow to be bubbles, and covered with text.
 TEST(ChatBubbles, TheBandsOfAGradientAreOneBubble) {
