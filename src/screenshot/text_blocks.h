@@ -9,6 +9,14 @@
 // or a smaller face follows a wide space (a time printed after a message). Pictures among the
 // glyphs (emoji, an avatar's disc, a filled icon) and photos are left out with all that lies inside
 // them, and so are blocks that look like icons or avatars rather than text.
+//
+// The stages, each of its own: mapSurfaces (surface_map.h), findGlyphs (glyphs.h), findPictures
+// (pictures.h), cutIntoLines (glyph_lines.h) and isDrawing (drawings.h); this last one paints the
+// lines of text for reading.
+//
+// The stages, each of its own: mapSurfaces (surface_map.h), findGlyphs (glyphs.h), findPictures
+// (pictures.h), cutIntoLines (glyph_lines.h) and isDrawing (drawings.h); this last one paints the
+// lines of text for reading.
 
 #include <cstdint>
 #include <vector>
@@ -33,10 +41,8 @@ struct TextBlock {
   std::vector<WordGap> wordGaps;  // left to right
 };
 
-inline constexpr std::int64_t kMaxTextBlockPixels = 1 << 24;
-
 // Blocks in reading order: top to bottom, then left to right. An image without text, or with more
-// than kMaxTextBlockPixels pixels (shrink it first), gives no blocks.
+// than kMaxAnalysedPixels pixels (shrink it first), gives no blocks.
 std::vector<TextBlock> findTextBlocks(const RgbImage& image);
 
 }  // namespace lumeno::screenshot
