@@ -1,8 +1,8 @@
 #include "platform/http_server.h"
 
 // The listener: binds, accepts connections within the cap and runs the I/O threads.
+#include <array>
 #include <boost/asio/strand.hpp>
-#include <sstream>
 
 #include "platform/http_server_core.h"
 #include "platform/http_session.h"
@@ -28,11 +28,12 @@ void HttpServer::Core::accept() {
         }
         // At the cap the connection that has waited longest for a request makes room; when all
         // are busy with one, the new connection is closed.
+        using Session = detail::Session<tcp::socket>;
         if (connections < options.maxConnections) {
-          std::make_shared<detail::Session>(*this, std::move(socket))->start();
+          std::make_shared<Session>(*this, std::move(socket))->start();
         } else if (auto idle = idleSessions.takeOldest()) {
-          detail::Session::closeLater(idle);
-          std::make_shared<detail::Session>(*this, std::move(socket))->start();
+          idle->closeLater();
+          std::make_shared<Session>(*this, std::move(socket))->start();
         }
         accept();
       });
@@ -109,67 +110,42 @@ std::size_t HttpServer::eventBytesQueued() const {
   return *core_->eventBytesQueued;
 }
 
-void HttpServer::answerBytes(std::string_view bytes, std::function<void(std::string)> onAnswer) {
+namespace {
+
+// The client's end of an in-memory connection: keeps what the server sends until it closes.
+struct InMemoryClient : std::enable_shared_from_this<InMemoryClient> {
+  InMemoryClient(net::any_io_executor executor, std::function<void(std::string)> whenClosed)
+      : stream(std::move(executor)), onClosed(std::move(whenClosed)) {}
+
+  void read() {
+    stream.async_read_some(net::buffer(buffer),
+                           [self = shared_from_this()](beast::error_code error, std::size_t n) {
+                             self->received.append(self->buffer.data(), n);
+                             if (error) return self->onClosed(std::move(self->received));
+                             self->read();
+                           });
+  }
+
+  beast::test::stream stream;
+  std::function<void(std::string)> onClosed;
+  std::string received;
+  std::array<char, 4096> buffer{};
+};
+
+}  // namespace
+
+void HttpServer::serveInMemory(std::string bytes, std::function<void(std::string)> onClosed) {
   Core& core = *core_;
-  auto send = [onAnswer](HttpServerResponse response, bool keepAlive) {
-    std::ostringstream out;
-    out << detail::toBeast(std::move(response), keepAlive);
-    onAnswer(out.str());
-  };
-  std::optional<Parser> parser;
-  core.newParser(parser);
-  parser->eager(false);
-  beast::error_code error;
-  // Feeds `bytes` until `isEnough`; false when they end first (an incomplete request, which a
-  // socket would cut off at its deadline without an answer).
-  auto feed = [&](auto isEnough) {
-    while (!isEnough() && !error) {
-      if (bytes.empty()) return false;
-      bytes.remove_prefix(parser->put(net::buffer(bytes.data(), bytes.size()), error));
-      if (error == http::error::need_more) return false;
-    }
-    return true;
-  };
-  if (!feed([&] { return parser->is_header_done(); })) return;
-  const bool isDeclaredTooLarge = error == http::error::body_limit;
-  if (error && !isDeclaredTooLarge) {
-    if (auto answer = core.answerToBroken(error)) send(std::move(*answer), false);
-    return;
-  }
-  auto admission = core.admit(parser->get(), isDeclaredTooLarge);
-  if (admission.refusal) return send(std::move(*admission.refusal), false);
-  parser->body_limit(admission.route->maxBodyBytes);
-  parser->eager(true);
-  if (!feed([&] { return parser->is_done(); })) return;
-  if (error == http::error::body_limit)
-    return send(core.answers.error(413, admission.route->tooLargeMessage), false);
-  if (error) {
-    if (auto answer = core.answerToBroken(error)) send(std::move(*answer), false);
-    return;
-  }
-  auto claim = std::make_shared<detail::BodyClaim>(core.bodyBytesInFlight,
-                                                   core.options.maxBodyBytesInFlight);
-  if (!claim->claimUpTo(parser->get().body().size()))
-    return send(core.answers.busyWithBodies(), false);
-  admission.request.body = std::move(parser->get().body());
-  auto exchange = std::make_shared<detail::Exchange>();
-  exchange->deliver = [send, claim](HttpServerResponse response) {
-    claim->release();
-    send(std::move(response), true);
-  };
-  exchange->openStream = [send,
-                          queued = core.eventBytesQueued]() -> std::shared_ptr<HttpEventStream> {
-    send(HttpServerResponse::with(200, "", "text/event-stream"), false);
-    auto sink = std::make_shared<detail::EventStreamSink>(1, 0, queued);
-    sink->close();
-    return std::make_shared<HttpEventStream>(sink);
-  };
-  try {
-    admission.route->handler(admission.request, HttpResponder(exchange));
-  } catch (const std::exception&) {
-    if (exchange->claim())
-      send(core.answers.error(500, "The request could not be handled."), false);
-  }
+  using Session = detail::Session<beast::test::stream>;
+  beast::test::stream server(net::make_strand(*core.io));
+  auto client = std::make_shared<InMemoryClient>(net::make_strand(*core.io), std::move(onClosed));
+  client->stream.connect(server);
+  server.append(bytes);
+  server.close_remote();  // the client has sent all: the server reads `bytes`, then their end
+  client->read();
+  core.post(server.get_executor(), [&core, server = std::move(server)]() mutable {
+    std::make_shared<Session>(core, std::move(server))->start();
+  });
 }
 
 }  // namespace lumeno::platform

@@ -134,10 +134,11 @@ class HttpServer {
   // The bytes of event messages waiting for their streams now.
   std::size_t eventBytesQueued() const;
 
-  // Answers one request given as its raw bytes (head and body), through the same limits, rules and
-  // routes, without a socket; `onAnswer` gets the raw answer when the handler responds. For
-  // fuzzing.
-  void answerBytes(std::string_view request, std::function<void(std::string)> onAnswer);
+  // Serves one client over an in-memory connection instead of a socket, through the same session
+  // as every socket's: the client sends `bytes`, then ends its side. `onClosed` gets, on an I/O
+  // thread, all that the server sent by the time it closed the connection. For fuzzing; call
+  // after start().
+  void serveInMemory(std::string bytes, std::function<void(std::string)> onClosed);
 
   struct Core;  // the implementation's state, shared with its connections
 

@@ -37,9 +37,9 @@ std::optional<std::string> percentDecode(std::string_view text, bool isPlusSpace
 
 namespace detail {
 
-std::uint64_t OldestFirst::add(std::weak_ptr<Session> session) {
+std::uint64_t OldestFirst::add(std::weak_ptr<Connection> connection) {
   std::lock_guard lock(mutex_);
-  entries_.emplace(next_, std::move(session));
+  entries_.emplace(next_, std::move(connection));
   return next_++;
 }
 
@@ -48,12 +48,12 @@ bool OldestFirst::remove(std::uint64_t entry) {
   return entries_.erase(entry) > 0;
 }
 
-std::shared_ptr<Session> OldestFirst::takeOldest() {
+std::shared_ptr<Connection> OldestFirst::takeOldest() {
   std::lock_guard lock(mutex_);
   while (!entries_.empty()) {
-    auto session = entries_.begin()->second.lock();
+    auto connection = entries_.begin()->second.lock();
     entries_.erase(entries_.begin());
-    if (session) return session;
+    if (connection) return connection;
   }
   return nullptr;
 }

@@ -30,22 +30,29 @@ using Parser = http::request_parser<http::string_body>;
 
 namespace detail {
 
-class Session;
+// A client connection as the server's caps see it, whatever stream carries it.
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  // Closes the connection on its own executor: from the listener or another connection, when a
+  // cap is reached.
+  virtual void closeLater() = 0;
+};
 
 // Connections in the order they entered a state (waiting for a request, streaming), so that the
 // oldest is closed first when a cap is reached. Thread-safe.
 class OldestFirst {
  public:
-  std::uint64_t add(std::weak_ptr<Session> session);
-  // False when the entry was taken already: its session is being closed.
+  std::uint64_t add(std::weak_ptr<Connection> connection);
+  // False when the entry was taken already: its connection is being closed.
   bool remove(std::uint64_t entry);
-  // The oldest session still alive, taken out; none when there is none.
-  std::shared_ptr<Session> takeOldest();
+  // The oldest connection still alive, taken out; none when there is none.
+  std::shared_ptr<Connection> takeOldest();
 
  private:
   std::mutex mutex_;
   std::uint64_t next_ = 1;
-  std::map<std::uint64_t, std::weak_ptr<Session>> entries_;
+  std::map<std::uint64_t, std::weak_ptr<Connection>> entries_;
 };
 
 struct Exchange {
@@ -74,7 +81,7 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
   std::atomic<std::size_t> eventStreams = 0;
   detail::OldestFirst idleSessions;    // waiting for a request's first byte
   detail::OldestFirst streamSessions;  // streaming events
-  detail::BodiesBeingReceived<detail::Session> receivingBodies;
+  detail::BodiesBeingReceived<detail::Connection> receivingBodies;
   // Bytes claimed by the bodies being received or handled, and bytes of events waiting for their
   // streams; both may outlive the server.
   std::shared_ptr<std::atomic<std::size_t>> bodyBytesInFlight =

@@ -22,18 +22,47 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
       a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
+// What a socket does that the in-memory stream has no need of, or does its own way.
+void prepare(tcp::socket& socket) {
+  beast::error_code ignored;
+  socket.set_option(tcp::no_delay(true), ignored);
+}
+void prepare(beast::test::stream&) {}
+
+// Ends what the server sends; the client's bytes can still be read (of the in-memory stream,
+// those that have arrived).
+void shutdownSend(tcp::socket& socket) {
+  beast::error_code ignored;
+  socket.shutdown(tcp::socket::shutdown_send, ignored);
+}
+void shutdownSend(beast::test::stream& stream) {
+  stream.close();
+}
+
+void shutdownAndClose(tcp::socket& socket) {
+  beast::error_code ignored;
+  socket.shutdown(tcp::socket::shutdown_both, ignored);
+  socket.close(ignored);
+}
+void shutdownAndClose(beast::test::stream& stream) {
+  stream.close();
+}
+
 }  // namespace
 
-Session::Session(HttpServer::Core& core, tcp::socket socket)
+template <class Stream>
+Session<Stream>::Session(HttpServer::Core& core, Stream stream)
     : core_(core),
-      stream_(std::move(socket)),
+      stream_(std::move(stream)),
+      deadline_(stream_.get_executor()),
       buffer_(core.options.maxHeaderBytes + 64 * 1024),
       answerTimer_(stream_.get_executor()),
       keepAliveTimer_(stream_.get_executor()) {
   ++core_.connections;
 }
 
-Session::~Session() {
+template <class Stream>
+Session<Stream>::~Session() {
   endBody();
   if (idleEntry_) core_.idleSessions.remove(*idleEntry_);
   if (streamEntry_) core_.streamSessions.remove(*streamEntry_);
@@ -44,17 +73,36 @@ Session::~Session() {
   --core_.connections;
 }
 
-void Session::start() {
-  beast::error_code ignored;
-  stream_.socket().set_option(tcp::no_delay(true), ignored);
+template <class Stream>
+void Session<Stream>::start() {
+  prepare(stream_);
   readHead();
 }
 
-void Session::closeLater(const std::shared_ptr<Session>& session) {
-  session->core_.post(session->stream_.get_executor(), [session] { session->close(); });
+template <class Stream>
+void Session<Stream>::closeLater() {
+  core_.post(stream_.get_executor(), [self = self()] { self->close(); });
 }
 
-void Session::readHead() {
+// The timer's wait holds no reference: a session that nothing else keeps is gone, deadline and
+// all. A wait that fired just as a new deadline was set finds that one still ahead, and returns.
+template <class Stream>
+void Session<Stream>::expireAfter(std::chrono::milliseconds limit) {
+  deadline_.expires_after(limit);
+  deadline_.async_wait([weak = weakSelf()](beast::error_code error) {
+    auto self = weak.lock();
+    if (error || !self || self->deadline_.expiry() > net::steady_timer::clock_type::now()) return;
+    self->close();
+  });
+}
+
+template <class Stream>
+void Session<Stream>::expireNever() {
+  deadline_.expires_at(net::steady_timer::time_point::max());
+}
+
+template <class Stream>
+void Session<Stream>::readHead() {
   core_.newParser(parser_);
   route_ = nullptr;
   request_ = {};
@@ -63,29 +111,30 @@ void Session::readHead() {
 }
 
 // Idle until a request begins: the first to go when the connections reach their cap.
-void Session::waitForRequest() {
-  idleEntry_ = core_.idleSessions.add(weak_from_this());
-  stream_.expires_after(core_.options.idleDeadline);
-  stream_.async_read_some(
-      buffer_.prepare(kFirstRead),
-      [self = shared_from_this()](beast::error_code error, std::size_t received) {
-        self->buffer_.commit(received);
-        const bool isStillIdle =
-            self->idleEntry_ && self->core_.idleSessions.remove(*self->idleEntry_);
-        self->idleEntry_.reset();
-        if (error || !isStillIdle) return self->close();  // gone, idle too long, or made room
-        self->readHeadBytes();
-      });
+template <class Stream>
+void Session<Stream>::waitForRequest() {
+  idleEntry_ = core_.idleSessions.add(weakSelf());
+  expireAfter(core_.options.idleDeadline);
+  stream_.async_read_some(buffer_.prepare(kFirstRead), [self = self()](beast::error_code error,
+                                                                       std::size_t received) {
+    self->buffer_.commit(received);
+    const bool isStillIdle = self->idleEntry_ && self->core_.idleSessions.remove(*self->idleEntry_);
+    self->idleEntry_.reset();
+    if (error || !isStillIdle) return self->close();  // gone, idle too long, or made room
+    self->readHeadBytes();
+  });
 }
 
-void Session::readHeadBytes() {
-  stream_.expires_after(core_.options.headDeadline);
+template <class Stream>
+void Session<Stream>::readHeadBytes() {
+  expireAfter(core_.options.headDeadline);
   http::async_read_header(
       stream_, buffer_, *parser_,
-      [self = shared_from_this()](beast::error_code error, std::size_t) { self->onHead(error); });
+      [self = self()](beast::error_code error, std::size_t) { self->onHead(error); });
 }
 
-void Session::onHead(beast::error_code error) {
+template <class Stream>
+void Session<Stream>::onHead(beast::error_code error) {
   const bool isDeclaredTooLarge = error == http::error::body_limit;
   if (error && !isDeclaredTooLarge) return refuseBroken(error);
   auto admission = core_.admit(parser_->get(), isDeclaredTooLarge);
@@ -101,9 +150,9 @@ void Session::onHead(beast::error_code error) {
   const auto expect = parser_->get().find(http::field::expect);
   if (expect != parser_->get().end() && equalsIgnoringCase(expect->value(), "100-continue")) {
     auto next = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
-    stream_.expires_after(core_.options.writeDeadline);
+    expireAfter(core_.options.writeDeadline);
     return http::async_write(stream_, *next,
-                             [self = shared_from_this(), next](beast::error_code e, std::size_t) {
+                             [self = self(), next](beast::error_code e, std::size_t) {
                                if (e) return self->close();
                                self->readBody();
                              });
@@ -112,35 +161,38 @@ void Session::onHead(beast::error_code error) {
 }
 
 // One deadline for the whole body, read piece by piece: each claims what it adds.
-void Session::readBody() {
+template <class Stream>
+void Session<Stream>::readBody() {
   bodyClaim_ = core_.newBodyClaim();
-  receivingEntry_ = core_.receivingBodies.add(weak_from_this(), bodyClaim_);
-  stream_.expires_after(core_.options.bodyDeadline);
+  receivingEntry_ = core_.receivingBodies.add(weakSelf(), bodyClaim_);
+  expireAfter(core_.options.bodyDeadline);
   readMoreBody();
 }
 
 // When the budget is full, the slowest bodies being received make room, one by one.
-bool Session::claimBody(std::size_t total) {
+template <class Stream>
+bool Session<Stream>::claimBody(std::size_t total) {
   while (!bodyClaim_->claimUpTo(total)) {
     if (bodyClaim_->isRevoked()) return false;  // this one was the slowest
     auto slowest =
         core_.receivingBodies.takeSlowest(receivingEntry_.value_or(0), core_.options.slowBodyAge);
     if (!slowest) return false;
-    closeLater(slowest);
+    slowest->closeLater();
   }
   return true;
 }
 
 // The body is answered or dropped: its bytes go back to the budget.
-void Session::endBody() {
+template <class Stream>
+void Session<Stream>::endBody() {
   if (receivingEntry_) core_.receivingBodies.remove(*std::exchange(receivingEntry_, std::nullopt));
   if (bodyClaim_) std::exchange(bodyClaim_, nullptr)->release();
 }
 
-void Session::readMoreBody() {
+template <class Stream>
+void Session<Stream>::readMoreBody() {
   http::async_read_some(
-      stream_, buffer_, *parser_,
-      [self = shared_from_this()](beast::error_code error, std::size_t) {
+      stream_, buffer_, *parser_, [self = self()](beast::error_code error, std::size_t) {
         if (error == http::error::body_limit)
           return self->refuse(self->core_.answers.error(413, self->route_->tooLargeMessage));
         if (error) return self->refuseBroken(error);
@@ -158,14 +210,16 @@ void Session::readMoreBody() {
 }
 
 // A head or body that cannot be parsed gets 400 (or 431); a timeout or a gone client, nothing.
-void Session::refuseBroken(beast::error_code error) {
+template <class Stream>
+void Session<Stream>::refuseBroken(beast::error_code error) {
   if (auto answer = core_.answerToBroken(error)) return refuse(std::move(*answer));
   close();
 }
 
+template <class Stream>
 template <class Work>
-void Session::onSession(const std::weak_ptr<HttpServer::Core>& core, std::weak_ptr<Session> weak,
-                        Work work) {
+void Session<Stream>::onSession(const std::weak_ptr<HttpServer::Core>& core,
+                                std::weak_ptr<Session> weak, Work work) {
   auto server = core.lock();
   if (!server) return;
   server->postToContext([weak = std::move(weak), work = std::move(work)]() mutable {
@@ -176,11 +230,12 @@ void Session::onSession(const std::weak_ptr<HttpServer::Core>& core, std::weak_p
   });
 }
 
-void Session::dispatch() {
-  stream_.expires_never();
+template <class Stream>
+void Session<Stream>::dispatch() {
+  expireNever();
   auto exchange = std::make_shared<Exchange>();
   std::weak_ptr<HttpServer::Core> core = core_.weak_from_this();
-  std::weak_ptr<Session> weak = weak_from_this();
+  std::weak_ptr<Session> weak = weakSelf();
   exchange->deliver = [core, weak](HttpServerResponse response) {
     onSession(core, weak, [response = std::move(response)](Session& self) mutable {
       self.answer(std::move(response));
@@ -192,7 +247,7 @@ void Session::dispatch() {
     if (server->eventStreams.fetch_add(1) >= server->options.maxEventStreams) {
       // The oldest stream makes room; a browser's EventSource comes back on its own.
       if (auto oldest = server->streamSessions.takeOldest()) {
-        closeLater(oldest);
+        oldest->closeLater();
       } else {
         --server->eventStreams;
         onSession(core, weak, [](Session& self) {
@@ -216,7 +271,7 @@ void Session::dispatch() {
     return std::make_shared<HttpEventStream>(sink);
   };
   answerTimer_.expires_after(core_.options.answerDeadline);
-  answerTimer_.async_wait([self = shared_from_this(), exchange](beast::error_code error) {
+  answerTimer_.async_wait([self = self(), exchange](beast::error_code error) {
     if (error || !exchange->claim()) return;
     self->answer(self->core_.answers.error(self->core_.options.answerDeadlineStatus,
                                            self->core_.options.answerDeadlineMessage));
@@ -228,7 +283,8 @@ void Session::dispatch() {
   }
 }
 
-void Session::answer(HttpServerResponse response) {
+template <class Stream>
+void Session<Stream>::answer(HttpServerResponse response) {
   answerTimer_.cancel();
   request_ = {};
   endBody();
@@ -236,7 +292,8 @@ void Session::answer(HttpServerResponse response) {
 }
 
 // Answers a request whose body was not read: the connection cannot carry another one.
-void Session::refuse(HttpServerResponse response) {
+template <class Stream>
+void Session<Stream>::refuse(HttpServerResponse response) {
   keepAlive_ = false;
   // What arrived of the body goes with its claim, not after the discarding.
   parser_.reset();
@@ -245,30 +302,31 @@ void Session::refuse(HttpServerResponse response) {
   write(toBeast(std::move(response), false), After::discardAndClose);
 }
 
-void Session::write(http::response<http::string_body> message, After after) {
+template <class Stream>
+void Session<Stream>::write(http::response<http::string_body> message, After after) {
   auto response = std::make_shared<http::response<http::string_body>>(std::move(message));
-  stream_.expires_after(core_.options.writeDeadline);
-  http::async_write(
-      stream_, *response,
-      [self = shared_from_this(), response, after](beast::error_code error, std::size_t) {
-        if (error) return self->close();
-        if (after == After::readNext) return self->readHead();
-        if (after == After::close) return self->close();
-        self->discardAndClose();
-      });
+  expireAfter(core_.options.writeDeadline);
+  http::async_write(stream_, *response,
+                    [self = self(), response, after](beast::error_code error, std::size_t) {
+                      if (error) return self->close();
+                      if (after == After::readNext) return self->readHead();
+                      if (after == After::close) return self->close();
+                      self->discardAndClose();
+                    });
 }
 
 // Half-closes, then reads and drops what the client still sends, for a bounded time and size.
-void Session::discardAndClose() {
-  beast::error_code ignored;
-  stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-  stream_.expires_after(kDiscardDeadline);
+template <class Stream>
+void Session<Stream>::discardAndClose() {
+  shutdownSend(stream_);
+  expireAfter(kDiscardDeadline);
   discard();
 }
 
-void Session::discard() {
+template <class Stream>
+void Session<Stream>::discard() {
   stream_.async_read_some(net::buffer(scratch_),
-                          [self = shared_from_this()](beast::error_code error, std::size_t n) {
+                          [self = self()](beast::error_code error, std::size_t n) {
                             self->discarded_ += n;
                             if (error || self->discarded_ > kMaxDiscardedBytes)
                               return self->close();
@@ -276,53 +334,55 @@ void Session::discard() {
                           });
 }
 
-void Session::close() {
-  beast::error_code ignored;
+template <class Stream>
+void Session<Stream>::close() {
+  expireNever();
   answerTimer_.cancel();
   keepAliveTimer_.cancel();
   if (idleEntry_) core_.idleSessions.remove(*std::exchange(idleEntry_, std::nullopt));
   if (streamEntry_) core_.streamSessions.remove(*std::exchange(streamEntry_, std::nullopt));
   if (sink_) sink_->close();
-  stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-  stream_.close();
+  shutdownAndClose(stream_);
 }
 
-void Session::beginStream(std::shared_ptr<EventStreamSink> sink) {
+template <class Stream>
+void Session<Stream>::beginStream(std::shared_ptr<EventStreamSink> sink) {
   answerTimer_.cancel();
   sink_ = std::move(sink);
-  streamEntry_ = core_.streamSessions.add(weak_from_this());
+  streamEntry_ = core_.streamSessions.add(weakSelf());
   auto head = std::make_shared<http::response<http::empty_body>>(http::status::ok, 11);
   head->set(http::field::content_type, "text/event-stream");
   head->set(http::field::cache_control, "no-cache");
   head->set("X-Accel-Buffering", "no");
   head->chunked(true);
   auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*head);
-  stream_.expires_after(core_.options.writeDeadline);
+  expireAfter(core_.options.writeDeadline);
   isWriting_ = true;
-  http::async_write_header(
-      stream_, *serializer,
-      [self = shared_from_this(), head, serializer](beast::error_code error, std::size_t) {
-        self->isWriting_ = false;
-        if (error) return self->close();
-        self->stream_.expires_never();
-        self->watchForClose();
-        self->keepAlive();
-        self->flushEvents();
-      });
+  http::async_write_header(stream_, *serializer,
+                           [self = self(), head, serializer](beast::error_code error, std::size_t) {
+                             self->isWriting_ = false;
+                             if (error) return self->close();
+                             self->expireNever();
+                             self->watchForClose();
+                             self->keepAlive();
+                             self->flushEvents();
+                           });
 }
 
 // A tab that closes shows up as the end of its connection; anything it sends is ignored.
-void Session::watchForClose() {
-  stream_.socket().async_read_some(
-      net::buffer(scratch_), [self = shared_from_this()](beast::error_code error, std::size_t) {
-        if (error) return self->close();
-        self->watchForClose();
-      });
+template <class Stream>
+void Session<Stream>::watchForClose() {
+  stream_.async_read_some(net::buffer(scratch_),
+                          [self = self()](beast::error_code error, std::size_t) {
+                            if (error) return self->close();
+                            self->watchForClose();
+                          });
 }
 
-void Session::keepAlive() {
+template <class Stream>
+void Session<Stream>::keepAlive() {
   keepAliveTimer_.expires_after(core_.options.eventKeepAlive);
-  keepAliveTimer_.async_wait([self = shared_from_this()](beast::error_code error) {
+  keepAliveTimer_.async_wait([self = self()](beast::error_code error) {
     if (error || !self->sink_) return;
     if (self->sink_->isIdle()) self->sink_->push(": keep-alive\n\n");
     self->keepAlive();
@@ -331,7 +391,8 @@ void Session::keepAlive() {
 
 // One message at a time, each within the write deadline: a client that stops reading is closed
 // and holds no more than what waits in its sink.
-void Session::flushEvents() {
+template <class Stream>
+void Session<Stream>::flushEvents() {
   if (isWriting_ || !sink_) return;
   auto next = sink_->take();
   if (!next) {
@@ -342,25 +403,29 @@ void Session::flushEvents() {
   }
   isWriting_ = true;
   auto message = std::make_shared<std::string>(std::move(*next));
-  stream_.expires_after(core_.options.writeDeadline);
+  expireAfter(core_.options.writeDeadline);
   net::async_write(stream_, http::make_chunk(net::buffer(*message)),
-                   [self = shared_from_this(), message](beast::error_code error, std::size_t) {
+                   [self = self(), message](beast::error_code error, std::size_t) {
                      self->isWriting_ = false;
                      if (error) return self->close();
-                     self->stream_.expires_never();
+                     self->expireNever();
                      self->flushEvents();
                    });
 }
 
 // The end of the chunked body, then the end of the connection.
-void Session::endStream() {
+template <class Stream>
+void Session<Stream>::endStream() {
   isWriting_ = true;
-  stream_.expires_after(core_.options.writeDeadline);
+  expireAfter(core_.options.writeDeadline);
   net::async_write(stream_, http::make_chunk_last(),
-                   [self = shared_from_this()](beast::error_code, std::size_t) {
+                   [self = self()](beast::error_code, std::size_t) {
                      self->isWriting_ = false;
                      self->close();
                    });
 }
+
+template class Session<tcp::socket>;
+template class Session<beast::test::stream>;
 
 }  // namespace lumeno::platform::detail

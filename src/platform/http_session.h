@@ -1,10 +1,13 @@
 #pragma once
 // One client connection of the server: requests one after another, or one event stream. Only the
 // server's own files include this.
+//
+// The same session serves a TCP socket and Beast's in-memory test stream (the fuzzers' connection),
+// so that what is fuzzed is what serves clients. It keeps its deadlines with a timer of its own.
 
 #include <array>
+#include <boost/beast/_experimental/test/stream.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <memory>
 #include <optional>
 
@@ -12,19 +15,24 @@
 
 namespace lumeno::platform::detail {
 
-class Session : public std::enable_shared_from_this<Session> {
+// `Stream`: tcp::socket or beast::test::stream, the two instantiated.
+template <class Stream>
+class Session final : public Connection, public std::enable_shared_from_this<Session<Stream>> {
  public:
-  Session(HttpServer::Core& core, tcp::socket socket);
-  ~Session();
+  Session(HttpServer::Core& core, Stream stream);
+  ~Session() override;
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
   void start();
-  // Closes the connection on its own executor: from the listener or another connection, when a
-  // cap is reached.
-  static void closeLater(const std::shared_ptr<Session>& session);
+  void closeLater() override;
 
  private:
+  std::shared_ptr<Session> self() { return this->shared_from_this(); }
+  std::weak_ptr<Session> weakSelf() { return this->weak_from_this(); }
+  // Closes the connection unless what follows (a head, a body, a write) is done within `limit`.
+  void expireAfter(std::chrono::milliseconds limit);
+  void expireNever();
   void readHead();
   void waitForRequest();
   void readHeadBytes();
@@ -56,7 +64,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void endStream();
 
   HttpServer::Core& core_;
-  beast::tcp_stream stream_;
+  Stream stream_;
+  net::steady_timer deadline_;
   beast::flat_buffer buffer_;
   std::optional<Parser> parser_;
   const HttpRoute* route_ = nullptr;

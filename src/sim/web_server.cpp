@@ -453,8 +453,8 @@ std::string WebServer::url() const {
   return "http://127.0.0.1:" + std::to_string(port());
 }
 
-void WebServer::answerBytes(std::string_view request, std::function<void(std::string)> onAnswer) {
-  state_->server->answerBytes(request, std::move(onAnswer));
+void WebServer::serveInMemory(std::string bytes, std::function<void(std::string)> onClosed) {
+  state_->server->serveInMemory(std::move(bytes), std::move(onClosed));
 }
 
 std::filesystem::path defaultWebRoot() {

@@ -14,7 +14,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "platform/error.h"
 #include "platform/run_loop.h"
@@ -60,9 +59,9 @@ class WebServer {
   int port() const;
   std::string url() const;
 
-  // Answers one raw request without a socket (fuzzing); see platform::HttpServer::answerBytes.
-  // Call after start(), on the main thread, and run the loop for the answer.
-  void answerBytes(std::string_view request, std::function<void(std::string)> onAnswer);
+  // Serves one client over an in-memory connection (fuzzing); see
+  // platform::HttpServer::serveInMemory. Call after start(), and run the main loop meanwhile.
+  void serveInMemory(std::string bytes, std::function<void(std::string)> onClosed);
 
  private:
   struct State;

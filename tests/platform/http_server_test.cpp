@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -514,7 +515,7 @@ TEST(HttpServerBindTest, ABusyPortFailsAndPortZeroIsReadBack) {
   EXPECT_FALSE(second.bind());
 }
 
-TEST(HttpServerAnswerBytesTest, AnswersWithoutASocket) {
+TEST(HttpServerInMemoryTest, ServesAClientThroughTheSessionWithoutASocket) {
   HttpServer server(
       {}, {{.method = "POST",
             .path = "/echo",
@@ -524,19 +525,42 @@ TEST(HttpServerAnswerBytesTest, AnswersWithoutASocket) {
                 },
             .maxBodyBytes = 8,
             .tooLargeMessage = "Too large."}});
-  ASSERT_TRUE(server.bind());
-  const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
-  std::vector<std::string> answers;
-  auto keep = [&](std::string answer) { answers.push_back(std::move(answer)); };
-  server.answerBytes("POST /echo HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n" +
-                         chunkedBody(1, 4, 'a'),
-                     keep);
-  server.answerBytes("POST /echo HTTP/1.1\r\n" + host + "Content-Length: 9\r\n\r\n123456789", keep);
-  server.answerBytes("POST /echo HTTP/1.1\r\n" + host + "Content-Length: 5\r\n\r\n1", keep);
-  ASSERT_EQ(answers.size(), 2u);  // the incomplete request gets no answer
-  EXPECT_TRUE(answers[0].starts_with("HTTP/1.1 200")) << answers[0];
-  EXPECT_TRUE(answers[0].ends_with("aaaa")) << answers[0];
-  EXPECT_TRUE(answers[1].starts_with("HTTP/1.1 413")) << answers[1];
+  ASSERT_TRUE(server.start());
+  const std::string post = "POST /echo HTTP/1.1\r\nHost: localhost\r\n";
+  // What the server sent until it closed the connection.
+  auto serve = [&](std::string bytes) {
+    auto closed = std::make_shared<std::promise<std::string>>();
+    auto sent = closed->get_future();
+    server.serveInMemory(std::move(bytes),
+                         [closed](std::string answer) { closed->set_value(std::move(answer)); });
+    if (sent.wait_for(5s) != std::future_status::ready) return std::string("(still open)");
+    return sent.get();
+  };
+  struct Case {
+    std::string request;
+    std::vector<std::string> answers;  // the status line and the body of each, in order
+  };
+  const std::vector<Case> cases = {
+      {post + "Transfer-Encoding: chunked\r\n\r\n" + chunkedBody(1, 4, 'a'), {"200 OK", "aaaa"}},
+      {post + "Content-Length: 9\r\n\r\n123456789", {"413 Payload Too Large", "Too large."}},
+      {post + "Content-Length: 5\r\n\r\n1", {}},  // cut short: no answer
+      {post + "Content-Length: 2\r\n\r\nab" + post + "Content-Length: 2\r\n\r\ncd",
+       {"200 OK", "ab", "200 OK", "cd"}},
+      {"NOT HTTP\r\n\r\n", {"400 Bad Request"}},
+  };
+  for (const auto& c : cases) {
+    const std::string sent = serve(c.request);
+    if (c.answers.empty()) {
+      EXPECT_EQ(sent, "");
+      continue;
+    }
+    EXPECT_TRUE(sent.starts_with("HTTP/1.1 ")) << sent;
+    std::size_t at = 0;
+    for (const auto& expected : c.answers) {
+      at = sent.find(expected, at);
+      ASSERT_NE(at, std::string::npos) << expected << " in " << sent;
+    }
+  }
 }
 
 }  // namespace
