@@ -1,22 +1,21 @@
-// Any bytes as one request to the completion proxy (head and body, no socket), answered by the
-// offline responder: nothing may crash, and every answer is a whole HTTP answer that is not a 500.
+// Any bytes as all that one client sends to the completion proxy, answered by the offline
+// responder: the proxy's real session reads them (head, body, keep-alive, pipelining) over an
+// in-memory connection. Nothing may crash or hang, and the proxy sends nothing but whole HTTP
+// answers, none a 500.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "platform/http_server.h"
 #include "proxy/completion_proxy.h"
+#include "support/http_answers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace lumeno;
   static auto proxy = proxy::CompletionProxy::start({});
   if (!proxy) __builtin_trap();
-  (*proxy)->server().answerBytes(
-      std::string_view(reinterpret_cast<const char*>(data), size), [](std::string answer) {
-        if (!answer.starts_with("HTTP/1.1 ") || answer.starts_with("HTTP/1.1 500"))
-          __builtin_trap();
-      });
+  fuzz::requireHttpAnswers(fuzz::serveInMemory(
+      (*proxy)->server(), std::string(reinterpret_cast<const char*>(data), size)));
   return 0;
 }

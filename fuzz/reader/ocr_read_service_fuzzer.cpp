@@ -1,16 +1,17 @@
-// Any bytes as one request to the read service (head and body, no socket): nothing may crash,
-// and every answer is a whole HTTP answer that is not a 500. Accepted images go to a reader that
+// Any bytes as all that one client sends to the read service: its real session reads them (head,
+// body, keep-alive, pipelining) over an in-memory connection. Nothing may crash or hang, and the
+// service sends nothing but whole HTTP answers, none a 500. Accepted images go to a reader that
 // refuses them at once: what is fuzzed here is the request handling, not the OCR.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "platform/http_server.h"
 #include "reader/memory_operation_store.h"
 #include "reader/ocr_read_service.h"
+#include "support/http_answers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace lumeno;
@@ -28,10 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!started->start()) __builtin_trap();
     return started;
   }();
-  service->server().answerBytes(
-      std::string_view(reinterpret_cast<const char*>(data), size), [](std::string answer) {
-        if (!answer.starts_with("HTTP/1.1 ") || answer.starts_with("HTTP/1.1 500"))
-          __builtin_trap();
-      });
+  fuzz::requireHttpAnswers(fuzz::serveInMemory(
+      service->server(), std::string(reinterpret_cast<const char*>(data), size)));
   return 0;
 }

@@ -1,15 +1,20 @@
-// Any bytes as one request to the simulator's web server (head and body, no socket), with a small
-// phone behind it on this thread's main loop: nothing may crash, every request that gets an answer
-// gets a whole HTTP answer that is not a 500, and the phone sees only well-formed calls.
+// Any bytes as all that one client sends to the simulator's web server, with a small phone behind
+// it on this thread's main loop: the server's real session reads them (pages, frames, event
+// streams, keep-alive, pipelining) over an in-memory connection. Nothing may crash or hang, the
+// server sends nothing but whole HTTP answers, none a 500, and the phone sees only well-formed
+// calls.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/run_loop.h"
 #include "platform/unicode_text.h"
 #include "sim/web_server.h"
+#include "support/http_answers.h"
 
 namespace {
 
@@ -72,11 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!started->start(phone)) __builtin_trap();
     return started;
   }();
-  server->answerBytes(std::string_view(reinterpret_cast<const char*>(data), size),
-                      [](std::string answer) {
-                        if (!answer.starts_with("HTTP/1.1 ") || answer.starts_with("HTTP/1.1 500"))
-                          __builtin_trap();
-                      });
-  loop.runUntilIdle();
+  // The phone answers on this thread's loop: it runs until the server closes the connection.
+  std::optional<std::string> sent;
+  server->serveInMemory(
+      std::string(reinterpret_cast<const char*>(data), size),
+      [&sent, poster = loop.poster()](std::string answer) {
+        poster.post([&sent, answer = std::move(answer)]() mutable { sent = std::move(answer); });
+      });
+  if (!loop.runUntil([&] { return sent.has_value(); }, std::chrono::minutes(1))) __builtin_trap();
+  fuzz::requireHttpAnswers(*sent);
   return 0;
 }
