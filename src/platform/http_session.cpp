@@ -39,6 +39,16 @@ void shutdownSend(beast::test::stream& stream) {
   stream.close();
 }
 
+// Empty when it is unknown, or there is no socket.
+std::string peerAddress(const tcp::socket& socket) {
+  beast::error_code error;
+  const auto peer = socket.remote_endpoint(error);
+  return error ? "" : peer.address().to_string();
+}
+std::string peerAddress(const beast::test::stream&) {
+  return "";
+}
+
 void shutdownAndClose(tcp::socket& socket) {
   beast::error_code ignored;
   socket.shutdown(tcp::socket::shutdown_both, ignored);
@@ -141,9 +151,7 @@ void Session<Stream>::onHead(beast::error_code error) {
   if (admission.refusal) return refuse(std::move(*admission.refusal));
   route_ = admission.route;
   request_ = std::move(admission.request);
-  beast::error_code peerError;
-  const auto peer = stream_.socket().remote_endpoint(peerError);
-  if (!peerError) request_.peerAddress = peer.address().to_string();
+  request_.peerAddress = peerAddress(stream_);
   keepAlive_ = parser_->get().keep_alive();
   if (parser_->is_done()) return dispatch();
   parser_->body_limit(route_->maxBodyBytes);
