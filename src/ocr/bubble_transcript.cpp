@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 
@@ -84,17 +85,23 @@ std::vector<PlacedLine> placeLines(const Page& page, const std::vector<ChatBubbl
   return placed;
 }
 
+// A line of the text's own face that lacks tall and descending letters ("toast", "on it!") is as
+// short as a smaller face; it starts where the text lines above it start, a time or "Edited"
+// further right.
 bool isSmallerFaceAtFoot(const std::vector<PlacedLine>& lines, std::size_t index) {
   const ChatBubble* bubble = lines[index].bubble;
-  std::int64_t tallest = 0;
+  std::int64_t tallest = 0, textLeft = INT64_MAX;
   const PlacedLine* last = nullptr;
   for (const PlacedLine& line : lines) {
     if (line.bubble != bubble) continue;
     tallest = std::max(tallest, line.box.bottom - line.box.top);
+    if (&line != &lines[index]) textLeft = std::min(textLeft, line.box.left);
     if (last == nullptr || line.box.bottom > last->box.bottom) last = &line;
   }
   const Box& box = lines[index].box;
-  return last == &lines[index] && (box.bottom - box.top) * 100 <= tallest * kSmallerFacePercent;
+  const bool startsWithText = std::abs(box.left - textLeft) * 2 <= tallest;
+  return last == &lines[index] && !startsWithText &&
+         (box.bottom - box.top) * 100 <= tallest * kSmallerFacePercent;
 }
 
 using Colour = std::array<std::uint8_t, 3>;

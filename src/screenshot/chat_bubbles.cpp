@@ -20,7 +20,7 @@ constexpr int kNarrowestPercent = 8;
 constexpr int kLowestPercent = 3;
 // Below this width a surface nearly as tall as wide, or taller, is a key, an avatar, a button or
 // a bubble of one short word: it is a bubble only when it wears the colour of the page's other
-// bubbles and no like surface stands beside it (keys come in rows).
+// bubbles.
 constexpr int kSquarePercent = 20;
 constexpr int kSquareAspectPercent = 80;
 // At least this share (percent) of a bubble's box is its own colour: rounded corners and the text
@@ -50,6 +50,8 @@ constexpr int kCornerPercent = 4;
 
 // A pale bubble on white lies a dozen steps from it; compression noise on a flat colour within 4.
 constexpr SurfaceTolerance kBubbleTolerance{.step = 4, .spread = 8};
+// A white bubble on a page half as far from white is told apart only this finely.
+constexpr SurfaceTolerance kPaleBubbleTolerance{.step = 3, .spread = 4};
 
 int colourDistance(const Colour& a, const Colour& b) {
   return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
@@ -264,28 +266,28 @@ void mergeBands(std::vector<Found>& found, const std::vector<Surface>& surfaces,
   }
 }
 
-// A small bubble wears the colour of a bubble that is not small, and stands alone on its rows:
-// keys of a keyboard stand in rows of like keys.
-bool isSmallBubble(const Found& small, const std::vector<Found>& found,
-                   const std::vector<Surface>& surfaces, int screenWidth) {
-  const bool wearsBubbleColour = std::any_of(found.begin(), found.end(), [&](const Found& other) {
-    return !other.isSmall && colourDistance(other.colour, small.colour) <= kSameColour;
-  });
-  if (!wearsBubbleColour) return false;
+// Keys of a keyboard stand in rows of like keys; a bubble stands alone on its rows.
+bool standsAlone(const Found& bubble, const std::vector<Surface>& surfaces, int screenWidth) {
   const int tolerance = std::max(2, screenWidth / 100);
   return std::none_of(surfaces.begin(), surfaces.end(), [&](const Surface& surface) {
     const bool isBeside =
-        surface.box.right <= small.box.left || surface.box.left >= small.box.right;
-    return isBeside && std::abs(surface.box.top - small.box.top) <= tolerance &&
-           std::abs(surface.box.bottom - small.box.bottom) <= tolerance &&
-           colourDistance(surface.colour, small.colour) <= kSameColour;
+        surface.box.right <= bubble.box.left || surface.box.left >= bubble.box.right;
+    return isBeside && std::abs(surface.box.top - bubble.box.top) <= tolerance &&
+           std::abs(surface.box.bottom - bubble.box.bottom) <= tolerance &&
+           colourDistance(surface.colour, bubble.colour) <= kSameColour;
   });
 }
 
-}  // namespace
+// A small bubble wears the colour of a bubble that is not small.
+bool wearsBubbleColour(const Found& small, const std::vector<Found>& found) {
+  return std::any_of(found.begin(), found.end(), [&](const Found& other) {
+    return !other.isSmall && colourDistance(other.colour, small.colour) <= kSameColour;
+  });
+}
 
-std::vector<ChatBubble> findChatBubbles(const RgbImage& image) {
-  const std::vector<Surface> surfaces = findSurfaces(image, kBubbleTolerance);
+// The bubbles that the surfaces found at one tolerance show, their sides not yet decided.
+std::vector<ChatBubble> bubblesAt(const RgbImage& image, SurfaceTolerance tolerance) {
+  const std::vector<Surface> surfaces = findSurfaces(image, tolerance);
   const std::vector<Candidate> all = candidates(surfaces);
   std::vector<std::pair<const Candidate*, Shape>> shaped;
   for (const Candidate& candidate : all) {
@@ -319,7 +321,8 @@ std::vector<ChatBubble> findChatBubbles(const RgbImage& image) {
   mergeBands(found, surfaces, image.width);
   std::vector<ChatBubble> bubbles;
   for (const Found& bubble : found) {
-    if (bubble.isSmall && !isSmallBubble(bubble, found, surfaces, image.width)) continue;
+    if (bubble.isSmall && !wearsBubbleColour(bubble, found)) continue;
+    if (!standsAlone(bubble, surfaces, image.width)) continue;
     ChatBubble& added = bubbles.emplace_back(ChatBubble{bubble.box,
                                                         bubble.colour,
                                                         BubbleSide::left,
@@ -330,6 +333,24 @@ std::vector<ChatBubble> findChatBubbles(const RgbImage& image) {
       if (!isOwnSurface(bubble, surface) && contains(bubble.box, surface.box))
         added.insets.push_back(surface.box);
     }
+  }
+  return bubbles;
+}
+
+bool overlaps(const PixelBox& a, const PixelBox& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+}  // namespace
+
+std::vector<ChatBubble> findChatBubbles(const RgbImage& image) {
+  std::vector<ChatBubble> bubbles = bubblesAt(image, kBubbleTolerance);
+  // White bubbles on a page a few steps greyer are one surface with it at that tolerance, and
+  // noisy or shaded bubbles break up at a finer one: what only the finer finds is added.
+  for (ChatBubble& pale : bubblesAt(image, kPaleBubbleTolerance)) {
+    const bool isNew = std::none_of(bubbles.begin(), bubbles.end(),
+                                    [&](const ChatBubble& b) { return overlaps(b.box, pale.box); });
+    if (isNew) bubbles.push_back(std::move(pale));
   }
   decideSides(bubbles, image.width);
   std::sort(bubbles.begin(), bubbles.end(), [](const ChatBubble& a, const ChatBubble& b) {

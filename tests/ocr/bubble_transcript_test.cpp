@@ -90,20 +90,23 @@ TEST(BubbleTranscript, TimesAndSmallerFacesInsideABubbleAreLeftOut) {
             (Lines{"guy: Hi! How are you?", "girl: Good, you?"}));
 }
 
-// A last line without tall or descending letters ("on it!") is shorter than the lines above it,
-// though of the same face; a smaller face is shorter still.
+// A last line without tall or descending letters ("on it!", "toast") is shorter than the lines
+// above it, though of the same face, and starts where they start; a smaller face at the foot
+// ("Edited") starts further right.
 TEST(BubbleTranscript, ALastLineOfTheSameFaceIsKept) {
   struct Case {
-    std::int64_t height;
+    std::int64_t left, height;
     Lines expected;
   };
-  for (const Case& c : {Case{15, {"guy: Please try and give", "guy: on it!"}},
-                        Case{12, {"guy: Please try and give"}}}) {
+  const Lines both = {"guy: Please try and give", "guy: on it!"};
+  for (const Case& c :
+       {Case{192, 15, both}, Case{194, 12, both}, Case{320, 12, {"guy: Please try and give"}}}) {
     const auto result = resultWith({{
         {"Please try and give", 192, 144, 372, 164},
-        {"on it!", 192, 168, 250, 168 + c.height},
+        {"on it!", c.left, 168, c.left + 50, 168 + c.height},
     }});
-    EXPECT_EQ(buildBubbleTranscript(result, kWidth, kChat), c.expected) << c.height;
+    EXPECT_EQ(buildBubbleTranscript(result, kWidth, kChat), c.expected)
+        << c.left << " " << c.height;
   }
 }
 

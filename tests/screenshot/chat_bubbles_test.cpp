@@ -59,6 +59,27 @@ TEST(ChatBubbles, APaleBubbleOnWhiteIsFound) {
   EXPECT_EQ(bubbles[0].side, BubbleSide::left);
 }
 
+// White bubbles on a page only a few steps greyer, their edges smoothed into it as a screenshot's
+// are, beside his blue ones.
+TEST(ChatBubbles, AWhiteBubbleOnAPaleGreyPageIsFound) {
+  constexpr Colour kPaleGrey{248, 249, 250};
+  Canvas canvas(kWidth, 640, kPaleGrey);
+  canvas.fill({0, 0, kWidth, 60}, kWhite);
+  for (PixelBox box : {PixelBox{16, 80, 220, 124}, PixelBox{16, 200, 260, 244}}) {
+    canvas.fill({box.left - 2, box.top - 2, box.right + 2, box.bottom + 2}, {251, 252, 252});
+    canvas.fill({box.left - 1, box.top - 1, box.right + 1, box.bottom + 1}, {253, 254, 254});
+    bubble(canvas, box, kWhite, kBlack);
+  }
+  bubble(canvas, {180, 140, 384, 184}, kBlue, kWhite);
+  const auto bubbles = findChatBubbles(canvas.image());
+  ASSERT_EQ(bubbles.size(), 3u);
+  for (std::size_t hers : {0u, 2u}) {
+    EXPECT_EQ(bubbles[hers].side, BubbleSide::left);
+    EXPECT_NEAR(bubbles[hers].box.left, 16, 2);
+    EXPECT_NEAR(bubbles[hers].box.bottom, hers == 0 ? 124 : 244, 2);
+  }
+}
+
 // A bubble nearly as wide as the screen leans on neither side: it wears his colour or hers.
 TEST(ChatBubbles, ANearlyFullWidthBubbleIsToldByItsColour) {
   struct Case {
@@ -173,6 +194,12 @@ TEST(ChatBubbles, KeysAvatarsBarsAndPlainTextAreNoBubbles) {
   for (int key = 0; key < 10; ++key) {
     canvas.fill({6 + 39 * key, 460, 40 + 39 * key, 506}, kWhite);
     canvas.strokes(20 + 39 * key, 473, 1, kBlack);
+  }
+  // The bottom row: "123", the space bar, and "return", which is as wide as a short bubble.
+  for (PixelBox key :
+       {PixelBox{6, 560, 60, 606}, PixelBox{70, 560, 290, 606}, PixelBox{300, 560, 394, 606}}) {
+    canvas.fill(key, kWhite);
+    canvas.strokes(key.left + 12, 573, 3, kBlack);
   }
   EXPECT_TRUE(findChatBubbles(canvas.image()).empty());
 }
