@@ -81,12 +81,14 @@ void MenuView::generate(std::optional<HostReplacement> replacement) {
 
 void MenuView::applyCompletionResult(platform::Result<std::vector<std::string>> outcome,
                                      std::optional<HostReplacement> replacement) {
+  isLoading_ = false;
+  // What the user typed while the request loaded counts now: the last write is given up.
+  noticeHostChange();
   if (!outcome) {
     // Text that cannot be sent is the user's to fix, not the server's fault.
     const bool isUnsendable = outcome.error() == completion::invalidTextError();
     textToCopy_ = isUnsendable ? outcome.error().description : std::string(kServerErrorText);
     showFailureCaption_ = true;
-    isLoading_ = false;
     platform::consoleLog("Error: " + outcome.error().description);
     if (replacement) restoreHostText(*replacement);
     invalidate();
@@ -104,7 +106,6 @@ void MenuView::applyCompletionResult(platform::Result<std::vector<std::string>> 
   } else {
     writeAnswer(std::move(choices), std::move(replacement));
   }
-  isLoading_ = false;
   invalidate();
 }
 

@@ -113,6 +113,8 @@ void MenuView::endStream(const std::optional<platform::Error>& failure) {
   // Quotes held back at the end close the answer: they go, so nothing is left to write.
   if (std::string rest = stream.answer.finish(); !rest.empty()) writeStreamText(stream, rest);
   isLoading_ = false;
+  // What the user typed while the answer loaded counts now: the last write is given up.
+  noticeHostChange();
   if (failure) {
     // Text that cannot be sent is the user's to fix, not the server's fault.
     const bool isUnsendable = *failure == completion::invalidTextError();

@@ -26,6 +26,7 @@ struct ScriptedReply {
   std::string body;
   std::string contentType = "application/json";
   bool isHanging = false;    // never answer
+  bool isHeld = false;       // answer only once release() is called
   httplib::Headers headers;  // extra response header fields
   // When not empty, the body is sent in these pieces instead, chunked, each after its pause; with
   // `isCutAfterPieces` the connection then closes without the end of the chunked body.
@@ -116,6 +117,13 @@ class ScriptedHttpServer {
     for (int i = 0; i < times; ++i) replies_.push_back(reply);
   }
 
+  // Lets the held replies answer.
+  void release() {
+    std::lock_guard lock(mutex_);
+    isReleased_ = true;
+    released_.notify_all();
+  }
+
   int port() const { return port_; }
   std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
@@ -143,10 +151,12 @@ class ScriptedHttpServer {
       reply = replies_.front();
       replies_.pop_front();
     }
-    if (reply.isHanging) {
-      released_.wait(lock, [&] { return isClosing_; });
-      response.status = 503;
-      return;
+    if (reply.isHanging || reply.isHeld) {
+      released_.wait(lock, [&] { return isClosing_ || (reply.isHeld && isReleased_); });
+      if (isClosing_) {
+        response.status = 503;
+        return;
+      }
     }
     response.status = reply.status;
     for (const auto& [name, value] : reply.headers) response.set_header(name, value);
@@ -176,6 +186,7 @@ class ScriptedHttpServer {
   std::deque<ScriptedReply> replies_;
   std::vector<ReceivedRequest> requests_;
   bool isClosing_ = false;
+  bool isReleased_ = false;
 };
 
 }  // namespace lumeno::testing

@@ -201,6 +201,47 @@ TEST(MenuWritingTest, UndoGoesAwayWhenTheUserTypes) {
   EXPECT_EQ(harness.field.text(), "Hi Roses");
 }
 
+// The user types while a later request loads; it fails and writes nothing. Undo would take the
+// typed text with the old answer: it is given up, and deleting the typing does not bring it back.
+TEST(MenuWritingTest, TextTypedWhileALaterRequestFailsEndsUndo) {
+  for (const bool isStreamed : {false, true}) {
+    SCOPED_TRACE(isStreamed ? "answers as they are written" : "whole answers");
+    MenuHarness harness({testing::sampleRoot()}, "Hi");
+    ASSERT_TRUE(harness.settings().setShowAnswersAsWritten(isStreamed));
+    harness.completionServer.enqueue(answer("Roses"));
+    typeDetails(harness, "Poem with her name", "Anna");
+    ASSERT_TRUE(harness.settle());
+    ASSERT_EQ(harness.field.text(), "Hi Roses");
+    ASSERT_TRUE(harness.isOnScreen("undo"));
+
+    ScriptedReply failing = ScriptedReply::with(500, "oops", "text/plain");
+    failing.isHeld = true;
+    harness.completionServer.enqueue(failing, 4);
+    harness.tap("back");
+    typeDetails(harness, "Poem with her name", "Bob");
+    ASSERT_TRUE(harness.completionServer.waitForRequests(2));
+    ASSERT_TRUE(harness.menu->isLoading());
+    harness.view->renderNow();
+    EXPECT_FALSE(harness.isOnScreen("undo")) << "the answer being loaded would not go with it";
+    harness.field.insertText("!");
+    harness.loop.runUntilIdle();
+    harness.completionServer.release();
+    ASSERT_TRUE(harness.settle());
+    harness.view->renderNow();
+    ASSERT_TRUE(harness.menu->showFailureCaption());
+    EXPECT_FALSE(harness.isOnScreen("undo"));
+    harness.menu->undo();
+    EXPECT_EQ(harness.field.text(), "Hi Roses!");
+
+    harness.field.deleteBackward();
+    harness.loop.runUntilIdle();
+    harness.view->renderNow();
+    EXPECT_FALSE(harness.isOnScreen("undo"));
+    harness.menu->undo();
+    EXPECT_EQ(harness.field.text(), "Hi Roses");
+  }
+}
+
 TEST(MenuWritingTest, UndoAfterImproveStaysBesideThePageListForAMoment) {
   MenuHarness harness({testing::sampleRoot()}, "i has a cat");
   harness.completionServer.enqueue(answer("I have a cat."));
