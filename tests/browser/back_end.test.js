@@ -77,3 +77,49 @@ test("a server chosen on the AI back end page answers Test and then the keyboard
   assert.equal((await phone.page.content()).includes(kKey), false, "the page never shows the key");
   assert.equal(phone.serverOutput().includes(kKey), false, "lumeno serve never prints the key");
 });
+
+// A server that quotes the key it was sent, in an error and in an answer: the page is shown it
+// masked, in the field's frames and in the console lines ("CURRENT TEXT: ..."), and lumeno serve
+// prints it masked too.
+test("a key that the server echoes back is masked in every frame and console line", async () => {
+  const echoed = (request) => request.headers.authorization;
+  const refusal = (request) => ({
+    status: 401,
+    body: JSON.stringify({ error: { message: `Incorrect API key provided: ${echoed(request)}` } }),
+  });
+  const answer = (request) => ({
+    status: 200,
+    body: JSON.stringify({
+      id: "chatcmpl-echo", object: "chat.completion", created: 1, model: "recorded",
+      usage: { total_tokens: 1 },
+      choices: [{ index: 0, message: { role: "assistant", content: `Sent with ${echoed(request)}` },
+                  finish_reason: "stop" }],
+    }),
+  });
+  let isRefusing = true;  // until the first request has failed, however often it was tried
+  const reply = (request) => (isRefusing ? refusal(request) : answer(request));
+  upstream = await RecordingUpstream.start(Array(20).fill(reply));
+  phone = await Phone.open({
+    args: ["--verbose"],
+    env: { LUMENO_UPSTREAM_URL: upstream.url, LUMENO_UPSTREAM_KEY: kKey },
+  });
+  await phone.recordEvents();
+  const poem = ["Openers", "Craft a poem", "Use her name in a poem"];
+  for (const title of poem) await phone.tap(title);
+  await phone.tap("Enter details manually");
+  await phone.page.keyboard.type("Emma");
+  await phone.waitForFieldText("Emma");
+  await phone.tapAction("#send");
+  await phone.waitForText("Server error has occurred.");
+  isRefusing = false;
+  await phone.tap("Repeat Request");
+  await phone.waitForHostText((text) => text.startsWith("Sent with Bearer"));
+  await phone.waitForConsole("Sent with Bearer ••••");
+  assert.equal(upstream.requests.at(-1).headers.authorization, `Bearer ${kKey}`);
+
+  const events = await phone.recordedEvents();
+  assert.match(events, /Sent with Bearer ••••/, "the recording saw the answer's frames");
+  assert.equal(events.includes(kKey), false, "no event the page receives holds the key");
+  assert.equal((await phone.page.content()).includes(kKey), false, "the page never shows the key");
+  assert.equal(phone.serverOutput().includes(kKey), false, "lumeno serve never prints the key");
+});

@@ -1,6 +1,7 @@
 // An OpenAI-compatible server on a free loopback port that records every request and answers
 // chat completions with the texts a test gives it, in order: one completion per entry, each entry
-// a text (one choice) or a list of texts (one choice each).
+// a text (one choice), a list of texts (one choice each), or a function of the request that gives
+// the answer's status and body itself.
 
 import http from "node:http";
 
@@ -26,6 +27,12 @@ export class RecordingUpstream {
     if (next === undefined) {
       response.writeHead(500, { "Content-Type": "application/json" });
       response.end(JSON.stringify({ error: { message: "no answer was scripted" } }));
+      return;
+    }
+    if (typeof next === "function") {
+      const { status, body: answer } = next(request);
+      response.writeHead(status, { "Content-Type": "application/json" });
+      response.end(answer);
       return;
     }
     const texts = Array.isArray(next) ? next : [next];
