@@ -1,11 +1,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -15,66 +10,25 @@
 #include "fakes/redis_server.h"
 #include "fakes/scoped_environment.h"
 #include "fakes/unused_loopback_port.h"
-
-extern char** environ;
+#include "lumeno_child.h"
 
 namespace lumeno::cli {
 namespace {
 
-// `lumeno services` as its own process, its standard output and error read line by line.
-class ServicesProcess {
+// `lumeno services ARGUMENTS...`, its output and errors read line by line.
+class ServicesProcess : public testing::LumenoChild {
  public:
-  explicit ServicesProcess(std::vector<std::string> arguments) {
-    int output[2];
-    if (pipe(output) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, output[0]);
-    arguments.insert(arguments.begin(), {LUMENO_BINARY_DIR "/lumeno", "services"});
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(output[1]);
-    lines_ = fdopen(output[0], "r");
-  }
-  ~ServicesProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (lines_) fclose(lines_);
-  }
-
-  std::string line() {
-    char text[1024] = {};
-    if (!fgets(text, sizeof text, lines_)) return "";
-    return text;
-  }
+  explicit ServicesProcess(std::vector<std::string> arguments)
+      : LumenoChild([&] {
+          arguments.insert(arguments.begin(), "services");
+          return arguments;
+        }()) {}
   // The port of "http://127.0.0.1:PORT" in `text`.
   static int portIn(const std::string& text) {
     const std::string base = "http://127.0.0.1:";
     const auto at = text.find(base);
     return at == std::string::npos ? 0 : std::stoi(text.substr(at + base.size()));
   }
-  // Sends SIGTERM and returns the exit code (-1 when it did not exit normally).
-  int terminate() {
-    kill(pid_, SIGTERM);
-    return waitForExit();
-  }
-  int waitForExit() {
-    int status = 0;
-    if (waitpid(pid_, &status, 0) != pid_) return -1;
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  FILE* lines_ = nullptr;
 };
 
 TEST(ServicesCommandTest, ServesUntilTerminated) {

@@ -1,14 +1,17 @@
 #pragma once
 // One TCP connection to a loopback server that sends bytes exactly as given: broken heads, chunked
-// bodies, requests that stop half-way. Reads wait at most 20 seconds, so a broken server fails a
-// test instead of hanging it.
+// bodies, requests that stop half-way. Each read gives up after 10 seconds in all, even while the
+// server keeps sending (an event stream's keep-alive comments), so a broken server fails a test in
+// seconds instead of hanging it.
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -58,6 +61,7 @@ class RawHttpConnection {
 
   // Everything the server sends until it closes the connection (or 20 s pass without a byte).
   std::string readUntilClosed() {
+    startRead();
     std::string received;
     while (readSome(received)) {
     }
@@ -66,6 +70,7 @@ class RawHttpConnection {
 
   // Reads until `text` has arrived; what arrived, or everything until the connection ended.
   std::string readUntil(std::string_view text) {
+    startRead();
     while (received_.find(text) == std::string::npos && readSome(received_)) {
     }
     return received_;
@@ -73,7 +78,7 @@ class RawHttpConnection {
 
   // One answer with a Content-Length body, its head and body as sent.
   std::string readAnswer() {
-    readUntil("\r\n\r\n");
+    readUntil("\r\n\r\n");  // starts the read's time
     const std::size_t headEnd = received_.find("\r\n\r\n");
     if (headEnd == std::string::npos) return std::exchange(received_, {});
     std::size_t length = 0;
@@ -93,7 +98,16 @@ class RawHttpConnection {
   }
 
  private:
+  static constexpr std::chrono::seconds kReadDeadline{10};
+
+  void startRead() { deadline_ = std::chrono::steady_clock::now() + kReadDeadline; }
+
+  // False when the connection ended or the read's deadline passed.
   bool readSome(std::string& into) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline_ - std::chrono::steady_clock::now());
+    pollfd ready{.fd = fd_, .events = POLLIN, .revents = 0};
+    if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) return false;
     char buffer[65536];
     const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
     if (n <= 0) return false;
@@ -108,6 +122,7 @@ class RawHttpConnection {
 
   int fd_;
   bool isConnected_ = false;
+  std::chrono::steady_clock::time_point deadline_;
   std::string received_;
 };
 
