@@ -23,6 +23,7 @@ class PictureFinder {
       : image_(image),
         width_(image.width),
         height_(image.height),
+        surfaces_(surfaces),
         labels_(surfaces.regionOf),
         regions_(surfaces.regions),
         glyphOf_(glyphs.glyphOf),
@@ -111,10 +112,14 @@ class PictureFinder {
     const int cell = std::max(4, 2 * typicalHeight_);
     const int columns = (width_ + cell - 1) / cell, rows = (height_ + cell - 1) / cell;
     std::vector<int> busy(std::size_t(columns) * rows, 0);
+    const std::vector<std::uint8_t> isSurface = surfaceFlags(surfaces_);
     for (int y = 0; y < height_; ++y) {
-      for (int x = 0; x < width_; ++x)
-        busy[std::size_t(y / cell) * columns + x / cell] +=
-            !regions_[labels_[y * width_ + x]].isSurface;
+      const int* labels = labels_.data() + std::size_t(y) * width_;
+      int* counts = busy.data() + std::size_t(y / cell) * columns;
+      for (int column = 0; column < columns; ++column) {
+        for (int x = column * cell; x < std::min(width_, (column + 1) * cell); ++x)
+          counts[column] += !isSurface[labels[x]];
+      }
     }
     for (int& count : busy) count = count * 100 >= cell * cell * kBusyPercent ? 1 : 0;
     std::vector<int> stack;
@@ -148,6 +153,7 @@ class PictureFinder {
   const RgbImage& image_;
   int width_;
   int height_;
+  const SurfaceMap& surfaces_;
   const std::vector<int>& labels_;
   const std::vector<Region>& regions_;
   const std::vector<int>& glyphOf_;

@@ -32,4 +32,8 @@ inline int channelDistance(const std::uint8_t* a, const std::uint8_t* b) {
   return most > blue ? most : blue;
 }
 
+inline bool isSameColour(const std::uint8_t* a, const std::uint8_t* b) {
+  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
 }  // namespace lumeno::screenshot

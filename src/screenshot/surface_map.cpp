@@ -16,6 +16,21 @@ constexpr int kPlaneStep = 24;
 // Two surfaces linked by this many smooth paths through small regions are bands of one gradient.
 constexpr std::size_t kMinBridges = 3;
 
+// Sorts pairs of region numbers (each below `regions`) and drops repeats: by the first of each
+// pair into buckets, then each small bucket by the second. A screenshot has tens of thousands.
+void sortUnique(std::vector<std::pair<int, int>>& pairs, std::size_t regions) {
+  std::vector<int> bucketStart(regions + 1, 0);
+  for (const auto& pair : pairs) ++bucketStart[std::size_t(pair.first) + 1];
+  std::partial_sum(bucketStart.begin(), bucketStart.end(), bucketStart.begin());
+  std::vector<std::pair<int, int>> sorted(pairs.size());
+  std::vector<int> next(bucketStart.begin(), bucketStart.end() - 1);
+  for (const auto& pair : pairs) sorted[std::size_t(next[std::size_t(pair.first)]++)] = pair;
+  for (std::size_t r = 0; r < regions; ++r)
+    std::sort(sorted.begin() + bucketStart[r], sorted.begin() + bucketStart[r + 1]);
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  pairs = std::move(sorted);
+}
+
 class SurfaceMapper {
  public:
   SurfaceMapper(const RgbImage& image, SurfaceTolerance tolerance)
@@ -45,8 +60,11 @@ class SurfaceMapper {
   bool labelRegions() {
     std::fill(map_.regionOf.begin(), map_.regionOf.end(), -1);
     const std::size_t mostRegions = map_.regionOf.size() / 2 + 1;
-    for (int seed = 0; seed < int(map_.regionOf.size()); ++seed) {
-      if (map_.regionOf[seed] < 0 && isFlat(seed)) grow(seed);
+    // Pixels on the image's border are never flat.
+    for (int y = 1; y + 1 < height_; ++y) {
+      for (int x = 1, i = y * width_ + 1; x + 1 < width_; ++x, ++i) {
+        if (map_.regionOf[i] < 0 && isFlat(i)) grow(i);
+      }
     }
     for (int seed = 0; seed < int(map_.regionOf.size()) && map_.regions.size() <= mostRegions;
          ++seed) {
@@ -55,40 +73,72 @@ class SurfaceMapper {
     return map_.regions.size() <= mostRegions;
   }
 
+  // Whether pixel i, off the image's border, has the colour of its four neighbours.
   bool isFlat(int i) const {
-    const int x = i % width_, y = i / width_;
-    if (x == 0 || y == 0 || x + 1 == width_ || y + 1 == height_) return false;
-    for (int n : {i - 1, i + 1, i - width_, i + width_}) {
-      if (channelDistance(pixel(i), pixel(n)) > kFlatNoise) return false;
-    }
-    return true;
+    const std::uint8_t* here = pixel(i);
+    const auto isNear = [&](int n) {
+      return isSameColour(here, pixel(n)) || channelDistance(here, pixel(n)) <= kFlatNoise;
+    };
+    return isNear(i - 1) && isNear(i + 1) && isNear(i - width_) && isNear(i + width_);
   }
 
+  // Grows the region of `seed` a row's run at a time: each run is stretched left and right as far
+  // as its pixels join, and from the run, the rows above and below are entered wherever a pixel
+  // joins the one beside it in the run. Of neighbouring pixels there that join each other too,
+  // only the first is queued: stretching its run takes the others.
   void grow(int seed) {
     const int label = int(map_.regions.size());
     Region& region = map_.regions.emplace_back();
     const std::uint8_t* seedColour = pixel(seed);
-    map_.regionOf[seed] = label;
+    int* const labels = map_.regionOf.data();
+    const int step = tolerance_.step, spread = tolerance_.spread;
+    // Whether pixel n, not yet in any region, joins from its neighbour `from`, a pixel of the
+    // region. A neighbour of the same colour is as near the seed's colour as `from`: on a flat
+    // surface, most are.
+    const auto joins = [&](int from, int n) {
+      if (labels[n] >= 0) return false;
+      const std::uint8_t *a = pixel(from), *b = pixel(n);
+      return isSameColour(a, b) ||
+             (channelDistance(a, b) <= step && channelDistance(seedColour, b) <= spread);
+    };
+    PixelBox box = kEmptyBox;
+    int area = 0;
+    std::array<std::uint32_t, 3> colourSum{};
+    labels[seed] = label;
     stack_.push_back(seed);
     while (!stack_.empty()) {
-      const int i = stack_.back();
+      const int start = stack_.back();
       stack_.pop_back();
-      const int x = i % width_, y = i / width_;
-      ++region.area;
-      include(region.box, x, y);
-      for (int c = 0; c < 3; ++c) region.colourSum[c] += pixel(i)[c];
-      auto join = [&](int n) {
-        if (map_.regionOf[n] < 0 && channelDistance(pixel(i), pixel(n)) <= tolerance_.step &&
-            channelDistance(seedColour, pixel(n)) <= tolerance_.spread) {
-          map_.regionOf[n] = label;
-          stack_.push_back(n);
+      const int y = start / width_, rowStart = y * width_, rowEnd = rowStart + width_;
+      int left = start, right = start;  // the run, both inclusive
+      while (left > rowStart && joins(left, left - 1)) labels[--left] = label;
+      while (right + 1 < rowEnd && joins(right, right + 1)) labels[++right] = label;
+      area += right - left + 1;
+      include(box, left - rowStart, y);
+      include(box, right - rowStart, y);
+      for (int i = left; i <= right; ++i) {
+        for (int c = 0; c < 3; ++c) colourSum[c] += pixel(i)[c];
+      }
+      for (const int offset : {-width_, width_}) {
+        if ((offset < 0 && y == 0) || (offset > 0 && y + 1 == height_)) continue;
+        bool isBesideJoined = false;  // the previous pixel of that row joined from this run
+        for (int i = left; i <= right; ++i) {
+          const int n = i + offset;
+          if (!joins(i, n)) {
+            isBesideJoined = false;
+            continue;
+          }
+          if (!isBesideJoined || !joins(n - 1, n)) {
+            labels[n] = label;
+            stack_.push_back(n);
+          }
+          isBesideJoined = true;
         }
-      };
-      if (x > 0) join(i - 1);
-      if (x + 1 < width_) join(i + 1);
-      if (y > 0) join(i - width_);
-      if (y + 1 < height_) join(i + width_);
+      }
     }
+    region.area = area;
+    region.box = box;
+    region.colourSum = colourSum;
   }
 
   void markSurfaces() {
@@ -113,7 +163,8 @@ class SurfaceMapper {
   // Pairs of surfaces too near in colour for either to be ink on the other, joined down or across
   // by at least kMinBridges paths through small regions along which no step between neighbouring
   // pixels is as large as between two planes.
-  std::vector<std::pair<int, int>> smoothBridges() const {
+  std::vector<std::pair<int, int>> smoothBridges(const std::vector<std::uint8_t>& isSurface) const {
+    const int* const labels = map_.regionOf.data();
     const int longest = 8 * std::max(1, width_ / 100);
     // Counted by pair of surfaces: few surfaces meet, however many pixels their edges have.
     std::map<std::pair<int, int>, std::size_t> paths;
@@ -121,8 +172,8 @@ class SurfaceMapper {
       const int surface = map_.regionOf[from];
       for (int i = from, k = 0; k < steps; ++k, i += step) {
         if (channelDistance(pixel(i), pixel(i + step)) > kPlaneStep) return;
-        const int next = map_.regionOf[i + step];
-        if (!map_.regions[next].isSurface) continue;
+        const int next = labels[i + step];
+        if (!isSurface[next]) continue;
         if (next != surface && channelDistance(map_.regions[surface].colour.data(),
                                                map_.regions[next].colour.data()) < kInkContrast)
           ++paths[{std::min(surface, next), std::max(surface, next)}];
@@ -132,11 +183,9 @@ class SurfaceMapper {
     for (int y = 0; y + 1 < height_; ++y) {
       for (int x = 0; x + 1 < width_; ++x) {
         const int i = y * width_ + x;
-        if (!map_.regions[map_.regionOf[i]].isSurface) continue;
-        if (!map_.regions[map_.regionOf[i + width_]].isSurface)
-          walk(i, width_, std::min(longest, height_ - 1 - y));
-        if (!map_.regions[map_.regionOf[i + 1]].isSurface)
-          walk(i, 1, std::min(longest, width_ - 1 - x));
+        if (!isSurface[labels[i]]) continue;
+        if (!isSurface[labels[i + width_]]) walk(i, width_, std::min(longest, height_ - 1 - y));
+        if (!isSurface[labels[i + 1]]) walk(i, 1, std::min(longest, width_ - 1 - x));
       }
     }
     std::vector<std::pair<int, int>> bridges;
@@ -171,9 +220,11 @@ class SurfaceMapper {
       while (planeParent[r] != r) r = planeParent[r] = planeParent[planeParent[r]];
       return r;
     };
-    auto touch = [&](int a, int b) {
-      if (a == b) return;
-      const bool aSurface = map_.regions[a].isSurface, bSurface = map_.regions[b].isSurface;
+    const std::vector<std::uint8_t> isSurface = surfaceFlags(map_);
+    // Pairs of small regions met last, across and down: most pairs meet again at the next pixel.
+    std::array<std::pair<int, int>, 2> lastPairs{std::pair(-1, -1), std::pair(-1, -1)};
+    auto touch = [&](int a, int b, int direction) {
+      const bool aSurface = isSurface[a], bSurface = isSurface[b];
       if (aSurface && bSurface &&
           channelDistance(map_.regions[a].colour.data(), map_.regions[b].colour.data()) <=
               kPlaneStep) {
@@ -183,14 +234,17 @@ class SurfaceMapper {
       if (aSurface && !bSurface) vote(b, a);
       if (bSurface && !aSurface) vote(a, b);
       const std::pair pair(std::min(a, b), std::max(a, b));
-      if (!aSurface && !bSurface && (smallPairs.empty() || smallPairs.back() != pair))
+      if (!aSurface && !bSurface && lastPairs[direction] != pair) {
         smallPairs.push_back(pair);
+        lastPairs[direction] = pair;
+      }
     };
+    const int* const labels = map_.regionOf.data();
     for (int y = 0; y < height_; ++y) {
-      for (int x = 0; x < width_; ++x) {
-        const int i = y * width_ + x;
-        if (x + 1 < width_) touch(map_.regionOf[i], map_.regionOf[i + 1]);
-        if (y + 1 < height_) touch(map_.regionOf[i], map_.regionOf[i + width_]);
+      for (int x = 0, i = y * width_; x < width_; ++x, ++i) {
+        if (x + 1 < width_ && labels[i] != labels[i + 1]) touch(labels[i], labels[i + 1], 0);
+        if (y + 1 < height_ && labels[i] != labels[i + width_])
+          touch(labels[i], labels[i + width_], 1);
       }
     }
     // Bands of a gradient may be parted by a strip too small to be a surface; a strip whose colour
@@ -208,7 +262,7 @@ class SurfaceMapper {
     // A steep gradient under a line of text: the text cuts the band between two surfaces into
     // pieces too small to be surfaces, yet between the letters the colour still runs from one
     // surface to the other in small steps, where an edge would jump.
-    for (auto [a, b] : smoothBridges()) {
+    for (auto [a, b] : smoothBridges(isSurface)) {
       const int pa = findPlane(a), pb = findPlane(b);
       planeParent[std::max(pa, pb)] = std::min(pa, pb);
     }
@@ -233,8 +287,7 @@ class SurfaceMapper {
           isThin(map_.regions[r]);
       isDecided[r] = true;
     }
-    std::sort(smallPairs.begin(), smallPairs.end());
-    smallPairs.erase(std::unique(smallPairs.begin(), smallPairs.end()), smallPairs.end());
+    sortUnique(smallPairs, map_.regions.size());
     for (bool changed = true; changed;) {
       changed = false;
       for (auto [a, b] : smallPairs) {
@@ -266,6 +319,12 @@ class SurfaceMapper {
 };
 
 }  // namespace
+
+std::vector<std::uint8_t> surfaceFlags(const SurfaceMap& map) {
+  std::vector<std::uint8_t> flags(map.regions.size());
+  for (std::size_t r = 0; r < flags.size(); ++r) flags[r] = map.regions[r].isSurface;
+  return flags;
+}
 
 SurfaceMap mapSurfaces(const RgbImage& image, SurfaceTolerance tolerance) {
   if (image.width <= 0 || image.height <= 0 || !isAnalysable(image)) return {};

@@ -51,4 +51,7 @@ struct SurfaceMap {
 // its regions would cost far more memory than its pixels.
 SurfaceMap mapSurfaces(const RgbImage& image, SurfaceTolerance tolerance = {});
 
+// Whether each region is a surface, by region, packed tightly for scans over every pixel.
+std::vector<std::uint8_t> surfaceFlags(const SurfaceMap& map);
+
 }  // namespace lumeno::screenshot
