@@ -12,6 +12,9 @@ namespace {
 constexpr int kFilledPercent = 40;
 // Up to this many glyphs far taller than the text around them are a drawing.
 constexpr std::size_t kMostDrawingMarks = 3;
+// An avatar's disc, round or square, is as wide as it is tall: its sides differ by at most this
+// share (percent). A small bubble that holds a word of two letters is mostly taller or wider.
+constexpr int kDiscSidesPercent = 8;
 // A line whose median glyph is shorter than its height divided by this is specks, not text.
 constexpr int kSpeckledLine = 3;
 
@@ -148,8 +151,8 @@ class DrawingTest {
     if (plane < 0) return false;
     const PixelBox& disc = planeBoxes_[plane];
     const PixelBox text = extent(ids);
-    const bool isCompact = disc.width() * 100 <= disc.height() * 118 &&
-                           disc.height() * 100 <= disc.width() * 118 &&
+    const bool isCompact = disc.width() * 100 <= disc.height() * (100 + kDiscSidesPercent) &&
+                           disc.height() * 100 <= disc.width() * (100 + kDiscSidesPercent) &&
                            disc.height() <= kMaxGlyphSize * typicalHeight_;
     const bool isCentred =
         std::abs(text.left + text.right - disc.left - disc.right) * 100 <= disc.width() * 24 &&
