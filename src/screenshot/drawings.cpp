@@ -10,6 +10,9 @@ namespace {
 // its width and height, and that holds a square this share of its narrow side, is a filled shape:
 // a wedge spans half and holds a square of half its height; a bold o holds one of a third.
 constexpr int kFilledPercent = 40;
+// A convex shape crosses each row and each column once; compression may add runs to a few of them,
+// up to this share (percent) more than its rows or columns.
+constexpr int kExtraRunsPercent = 20;
 // Up to this many glyphs far taller than the text around them are a drawing.
 constexpr std::size_t kMostDrawingMarks = 3;
 // An avatar's disc, round or square, is as wide as it is tall: its sides differ by at most this
@@ -60,8 +63,10 @@ class DrawingTest {
   }
 
   // Whether a glyph is a filled shape (a bar, a wedge, a dot) rather than strokes: it is thick for
-  // its narrow side, and across it and down it its runs of pixels span on average at least
-  // kFilledPercent of its extent. Even a bold letter's strokes are thinner than that.
+  // its narrow side, across it and down it its runs of pixels span on average at least
+  // kFilledPercent of its extent, and it is convex. Even a bold letter's strokes are thinner than
+  // that; at a small size they may be as thick, but the legs of an h or the dot of an i part some
+  // rows or columns in two.
   bool isFilled(int id) const {
     const Glyph& glyph = glyphs_[id];
     const int narrowSide = std::min(glyph.box.width(), glyph.box.height());
@@ -75,7 +80,9 @@ class DrawingTest {
         columnRuns += y == glyph.box.top || glyphOf_[i - width_] != id;
       }
     }
-    return glyph.pixels * 100 >= rowRuns * glyph.box.width() * kFilledPercent &&
+    const bool isConvex = rowRuns * 100 <= glyph.box.height() * (100 + kExtraRunsPercent) &&
+                          columnRuns * 100 <= glyph.box.width() * (100 + kExtraRunsPercent);
+    return isConvex && glyph.pixels * 100 >= rowRuns * glyph.box.width() * kFilledPercent &&
            glyph.pixels * 100 >= columnRuns * glyph.box.height() * kFilledPercent;
   }
 

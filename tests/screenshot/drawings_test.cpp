@@ -74,5 +74,39 @@ TEST(DrawingsTest, IconsAvatarsAndLoneMarksAreDrawnAndWordsAreNot) {
   }
 }
 
+TEST(DrawingsTest, ASmallBoldWordIsNoRowOfFilledShapesButWedgesAre) {
+  struct Case {
+    const char* name;
+    void (*draw)(Canvas&);
+    bool isDrawing;
+  };
+  const Case cases[] = {
+      {"a bold h and i as thick as they are small",
+       [](Canvas& c) {
+         c.fill({40, 100, 43, 111}, kBlack);  // h: its stem, shoulder and leg
+         c.fill({43, 104, 46, 106}, kBlack);
+         c.fill({44, 106, 46, 111}, kBlack);
+         c.fill({49, 100, 52, 102}, kBlack);  // i: its dot and stem
+         c.fill({49, 103, 52, 111}, kBlack);
+       },
+       false},
+      {"two wedges of a status bar",
+       [](Canvas& c) {
+         c.wedge({40, 100, 52, 112}, false, kBlack);
+         c.wedge({56, 100, 68, 112}, true, kBlack);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(400, 200, kWhite);
+    for (int i = 0; i < 12; ++i)  // a message in a small face: letters 8 tall
+      canvas.fill({200 + 6 * i, 20, 202 + 6 * i, 28}, kBlack);
+    c.draw(canvas);
+
+    EXPECT_EQ(isDrawingAt(canvas, {0, 90, 150, 150}), c.isDrawing);
+  }
+}
+
 }  // namespace
 }  // namespace lumeno::screenshot
