@@ -5,13 +5,25 @@
 
 namespace lumeno::reader {
 
+namespace {
+
+// One fewer for `client`, which is forgotten at none.
+void release(std::map<std::string, std::size_t>& counts, const std::string& client) {
+  if (const auto count = counts.find(client); count != counts.end() && --count->second == 0)
+    counts.erase(count);
+}
+
+}  // namespace
+
 MemoryOperationStore::MemoryOperationStore(Options options) : options_(std::move(options)) {}
 
 void MemoryOperationStore::dropExpired() {
   const auto now = options_.clock();
   std::erase_if(entries_, [&](const auto& entry) {
-    return entry.second.operation.isFinished() &&
-           now - entry.second.finishedAt > options_.limits.resultLifetime;
+    const bool hasExpired = entry.second.operation.isFinished() &&
+                            now - entry.second.finishedAt > options_.limits.resultLifetime;
+    if (hasExpired) release(storedByClient_, entry.second.client);
+    return hasExpired;
   });
 }
 
@@ -33,7 +45,15 @@ platform::Result<void> MemoryOperationStore::submit(const std::string& id, std::
     if (held >= options_.limits.clientShare()) {
       return platform::fail(kStoreErrorDomain, kStoreQueueFull, clientShareFullMessage(held));
     }
+    // Results are kept until they expire: one client may hold only its share of them too.
+    std::size_t& stored = storedByClient_[client];
+    if (stored >= options_.maxStoredResultsPerClient) {
+      return platform::fail(kStoreErrorDomain, kStoreQueueFull,
+                            "This client has " + std::to_string(stored) +
+                                " results kept for it, its share; more are taken as they expire.");
+    }
     ++held;
+    ++stored;
     Entry& entry = entries_[id];
     entry.operation.created = entry.operation.lastUpdated = std::chrono::system_clock::now();
     entry.imageBytes = image.size();
@@ -82,9 +102,7 @@ platform::Result<void> MemoryOperationStore::finish(const ClaimedImage& claimed,
   if (!operation.isFinished()) {
     --claimedCount_;
     queuedBytes_ -= std::exchange(it->second.imageBytes, 0);
-    if (const auto held = unfinishedByClient_.find(it->second.client);
-        held != unfinishedByClient_.end() && --held->second == 0)
-      unfinishedByClient_.erase(held);
+    release(unfinishedByClient_, it->second.client);
   }
   operation.status = status;
   operation.outcome = std::move(outcome);

@@ -2,7 +2,7 @@
 // The operation store of a single read service: everything in this process's memory, lost with it.
 // Memory stays bounded: at most `maxQueued` images, of at most `maxQueuedBytes` together, wait or
 // are read (each client's share of them at most), at most `maxStoredResults` operations are
-// kept, and results expire after
+// kept (`maxStoredResultsPerClient` of them for one client), and results expire after
 // `resultLifetime`. A result that was accepted stays until it expires, whatever comes after it:
 // when the store is full, new work is refused (429) rather than a result dropped before its owner
 // polls it.
@@ -22,6 +22,9 @@ class MemoryOperationStore : public OperationStore {
   struct Options {
     OperationStoreLimits limits;
     std::size_t maxStoredResults = 1024;  // a result is a few KiB of JSON
+    // A quarter: a client that uploads small images as fast as they are read cannot fill the
+    // store with results that must stay until they expire.
+    std::size_t maxStoredResultsPerClient = 256;
     std::size_t maxQueuedBytes = 48 * 1024 * 1024;
     // The clock results expire by; tests pass one that moves only when told.
     std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
@@ -58,6 +61,7 @@ class MemoryOperationStore : public OperationStore {
   std::size_t claimedCount_ = 0;
   std::size_t queuedBytes_ = 0;  // of the images waiting or being read
   std::map<std::string, std::size_t> unfinishedByClient_;  // clients with images waiting or read
+  std::map<std::string, std::size_t> storedByClient_;      // clients with operations kept
 };
 
 }  // namespace lumeno::reader

@@ -376,6 +376,7 @@ class SharedOcrReadServiceTest : public HeldOcrReadServiceTest {
     OcrReadServiceOptions options = HeldOcrReadServiceTest::options();
     MemoryOperationStore::Options store;
     store.limits.maxQueued = 8;  // a share of 2
+    store.maxStoredResultsPerClient = 3;
     options.store = std::make_shared<MemoryOperationStore>(store);
     options.trustedProxies = {"127.0.0.9"};
     return options;
@@ -413,6 +414,20 @@ TEST_F(SharedOcrReadServiceTest, AClientThatKeepsUploadingHoldsOnlyItsShare) {
   held_.release();
   ASSERT_TRUE(service_->waitUntilIdle(30s));
   EXPECT_EQ(uploadStatus(2), 202);
+}
+
+// Results stay until they expire: a client whose small images are read as fast as it uploads them
+// may keep only its share of them, and others still get in.
+TEST_F(SharedOcrReadServiceTest, AClientKeepsOnlyItsShareOfResults) {
+  held_.release();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(uploadStatus(2), 202) << i;
+    ASSERT_TRUE(service_->waitUntilIdle(30s));
+  }
+  const std::string refused = upload(2);
+  EXPECT_EQ(lumeno::testing::RawHttpConnection::status(refused), 429);
+  EXPECT_NE(refused.find("This client has 3 results kept for it"), std::string::npos) << refused;
+  EXPECT_EQ(uploadStatus(3), 202);
 }
 
 // The forwarded address names the client only when the load balancer added it: a client that
