@@ -118,6 +118,21 @@ class DrawingTest {
     return steps >= 3;
   }
 
+  // Whether glyph `id` lies both above and below `inner`, within its columns. A ring does; the
+  // underline of a link, run into the letters that reach down to it, holds them only from below.
+  bool surrounds(int id, const PixelBox& inner) const {
+    const PixelBox& outer = glyphs_[id].box;
+    const auto hasRowsBetween = [&](int top, int bottom) {
+      for (int y = top; y < bottom; ++y) {
+        for (int x = inner.left; x < inner.right; ++x) {
+          if (glyphOf_[y * width_ + x] == id) return true;
+        }
+      }
+      return false;
+    };
+    return hasRowsBetween(outer.top, inner.top) && hasRowsBetween(inner.bottom, outer.bottom);
+  }
+
   // Icons are drawn, not written: a ring around a symbol (an info or a plus button), squat solid
   // blocks (a battery's charge), signal bars, or nothing but filled shapes (the wedges of a status
   // bar). Letters never enclose another glyph, and their solid strokes (I, l, a hyphen) are thin
@@ -133,7 +148,7 @@ class DrawingTest {
         // a symbol of some size.
         if (other != id && inner.left > outer.left && inner.right < outer.right &&
             inner.top > outer.top && inner.bottom < outer.bottom &&
-            inner.height() * 3 >= outer.height())
+            inner.height() * 3 >= outer.height() && surrounds(id, inner))
           return true;
       }
       if (!isLetterSized(id)) continue;

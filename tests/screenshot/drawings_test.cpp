@@ -57,6 +57,13 @@ TEST(DrawingsTest, IconsAvatarsAndLoneMarksAreDrawnAndWordsAreNot) {
          c.fill({59, 145, 62, 157}, kBlue);
        },
        true},
+      {"a link's underline, run into the letters that reach down to it",
+       [](Canvas& c) {
+         c.fill({40, 131, 140, 134}, kBlue);
+         for (int x : {50, 80, 110}) c.fill({x, 112, x + 3, 131}, kBlue);  // down to it
+         c.fill({65, 115, 68, 128}, kBlue);                                // clear of it
+       },
+       false},
       {"a back chevron",
        [](Canvas& c) {
          for (int i = 0; i < 14; ++i) c.fill({60 - i / 2, 140 + i, 64 - i / 2, 141 + i}, kBlack);
