@@ -67,7 +67,17 @@ struct PlacedLine {
   const ChatBubble* bubble;
 };
 
-// The page's lines that lie in a bubble and outside its insets, in the page's order.
+// A file's or a link's name and size stand beside its icon or thumbnail: an inset at least twice
+// as tall as the line and level with it.
+bool isBesideTile(const Box& line, const screenshot::PixelBox& inset) {
+  const std::int64_t height = line.bottom - line.top, middle = (line.top + line.bottom) / 2;
+  const bool isLevel = middle >= inset.top && middle < inset.bottom;
+  const bool isBeside = line.left >= inset.right || line.right <= inset.left;
+  return isLevel && isBeside && inset.bottom - inset.top >= 2 * height;
+}
+
+// The page's lines that lie in a bubble, outside its insets and not beside one that is a tile, in
+// the page's order.
 std::vector<PlacedLine> placeLines(const Page& page, const std::vector<ChatBubble>& bubbles) {
   std::vector<PlacedLine> placed;
   for (const Line& line : page.lines) {
@@ -78,9 +88,10 @@ std::vector<PlacedLine> placeLines(const Page& page, const std::vector<ChatBubbl
       if (liesIn(*box, bubble.box)) home = &bubble;
     }
     if (home == nullptr) continue;
-    const bool isQuoted = std::any_of(home->insets.begin(), home->insets.end(),
-                                      [&](const auto& inset) { return liesIn(*box, inset); });
-    if (!isQuoted) placed.push_back({lineText(line), *box, home});
+    const bool isPartOfInset = std::any_of(
+        home->insets.begin(), home->insets.end(),
+        [&](const auto& inset) { return liesIn(*box, inset) || isBesideTile(*box, inset); });
+    if (!isPartOfInset) placed.push_back({lineText(line), *box, home});
   }
   return placed;
 }

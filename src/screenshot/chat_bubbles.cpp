@@ -26,6 +26,13 @@ constexpr int kSquareAspectPercent = 80;
 // At least this share (percent) of a bubble's box is its own colour: rounded corners and the text
 // on it take the rest. A frame around a photo, or the background between bubbles, has far less.
 constexpr int kFilledPercent = 55;
+// ... of which its own colour fills at least this share (percent): a frame's line fills less.
+constexpr int kOwnPercent = 10;
+// A surface of the page's own colour (within compression noise) that fills less than this share
+// (percent) of its box is the inside of a frame around a picture (a photo with its file name): the
+// picture fills the rest. A bubble wears a colour of its own.
+constexpr int kPageNoise = 4;
+constexpr int kFramedPercent = 35;
 // A bubble whose margins differ by more than this leans on the side of the smaller one.
 constexpr int kLeanPercent = 10;
 // A surface that leans on neither side is a bubble only when it is at least this wide: a narrower
@@ -93,11 +100,19 @@ Shape shapeOf(const Candidate& candidate, std::int64_t enclosed, int screenWidth
   if (std::abs(lean) * 100 <= screenWidth * kLeanPercent &&
       width * 100 < screenWidth * kWidestPercent)
     return Shape::none;
-  if ((candidate.area + enclosed) * 100 < std::int64_t(width) * height * kFilledPercent)
+  const std::int64_t boxArea = std::int64_t(width) * height;
+  if ((candidate.area + enclosed) * 100 < boxArea * kFilledPercent ||
+      candidate.area * 100 < boxArea * kOwnPercent)
     return Shape::none;
   const bool isSquare =
       width * 100 < screenWidth * kSquarePercent && height * 100 >= width * kSquareAspectPercent;
   return isSquare ? Shape::small : Shape::bubble;
+}
+
+bool isPictureFrame(const Candidate& candidate, const Colour& pageColour) {
+  return colourDistance(candidate.colour, pageColour) <= kPageNoise &&
+         candidate.area * 100 <
+             std::int64_t(candidate.box.width()) * candidate.box.height() * kFramedPercent;
 }
 
 std::vector<Candidate> candidates(const std::vector<Surface>& surfaces) {
@@ -289,6 +304,9 @@ bool wearsBubbleColour(const Found& small, const std::vector<Found>& found) {
 std::vector<ChatBubble> bubblesAt(const RgbImage& image, SurfaceTolerance tolerance) {
   const std::vector<Surface> surfaces = findSurfaces(image, tolerance);
   const std::vector<Candidate> all = candidates(surfaces);
+  if (surfaces.empty()) return {};
+  // The largest surface is the page.
+  const Colour pageColour = std::ranges::max_element(surfaces, {}, &Surface::area)->colour;
   std::vector<std::pair<const Candidate*, Shape>> shaped;
   for (const Candidate& candidate : all) {
     std::int64_t enclosed = 0;
@@ -297,7 +315,8 @@ std::vector<ChatBubble> bubblesAt(const RgbImage& image, SurfaceTolerance tolera
         enclosed += surface.area;
     }
     const Shape shape = shapeOf(candidate, enclosed, image.width, image.height);
-    if (shape != Shape::none) shaped.emplace_back(&candidate, shape);
+    if (shape != Shape::none && !isPictureFrame(candidate, pageColour))
+      shaped.emplace_back(&candidate, shape);
   }
   // The largest first: what lies inside a bubble is part of it, not a bubble of its own.
   std::sort(shaped.begin(), shaped.end(), [](const auto& a, const auto& b) {

@@ -76,6 +76,22 @@ TEST(BubbleTranscript, AQuotedReplyInsideHisBubbleIsLeftOut) {
             (Lines{"girl: Hey there", "guy: Hi! Good to see you"}));
 }
 
+// A file's name and size stand beside its icon, a tile twice their height; the message below it
+// stands beside an icon no taller than itself (a lock, a tick), and is kept.
+TEST(BubbleTranscript, AFilesNameAndSizeBesideItsIconAreLeftOut) {
+  ChatBubble his = kChat[1];
+  his.box = {120, 140, 384, 240};
+  his.insets = {{132, 150, 172, 200}, {352, 206, 372, 226}};
+  const std::vector<ChatBubble> bubbles = {kChat[0], his};
+  const auto result = resultWith({{
+      {"holiday.png", 184, 152, 300, 170},
+      {"2.4 MB", 184, 176, 250, 190},
+      {"png", 300, 176, 340, 190},
+      {"Here you go", 132, 206, 260, 226},
+  }});
+  EXPECT_EQ(buildBubbleTranscript(result, kWidth, bubbles), Lines{"guy: Here you go"});
+}
+
 // A time, a receipt or "Edited" inside a bubble: the ignore patterns catch most, and a smaller face
 // at the bubble's foot is left out whatever it reads.
 TEST(BubbleTranscript, TimesAndSmallerFacesInsideABubbleAreLeftOut) {

@@ -204,6 +204,33 @@ TEST(ChatBubbles, KeysAvatarsBarsAndPlainTextAreNoBubbles) {
   EXPECT_TRUE(findChatBubbles(canvas.image()).empty());
 }
 
+// A photo of flat patches, with its file name above it, in a thin frame on the page: the inside
+// of the frame is the page's colour and no bubble. The same photo in her grey bubble is one.
+TEST(ChatBubbles, AFrameAroundAPhotoIsNoBubble) {
+  for (const bool isInBubble : {false, true}) {
+    Canvas canvas = chatScreen();
+    bubble(canvas, {16, 80, 220, 124}, kGrey, kBlack);
+    bubble(canvas, {180, 140, 384, 184}, kBlue, kWhite);
+    const PixelBox card{30, 300, 330, 470};
+    if (isInBubble) {
+      canvas.fill(card, kGrey);
+    } else {
+      canvas.fill(card, kBlack);
+      canvas.fill({card.left + 1, card.top + 1, card.right - 1, card.bottom - 1}, kWhite);
+    }
+    canvas.strokes(40, 306, 12, kBlack);
+    const Colour patches[] = {kYellow, kBrown, kRed, kPurple};
+    for (int y = 330, row = 0; y < 460; y += 26, ++row)
+      for (int x = 40, column = 0; x < 320; x += 28, ++column)
+        canvas.fill({x, y, x + 28, y + 26}, patches[(row + column) % 4]);
+    const auto bubbles = findChatBubbles(canvas.image());
+    ASSERT_EQ(bubbles.size(), isInBubble ? 3u : 2u);
+    if (isInBubble) {
+      EXPECT_EQ(bubbles[2].box, card);
+    }
+  }
+}
+
 // A card holding a whole conversation, with margins all round, is a panel rather than a bubble.
 TEST(ChatBubbles, APanelTallerThanABubbleIsNone) {
   Canvas canvas = chatScreen();
