@@ -13,10 +13,6 @@
 // The stages, each of its own: mapSurfaces (surface_map.h), findGlyphs (glyphs.h), findPictures
 // (pictures.h), cutIntoLines (glyph_lines.h) and isDrawing (drawings.h); this last one paints the
 // lines of text for reading.
-//
-// The stages, each of its own: mapSurfaces (surface_map.h), findGlyphs (glyphs.h), findPictures
-// (pictures.h), cutIntoLines (glyph_lines.h) and isDrawing (drawings.h); this last one paints the
-// lines of text for reading.
 
 #include <cstdint>
 #include <vector>
