@@ -55,6 +55,12 @@ constexpr int kStrongInkPercent = 75;
 // inside a bubble's sides, clear of its rounded corners.
 constexpr int kCornerPercent = 4;
 
+// A quote without a surface of its own is marked by a bar of ink down its left: in the left
+// quarter of the bubble, at least this tall (percent of the screen's width: taller than letters)
+// and at most this wide.
+constexpr int kQuoteBarTallestPercent = 6;
+constexpr int kQuoteBarWidestPercent = 1;
+
 // A pale bubble on white lies a dozen steps from it; compression noise on a flat colour within 4.
 constexpr SurfaceTolerance kBubbleTolerance{.step = 4, .spread = 8};
 // A white bubble on a page half as far from white is told apart only this finely.
@@ -232,6 +238,35 @@ std::vector<InkRow> inkRows(const RgbImage& image, const PixelBox& box, const Co
   return rows;
 }
 
+// The quote marked by a bar: from the bar to the bubble's right side, over the bar's rows.
+std::optional<PixelBox> barredQuote(const RgbImage& image, const PixelBox& box,
+                                    const Colour& colour) {
+  const auto isInk = [&](int x, int y) {
+    const std::uint8_t* pixel = &image.pixels[(std::size_t(y) * image.width + x) * 3];
+    return colourDistance({pixel[0], pixel[1], pixel[2]}, colour) >= kInkContrast;
+  };
+  const int tallest = image.width * kQuoteBarTallestPercent / 100;
+  const int widest = std::max(1, image.width * kQuoteBarWidestPercent / 100);
+  for (int x = box.left + 1; x < box.left + box.width() / 4 && x + widest < box.right; ++x) {
+    for (int y = box.top, run = 0; y < box.bottom; ++y) {
+      if (isInk(x, y)) {
+        ++run;
+        continue;
+      }
+      // A bar stands inside the bubble, clear of its top, and thin: on both sides of it, the rows
+      // it spans are mostly the bubble's own colour.
+      if (run >= tallest && y - run > box.top) {
+        int inkBeside = 0;
+        for (int row = y - run; row < y; ++row)
+          inkBeside += (isInk(x - 1, row) ? 1 : 0) + (isInk(x + widest, row) ? 1 : 0);
+        if (inkBeside * 4 < run) return PixelBox{x, y - run, box.right, y};
+      }
+      run = 0;
+    }
+  }
+  return std::nullopt;
+}
+
 bool isOwnSurface(const Found& bubble, const Surface& surface) {
   return std::ranges::find(bubble.ownPlanes, surface.plane) != bubble.ownPlanes.end() ||
          std::ranges::find(bubble.ownSurfaces, surface.box) != bubble.ownSurfaces.end();
@@ -352,6 +387,8 @@ std::vector<ChatBubble> bubblesAt(const RgbImage& image, SurfaceTolerance tolera
       if (!isOwnSurface(bubble, surface) && contains(bubble.box, surface.box))
         added.insets.push_back(surface.box);
     }
+    if (const auto quote = barredQuote(image, bubble.box, bubble.colour))
+      added.insets.push_back(*quote);
   }
   return bubbles;
 }

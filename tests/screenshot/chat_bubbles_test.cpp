@@ -181,6 +181,24 @@ TEST(ChatBubbles, AQuotedReplyIsAnInsetOfTheBubbleAroundIt) {
   EXPECT_EQ(bubbles[1].insets[0], (PixelBox{130, 150, 374, 194}));
 }
 
+// A quote with no surface of its own, marked by a bar down its left, as tall as its two lines; the
+// strokes of letters are shorter and make no quote.
+TEST(ChatBubbles, AQuoteMarkedByABarIsAnInset) {
+  Canvas canvas = chatScreen();
+  canvas.fill({16, 80, 300, 220}, kGrey);
+  canvas.strokes(28, 88, 6, kBlack);
+  canvas.fill({28, 116, 31, 172}, kPurple);
+  canvas.strokes(40, 118, 20, kBlack);
+  canvas.strokes(40, 146, 12, kBlack);
+  canvas.strokes(28, 186, 24, kBlack);
+  bubble(canvas, {180, 240, 384, 284}, kBlue, kWhite);
+  const auto bubbles = findChatBubbles(canvas.image());
+  ASSERT_EQ(bubbles.size(), 2u);
+  ASSERT_EQ(bubbles[0].insets.size(), 1u);
+  EXPECT_EQ(bubbles[0].insets[0], (PixelBox{28, 116, 300, 172}));
+  EXPECT_TRUE(bubbles[1].insets.empty());
+}
+
 // Keys of a keyboard and an avatar's square are no wider than tall, and a date divider is centred
 // and narrow; a profile has bars and text on the page but no bubble.
 TEST(ChatBubbles, KeysAvatarsBarsAndPlainTextAreNoBubbles) {
@@ -229,6 +247,20 @@ TEST(ChatBubbles, AFrameAroundAPhotoIsNoBubble) {
       EXPECT_EQ(bubbles[2].box, card);
     }
   }
+}
+
+// A team chat: each message under its sender's avatar tile and name, its lines left-aligned on the
+// page. No bubble, so the transcript keeps to the column rules.
+TEST(ChatBubbles, MessagesUnderAvatarsWithoutBubblesHaveNone) {
+  Canvas canvas = chatScreen();
+  for (int top = 80; top < 440; top += 120) {
+    canvas.fill({16, top, 56, top + 40}, top == 200 ? kRed : kPurple);
+    canvas.letters(68, top, 5, kBlack);
+    canvas.strokes(68, top + 30, 30, kBlack);
+    canvas.strokes(68, top + 60, 24, kBlack);
+  }
+  canvas.fill({0, 580, kWidth, 640}, kBar);
+  EXPECT_TRUE(findChatBubbles(canvas.image()).empty());
 }
 
 // A card holding a whole conversation, with margins all round, is a panel rather than a bubble.
