@@ -21,9 +21,11 @@ class MemoryOperationStore : public OperationStore {
  public:
   struct Options {
     OperationStoreLimits limits;
-    std::size_t maxStoredResults = 1024;  // a result is a few KiB of JSON
-    // A quarter: a client that uploads small images as fast as they are read cannot fill the
-    // store with results that must stay until they expire.
+    // A result is a few KiB of JSON (tens for a long chat), and one reader makes a few hundred
+    // of those in a result's lifetime: the cap is reached only by results of tiny images.
+    std::size_t maxStoredResults = 4096;
+    // A sixteenth: a client that uploads tiny images as fast as they are read cannot fill the
+    // store with results that must stay until they expire; sixteen addresses can.
     std::size_t maxStoredResultsPerClient = 256;
     std::size_t maxQueuedBytes = 48 * 1024 * 1024;
     // The clock results expire by; tests pass one that moves only when told.
