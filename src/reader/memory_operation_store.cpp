@@ -7,6 +7,11 @@ namespace lumeno::reader {
 
 namespace {
 
+std::size_t countOf(const std::map<std::string, std::size_t>& counts, const std::string& client) {
+  const auto count = counts.find(client);
+  return count == counts.end() ? 0 : count->second;
+}
+
 // One fewer for `client`, which is forgotten at none.
 void release(std::map<std::string, std::size_t>& counts, const std::string& client) {
   if (const auto count = counts.find(client); count != counts.end() && --count->second == 0)
@@ -41,19 +46,19 @@ platform::Result<void> MemoryOperationStore::submit(const std::string& id, std::
       return platform::fail(kStoreErrorDomain, kStoreQueueFull,
                             "Too many images are waiting to be read.");
     }
-    std::size_t& held = unfinishedByClient_[client];
-    if (held >= options_.limits.clientShare()) {
+    if (const std::size_t held = countOf(unfinishedByClient_, client);
+        held >= options_.limits.clientShare()) {
       return platform::fail(kStoreErrorDomain, kStoreQueueFull, clientShareFullMessage(held));
     }
     // Results are kept until they expire: one client may hold only its share of them too.
-    std::size_t& stored = storedByClient_[client];
-    if (stored >= options_.maxStoredResultsPerClient) {
+    if (const std::size_t stored = countOf(storedByClient_, client);
+        stored >= options_.maxStoredResultsPerClient) {
       return platform::fail(kStoreErrorDomain, kStoreQueueFull,
                             "This client has " + std::to_string(stored) +
                                 " results kept for it, its share; more are taken as they expire.");
     }
-    ++held;
-    ++stored;
+    ++unfinishedByClient_[client];
+    ++storedByClient_[client];
     Entry& entry = entries_[id];
     entry.operation.created = entry.operation.lastUpdated = std::chrono::system_clock::now();
     entry.imageBytes = image.size();
