@@ -142,6 +142,44 @@ std::size_t wordCount(const std::string& text) {
   return words;
 }
 
+// How far the line's ink stands from its bubble's colour (largest channel difference), if it has
+// ink.
+std::optional<int> contrastOf(const PlacedLine& line) {
+  const auto ink = inkOf(line);
+  if (!ink) return std::nullopt;
+  const auto& colour = line.bubble->colour;
+  int contrast = 0;
+  for (int c = 0; c < 3; ++c) contrast = std::max(contrast, std::abs((*ink)[c] - colour[c]));
+  return contrast;
+}
+
+// The input field at the foot of a chat looks like a bubble, but its placeholder is written fainter
+// than the messages: the lowest bubble's lines are left out when all their ink is fainter than
+// this share (percent) of the faintest message's above it.
+constexpr int kPlaceholderPercent = 80;
+
+void leaveOutPlaceholder(const std::vector<PlacedLine>& lines, std::vector<bool>& isMessage) {
+  const ChatBubble* lowest = nullptr;
+  for (const PlacedLine& line : lines)
+    if (lowest == nullptr || line.bubble->box.bottom > lowest->box.bottom) lowest = line.bubble;
+  std::optional<int> faintestAbove, strongestInLowest;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto contrast = contrastOf(lines[i]);
+    if (!isMessage[i] || !contrast) continue;
+    std::optional<int>& figure = lines[i].bubble == lowest ? strongestInLowest : faintestAbove;
+    if (lines[i].bubble == lowest) {
+      figure = std::max(figure.value_or(0), *contrast);
+    } else {
+      figure = std::min(figure.value_or(*contrast), *contrast);
+    }
+  }
+  if (!faintestAbove || !strongestInLowest ||
+      *strongestInLowest * 100 >= *faintestAbove * kPlaceholderPercent)
+    return;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].bubble == lowest) isMessage[i] = false;
+}
+
 int hueDistance(const Colour& a, const Colour& b) {
   const int greyA = (a[0] + a[1] + a[2]) / 3, greyB = (b[0] + b[1] + b[2]) / 3;
   int distance = 0;
@@ -195,7 +233,8 @@ std::vector<std::string> buildBubbleTranscript(const AzureOCRResult& result,
       std::ranges::move(buildTranscript(single, imageWidth, true), std::back_inserter(out));
       continue;
     }
-    const std::vector<bool> isMessage = messageLines(lines);
+    std::vector<bool> isMessage = messageLines(lines);
+    leaveOutPlaceholder(lines, isMessage);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (!isMessage[i]) continue;
       const bool isHers = lines[i].bubble->side == screenshot::BubbleSide::left;

@@ -5,7 +5,9 @@
 // those on the right. Lines outside every bubble (header, status bar, date dividers, notices, the
 // input bar, the keyboard) are left out, and so are, inside a bubble, a quoted reply (a surface of
 // its own there), a smaller face at the bubble's foot (a time, a receipt, "Edited"), a sender's
-// name heading it in a colour of its own, and the lines that the ignore patterns catch. A page on
+// name heading it in a colour of its own, a file's name beside its icon, and the lines that the
+// ignore patterns catch. The input field's placeholder, in the lowest bubble-like field and fainter
+// than the messages, is left out too. A page on
 // which no line lies in a bubble is read by the column rules of buildTranscript, unchanged.
 
 #include <cstdint>

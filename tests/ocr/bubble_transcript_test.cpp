@@ -172,6 +172,32 @@ TEST(BubbleTranscript, ASendersNameInAnotherColourIsLeftOut) {
   }
 }
 
+ChatBubble withInk(ChatBubble bubble, std::array<std::uint8_t, 3> ink) {
+  bubble.ink.assign(std::size_t(bubble.box.height()), {20, ink});
+  return bubble;
+}
+
+// The input field at the foot looks like a bubble; its placeholder is written fainter than the
+// messages above it. The last bubble of messages, at the same place, is kept.
+TEST(BubbleTranscript, APlaceholderFainterThanTheMessagesIsLeftOut) {
+  constexpr std::array<std::uint8_t, 3> kBlack{0, 0, 0}, kWhite{255, 255, 255},
+      kPlaceholder{150, 150, 150};
+  const auto result = resultWith({{
+      {"Hey there", 28, 92, 160, 112},
+      {"Hi! How are you?", 192, 152, 372, 172},
+      {"Say something nice", 28, 590, 220, 610},
+  }});
+  for (const auto& [ink, expected] :
+       {std::pair{kPlaceholder, Lines{"girl: Hey there", "guy: Hi! How are you?"}},
+        std::pair{kBlack,
+                  Lines{"girl: Hey there", "guy: Hi! How are you?", "girl: Say something nice"}}}) {
+    const std::vector<ChatBubble> bubbles = {
+        withInk(kChat[0], kBlack), withInk(kChat[1], kWhite),
+        withInk({{16, 580, 384, 620}, {255, 255, 255}, BubbleSide::left, {}, {}}, ink)};
+    EXPECT_EQ(buildBubbleTranscript(result, kWidth, bubbles), expected) << int(ink[0]);
+  }
+}
+
 // Without bubbles, or where no line lies in one, the column rules apply unchanged, page by page.
 TEST(BubbleTranscript, WithoutBubblesTheColumnRulesApply) {
   const std::vector<BoxedLine> columns = {
