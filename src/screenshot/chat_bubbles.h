@@ -1,12 +1,15 @@
 #pragma once
 // The chat bubbles of a screenshot, found from its surfaces alone (no text is read).
 //
-// A bubble is a surface of its own colour that holds a message: wider than tall, narrower than the
-// screen, with a margin on both sides. Bars, the page background and the keyboard span the screen;
-// keys and avatars are no wider than tall. Which side wrote a bubble is decided here too, since it
-// takes all the bubbles of the screen: a bubble that leans on the left or right edge is hers or
-// his, and one that leans on neither (nearly full width) is told by the colour of the bubbles that
-// do lean.
+// A bubble is a surface of its own colour that holds a message: narrower than the screen, with a
+// margin on both sides. Bars, the page background and the keyboard span the screen; keys stand in
+// rows of like keys; avatars and buttons are no wider than tall unless they wear the colour of the
+// page's bubbles (a bubble of one short word does). The bands of a gradient make one bubble, white
+// bubbles on a page a few steps greyer are looked for at a finer tolerance, and a frame around a
+// photo on the page is none. Which side wrote a bubble is decided here too, since it takes all the
+// bubbles of the screen: one standing in her column (the leftmost left edges) or his (the
+// rightmost right edges) is of that side; one standing in neither takes the side it leans on, and
+// one in both (nearly full width) is told by the colour of the others.
 
 #include <array>
 #include <cstdint>
@@ -30,7 +33,8 @@ struct ChatBubble {
   PixelBox box;
   std::array<std::uint8_t, 3> colour{};
   BubbleSide side = BubbleSide::left;
-  // Surfaces of another colour inside the bubble: a quoted reply, a link's preview.
+  // Parts of the bubble that hold no message: surfaces of another colour (a quoted reply, a link's
+  // preview, a file's icon) and a quote marked by a bar down its left.
   std::vector<PixelBox> insets;
   // One per row of `box`, top to bottom, read between its rounded corners.
   std::vector<InkRow> ink;
