@@ -2,6 +2,9 @@
 // A text with an insertion point, edited the way a text field edits: the model behind every text
 // proxy (the host's field, the keyboard's own field). The insertion point counts grapheme clusters
 // from the start; nothing throws and every position is clamped to the text.
+//
+// A key press costs the same on a long text as on a short one: the insertion point's byte offset
+// and the number of clusters are kept, and an edit or a move segments only the text around it.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,8 +39,18 @@ class EditableText {
   void moveBy(std::int64_t offset);
 
  private:
+  // The byte offset `clusters` forward / backward from the insertion point (within the text).
+  std::size_t offsetForward(std::size_t clusters) const;
+  std::size_t offsetBackward(std::size_t clusters) const;
+  void moveTo(std::size_t cluster);
+  // Replaces the bytes [start, end) around the insertion point with `insertion` and puts the
+  // insertion point at the first cluster boundary at or after the inserted text.
+  void splice(std::size_t start, std::size_t end, std::string_view insertion);
+
   std::string text_;
   std::size_t insertionPoint_;
+  std::size_t offset_;  // the insertion point in bytes
+  std::size_t count_;   // clusters in the whole text
 };
 
 }  // namespace lumeno::host

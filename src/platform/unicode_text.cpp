@@ -65,6 +65,16 @@ std::size_t graphemeOffset(std::string_view text, std::size_t index) {
   return text.size();
 }
 
+void forEachGraphemeBoundary(std::string_view text,
+                             const std::function<bool(std::size_t)>& visit) {
+  if (text.empty()) return;
+  GraphemeWalker walker(text);
+  for (std::int32_t boundary = walker.next(); boundary != icu::BreakIterator::DONE;
+       boundary = walker.next()) {
+    if (!visit(static_cast<std::size_t>(boundary))) return;
+  }
+}
+
 std::string_view graphemeSlice(std::string_view text, std::size_t start, std::size_t count) {
   const std::size_t begin = graphemeOffset(text, start);
   const std::string_view rest = text.substr(begin);

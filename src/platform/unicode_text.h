@@ -8,6 +8,7 @@
 // still point into the original bytes, so the bad bytes are kept, not replaced.
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 namespace lumeno::platform {
@@ -18,6 +19,11 @@ std::size_t graphemeCount(std::string_view text);
 
 // The byte offset where cluster `index` starts; text.size() when `index` is at or past the end.
 std::size_t graphemeOffset(std::string_view text, std::size_t index);
+
+// Calls `visit` with the offset of every cluster boundary after the start of `text`, in order and
+// up to text.size() included, until it returns false. ICU reads only as far as the walk goes.
+void forEachGraphemeBoundary(std::string_view text,
+                             const std::function<bool(std::size_t)>& visit);
 
 // The clusters [start, start + count) of `text`, clamped to the text (kTextEnd: to the end).
 std::string_view graphemeSlice(std::string_view text, std::size_t start,

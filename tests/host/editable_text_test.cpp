@@ -4,8 +4,11 @@
 
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "platform/unicode_text.h"
 
 namespace lumeno::host {
 namespace {
@@ -65,12 +68,171 @@ TEST(EditableTextTest, ContextIsSplitAtTheInsertionPoint) {
       {"one two three", 7, 3, "two", " th"},
       {"a👩‍👩‍👧b", 2, 1, "👩‍👩‍👧", "b"},
       {"abc", 1, 0, std::nullopt, std::nullopt},
+      // A long cluster before the insertion point, and a CR LF that stays one cluster before it.
+      {"x\r\n👨🏽‍👩🏽‍👧🏽‍👦🏽", 3, 2, "\r\n👨🏽‍👩🏽‍👧🏽‍👦🏽", std::nullopt},
   };
   for (const auto& c : cases) {
     EditableText field(c.text);
     field.setInsertionPoint(c.insertionPoint);
     EXPECT_EQ(field.before(c.limit), c.before) << c.text << " at " << c.insertionPoint;
     EXPECT_EQ(field.after(c.limit), c.after) << c.text << " at " << c.insertionPoint;
+  }
+}
+
+// The plain way to keep a field: every position is found by segmenting from the start of the text.
+class ReferenceText {
+ public:
+  explicit ReferenceText(std::string text) { setText(std::move(text)); }
+
+  void setText(std::string text) {
+    text_ = std::move(text);
+    insertionPoint_ = platform::graphemeCount(text_);
+  }
+  void setInsertionPoint(std::size_t clusters) {
+    insertionPoint_ = std::min(clusters, platform::graphemeCount(text_));
+  }
+  std::optional<std::string> before(std::optional<std::size_t> limit) const {
+    const std::size_t start =
+        insertionPoint_ - std::min(limit.value_or(insertionPoint_), insertionPoint_);
+    return presentUnlessEmpty(platform::graphemeSlice(text_, start, insertionPoint_ - start));
+  }
+  std::optional<std::string> after(std::optional<std::size_t> limit) const {
+    return presentUnlessEmpty(
+        platform::graphemeSlice(text_, insertionPoint_, limit.value_or(platform::kTextEnd)));
+  }
+  void insert(std::string_view text) {
+    const std::size_t offset = platform::graphemeOffset(text_, insertionPoint_);
+    text_.insert(offset, text);
+    insertionPoint_ =
+        platform::graphemeCount(std::string_view(text_).substr(0, offset + text.size()));
+  }
+  void deleteBackward() {
+    if (insertionPoint_ == 0) return;
+    const std::size_t start = platform::graphemeOffset(text_, insertionPoint_ - 1);
+    const std::size_t end = platform::graphemeOffset(text_, insertionPoint_);
+    text_.erase(start, end - start);
+    --insertionPoint_;
+  }
+  void moveBy(std::int64_t offset) {
+    const auto target = static_cast<std::int64_t>(insertionPoint_) + offset;
+    setInsertionPoint(static_cast<std::size_t>(std::max<std::int64_t>(target, 0)));
+  }
+
+  const std::string& text() const { return text_; }
+  std::size_t insertionPoint() const { return insertionPoint_; }
+
+ private:
+  static std::optional<std::string> presentUnlessEmpty(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    return std::string(text);
+  }
+
+  std::string text_;
+  std::size_t insertionPoint_ = 0;
+};
+
+// Shows control characters and bytes outside ASCII as escapes, so a failing case can be read.
+std::string escaped(std::string_view text) {
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f) {
+      shown += c;
+    } else {
+      constexpr char kHex[] = "0123456789abcdef";
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 15];
+    }
+  }
+  return shown;
+}
+
+TEST(EditableTextTest, RandomEditsMatchSegmentingFromTheStart) {
+  // Pieces whose clusters reach across their neighbours: marks and skin tones that join the
+  // cluster before them, regional indicators that pair by the parity of their run, emoji joined
+  // by ZWJ, CR LF, a virama joining consonants, a prefix joining the cluster after it, and ill-formed bytes (one that completes the
+  // sequence before it).
+  const std::vector<std::string> pieces = {
+      "a",      "b",      " ",       "\r",     "\n",       "\r\n",       "\u0301", "\u200d",
+      "👩",     "👧",     "🏽",      "🇫",      "🇷",        "🇫🇷",          "❤️",     "👩‍👩‍👧",
+      "é",      "e\u0301", "\u0915", "\u094d", "\u0915\u094d", "\xe2",       "\x82\xac", "\xff",
+      "hello ", "x\r",    "\u1100", "\u1161", "\u11a8", "\u0600",
+  };
+  for (unsigned seed = 1; seed <= 400; ++seed) {
+    std::mt19937 random(seed);
+    const auto pick = [&](std::size_t n) {
+      return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    const auto someText = [&](std::size_t most) {
+      std::string text;
+      for (std::size_t n = pick(most + 1); n > 0; --n) text += pieces[pick(pieces.size())];
+      return text;
+    };
+    const auto someLimit = [&]() -> std::optional<std::size_t> {
+      if (pick(4) == 0) return std::nullopt;
+      return pick(6);
+    };
+
+    const std::string start = someText(12);
+    EditableText field(start);
+    ReferenceText reference(start);
+    std::string log = "start \"" + escaped(start) + "\"";
+    for (int step = 0; step < 60; ++step) {
+      switch (pick(7)) {
+        case 0:
+        case 1: {
+          const std::string inserted = someText(3);
+          field.insert(inserted);
+          reference.insert(inserted);
+          log += "; insert \"" + escaped(inserted) + "\"";
+          break;
+        }
+        case 2:
+          field.deleteBackward();
+          reference.deleteBackward();
+          log += "; deleteBackward";
+          break;
+        case 3: {
+          const auto offset = static_cast<std::int64_t>(pick(13)) - 6;
+          field.moveBy(offset);
+          reference.moveBy(offset);
+          log += "; moveBy " + std::to_string(offset);
+          break;
+        }
+        case 4: {
+          const std::size_t clusters = pick(reference.insertionPoint() + 20);
+          field.setInsertionPoint(clusters);
+          reference.setInsertionPoint(clusters);
+          log += "; setInsertionPoint " + std::to_string(clusters);
+          break;
+        }
+        case 5:
+          if (pick(10) == 0) {
+            const std::string text = someText(12);
+            field.setText(text);
+            reference.setText(text);
+            log += "; setText \"" + escaped(text) + "\"";
+          } else {
+            // Far enough to reach past the stretch segmented first, or the end of the text.
+            const auto offset = static_cast<std::int64_t>(pick(81)) - 40;
+            field.moveBy(offset);
+            reference.moveBy(offset);
+            log += "; moveBy " + std::to_string(offset);
+          }
+          break;
+        default:
+          break;
+      }
+      ASSERT_EQ(escaped(field.text()), escaped(reference.text())) << "seed " << seed << ": " << log;
+      ASSERT_EQ(field.insertionPoint(), reference.insertionPoint())
+          << "seed " << seed << ": " << log;
+      const auto limit = someLimit();
+      ASSERT_EQ(field.before(limit), reference.before(limit))
+          << "seed " << seed << ", limit " << limit.value_or(99) << ": " << log;
+      ASSERT_EQ(field.after(limit), reference.after(limit))
+          << "seed " << seed << ", limit " << limit.value_or(99) << ": " << log;
+    }
   }
 }
 

@@ -1,0 +1,42 @@
+// How long one key press takes on a field holding about 1 MB of chat text: a letter typed, then
+// deleted, at the end of the text and in its middle. Target: microseconds, whatever the length.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "host/editable_text.h"
+
+namespace {
+
+using lumeno::host::EditableText;
+
+// About 1 MB of chat text: words, accents, emoji sequences, flags and skin tones.
+std::string longText() {
+  const std::string piece =
+      "Hey 👋 café crème? 👩‍👩‍👧 🇫🇷🇮🇹 je t'aime ❤️ 👍🏽 "
+      "naïve ";
+  std::string text;
+  while (text.size() < 1024 * 1024) text += piece;
+  return text;
+}
+
+void keyPresses(benchmark::State& state, bool inTheMiddle) {
+  EditableText field(longText());
+  if (inTheMiddle) field.setInsertionPoint(field.insertionPoint() / 2);
+  for (auto _ : state) {
+    field.insert("a");
+    benchmark::DoNotOptimize(field.before(20));
+    field.deleteBackward();
+    benchmark::DoNotOptimize(field.after(20));
+  }
+  state.counters["bytes"] = static_cast<double>(field.text().size());
+}
+
+void BM_KeyPressAtTheEnd1MB(benchmark::State& state) { keyPresses(state, false); }
+BENCHMARK(BM_KeyPressAtTheEnd1MB)->Unit(benchmark::kMicrosecond);
+
+void BM_KeyPressInTheMiddle1MB(benchmark::State& state) { keyPresses(state, true); }
+BENCHMARK(BM_KeyPressInTheMiddle1MB)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
