@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "reader/client_share.h"
+
 namespace lumeno::reader {
 
 namespace {
@@ -42,20 +44,24 @@ platform::Result<void> MemoryOperationStore::submit(const std::string& id, std::
   {
     std::lock_guard lock(mutex_);
     dropExpired();
-    if (isFull(image.size()) || entries_.size() >= options_.maxStoredResults) {
-      return platform::fail(kStoreErrorDomain, kStoreQueueFull,
-                            "Too many images are waiting to be read.");
+    if (isFull(image.size())) {
+      return platform::fail(kStoreErrorDomain, kStoreQueueFull, kQueuedImages.whenFull);
     }
-    if (const std::size_t held = countOf(unfinishedByClient_, client);
-        held >= options_.limits.clientShare()) {
-      return platform::fail(kStoreErrorDomain, kStoreQueueFull, clientShareFullMessage(held));
-    }
-    // Results are kept until they expire: one client may hold only its share of them too.
-    if (const std::size_t stored = countOf(storedByClient_, client);
-        stored >= options_.maxStoredResultsPerClient) {
-      return platform::fail(kStoreErrorDomain, kStoreQueueFull,
-                            "This client has " + std::to_string(stored) +
-                                " results kept for it, its share; more are taken as they expire.");
+    // Each client holds only its share of the queue, and of the results, which are kept until
+    // they expire (client_share.h).
+    const ShareState queued{options_.limits.maxQueued, queue_.size() + claimedCount_,
+                            unfinishedByClient_.size(), countOf(unfinishedByClient_, client)};
+    const ShareState kept{options_.maxStoredResults, entries_.size(), storedByClient_.size(),
+                          countOf(storedByClient_, client)};
+    for (const auto& [state, places] : {std::pair{queued, kQueuedImages}, {kept, kKeptResults}}) {
+      const ShareVerdict verdict = judgeShare(state);
+      if (verdict == ShareVerdict::full) {
+        return platform::fail(kStoreErrorDomain, kStoreQueueFull, places.whenFull);
+      }
+      if (verdict != ShareVerdict::accepted) {
+        return platform::fail(kStoreErrorDomain, kStoreQueueFull,
+                              shareRefusalMessage(verdict, state, places));
+      }
     }
     ++unfinishedByClient_[client];
     ++storedByClient_[client];

@@ -1,11 +1,10 @@
 #pragma once
 // The operation store of a single read service: everything in this process's memory, lost with it.
 // Memory stays bounded: at most `maxQueued` images, of at most `maxQueuedBytes` together, wait or
-// are read (each client's share of them at most), at most `maxStoredResults` operations are
-// kept (`maxStoredResultsPerClient` of them for one client), and results expire after
-// `resultLifetime`. A result that was accepted stays until it expires, whatever comes after it:
-// when the store is full, new work is refused (429) rather than a result dropped before its owner
-// polls it.
+// are read, at most `maxStoredResults` operations are kept, each client holding only its share of
+// both (client_share.h), and results expire after `resultLifetime`. A result that was accepted
+// stays until it expires, whatever comes after it: when the store is full, new work is refused
+// (429) rather than a result dropped before its owner polls it.
 
 #include <condition_variable>
 #include <deque>
@@ -24,9 +23,6 @@ class MemoryOperationStore : public OperationStore {
     // A result is a few KiB of JSON (tens for a long chat), and one reader makes a few hundred
     // of those in a result's lifetime: the cap is reached only by results of tiny images.
     std::size_t maxStoredResults = 4096;
-    // A sixteenth: a client that uploads tiny images as fast as they are read cannot fill the
-    // store with results that must stay until they expire; sixteen addresses can.
-    std::size_t maxStoredResultsPerClient = 256;
     std::size_t maxQueuedBytes = 48 * 1024 * 1024;
     // The clock results expire by; tests pass one that moves only when told.
     std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
@@ -46,7 +42,7 @@ class MemoryOperationStore : public OperationStore {
  private:
   struct Entry {
     Operation operation;
-    std::string image;  // held only until it is claimed
+    std::string image;           // held only until it is claimed
     std::size_t imageBytes = 0;  // counted until the image is read
     std::string client;          // whose share it counts in until it is read
     std::chrono::steady_clock::time_point finishedAt;
@@ -61,7 +57,7 @@ class MemoryOperationStore : public OperationStore {
   std::map<std::string, Entry> entries_;
   std::deque<std::string> queue_;
   std::size_t claimedCount_ = 0;
-  std::size_t queuedBytes_ = 0;  // of the images waiting or being read
+  std::size_t queuedBytes_ = 0;                            // of the images waiting or being read
   std::map<std::string, std::size_t> unfinishedByClient_;  // clients with images waiting or read
   std::map<std::string, std::size_t> storedByClient_;      // clients with operations kept
 };

@@ -19,12 +19,6 @@ const char* operationStatusName(OperationStatus status) {
   return "failed";
 }
 
-std::string clientShareFullMessage(std::size_t held) {
-  return "This client has " + std::to_string(held) +
-         (held == 1 ? " image" : " images") +
-         " waiting to be read, its share of the queue; another is taken once one is read.";
-}
-
 platform::Result<std::unique_ptr<OperationStore>> openOperationStore(std::string_view address,
                                                                      OperationStoreLimits limits) {
   if (address.empty() || address == "memory") {

@@ -4,7 +4,6 @@
 // it, any of them answers the polls. The in-memory store serves one process; the Redis store a
 // cluster (redis_operation_store.h).
 
-#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -72,14 +71,10 @@ class OperationStore {
   virtual platform::Result<void> checkReady() = 0;
 };
 
-// Why a client's upload was refused when it holds its share.
-std::string clientShareFullMessage(std::size_t held);
-
 struct OperationStoreLimits {
-  std::size_t maxQueued = 8;  // images waiting or being read, by all readers
-  // What one client may hold of those: a quarter (at least one), so that a client who keeps
-  // uploading cannot keep everyone else out; it takes four to fill the queue.
-  std::size_t clientShare() const { return std::max<std::size_t>(1, maxQueued / 4); }
+  // Images waiting or being read, by all readers; each client holds only its share of them
+  // (client_share.h).
+  std::size_t maxQueued = 8;
   std::chrono::milliseconds resultLifetime = std::chrono::minutes(5);
   // How long a reader may hold an image without finishing it before another may take it over.
   std::chrono::milliseconds claimTimeout = std::chrono::seconds(30);

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/random.h"
+#include "reader/client_share.h"
 
 namespace lumeno::reader {
 
@@ -18,25 +19,37 @@ constexpr std::string_view kQueueKey = "lumeno:ocr:queue";
 constexpr std::string_view kGroup = "readers";
 constexpr std::string_view kOperationPrefix = "lumeno:ocr:operation:";
 constexpr std::string_view kClientPrefix = "lumeno:ocr:client:";
+constexpr std::string_view kClientsKey = "lumeno:ocr:clients";
 
 // Every command is answered within this time or the connection counts as broken; a claim blocks
 // for at most kLongestBlock of it.
 constexpr auto kCommandTimeout = 5s;
 constexpr auto kLongestBlock = 1s;
 
-// KEYS: queue, operation, the client's count. ARGV: limit, id, now (ms), image, the client's
-// share, client, the count's lifetime (ms). 1 when queued, 0 when the queue is full, minus what
-// the client holds when that is its share.
+// KEYS: queue, operation, the client's count, the clients holding images. ARGV: limit, id, now
+// (ms), image, client, the count's lifetime (ms). {1} when queued, {0} when the queue is full,
+// else {verdict, held, holders} by the rule of client_share.h: 2 over its share, 3 when the rest
+// is kept for clients that hold none. A client whose count went by itself is forgotten as well.
 constexpr std::string_view kSubmitScript = R"lua(
-if redis.call('XLEN', KEYS[1]) >= tonumber(ARGV[1]) then return 0 end
+local now = tonumber(ARGV[3])
+redis.call('ZREMRANGEBYSCORE', KEYS[4], '-inf', now)
+local limit = tonumber(ARGV[1])
+local total = redis.call('XLEN', KEYS[1])
+if total >= limit then return {0} end
 local held = tonumber(redis.call('GET', KEYS[3]) or '0')
-if held >= tonumber(ARGV[5]) then return -held end
+if held > 0 then
+  local holders = redis.call('ZCARD', KEYS[4])
+  local share = math.max(1, math.floor(limit / (holders + 1)))
+  if held >= share then return {2, held, holders} end
+  if total + share >= limit then return {3, held, holders} end
+end
 redis.call('INCR', KEYS[3])
-redis.call('PEXPIRE', KEYS[3], ARGV[7])
+redis.call('PEXPIRE', KEYS[3], ARGV[6])
+redis.call('ZADD', KEYS[4], now + tonumber(ARGV[6]), ARGV[5])
 redis.call('HSET', KEYS[2], 'status', 'notStarted', 'created', ARGV[3], 'lastUpdated', ARGV[3],
-           'deliveries', 0, 'client', ARGV[6])
+           'deliveries', 0, 'client', ARGV[5])
 redis.call('XADD', KEYS[1], '*', 'operation', ARGV[2], 'image', ARGV[4])
-return 1
+return {1}
 )lua";
 
 // KEYS: queue, operation. ARGV: group, entry id, now (ms). The operation's delivery count, or 0
@@ -52,9 +65,9 @@ redis.call('HSET', KEYS[2], 'status', 'running', 'lastUpdated', ARGV[3])
 return redis.call('HINCRBY', KEYS[2], 'deliveries', 1)
 )lua";
 
-// KEYS: queue, operation. ARGV: group, entry id, status, outcome, now (ms), lifetime (ms), the
-// prefix of the clients' counts. An operation finished twice (its first reader came back after
-// another took it over) leaves its client's count once.
+// KEYS: queue, operation, the clients holding images. ARGV: group, entry id, status, outcome, now
+// (ms), lifetime (ms), the prefix of the clients' counts. An operation finished twice (its first
+// reader came back after another took it over) leaves its client's count once.
 constexpr std::string_view kFinishScript = R"lua(
 redis.call('XACK', KEYS[1], ARGV[1], ARGV[2])
 redis.call('XDEL', KEYS[1], ARGV[2])
@@ -62,7 +75,10 @@ if redis.call('EXISTS', KEYS[2]) == 1 then
   local status = redis.call('HGET', KEYS[2], 'status')
   local client = redis.call('HGET', KEYS[2], 'client')
   if client and status ~= 'succeeded' and status ~= 'failed' then
-    if redis.call('DECR', ARGV[7] .. client) <= 0 then redis.call('DEL', ARGV[7] .. client) end
+    if redis.call('DECR', ARGV[7] .. client) <= 0 then
+      redis.call('DEL', ARGV[7] .. client)
+      redis.call('ZREM', KEYS[3], client)
+    end
   end
   redis.call('HSET', KEYS[2], 'status', ARGV[3], 'outcome', ARGV[4], 'lastUpdated', ARGV[5])
   redis.call('PEXPIRE', KEYS[2], ARGV[6])
@@ -169,22 +185,32 @@ platform::Result<void> RedisOperationStore::submit(const std::string& id, std::s
   const auto countLifetime = std::max<std::chrono::milliseconds>(
       1min, options_.limits.claimTimeout * (kMaxDeliveries + 1));
   return withConnection([&](RedisConnection& redis) -> platform::Result<void> {
-    auto queued = redis.command({"EVAL", kSubmitScript, "3", kQueueKey, operationKey(id),
-                                 std::string(kClientPrefix) + client,
+    auto queued = redis.command({"EVAL", kSubmitScript, "4", kQueueKey, operationKey(id),
+                                 std::string(kClientPrefix) + client, kClientsKey,
                                  std::to_string(options_.limits.maxQueued), id, nowMilliseconds(),
-                                 image, std::to_string(options_.limits.clientShare()), client,
-                                 std::to_string(countLifetime.count())});
+                                 image, client, std::to_string(countLifetime.count())});
     if (!queued) return std::unexpected(queued.error());
-    if ((*queued)->type != REDIS_REPLY_INTEGER) return unexpectedReply("the submission");
-    if ((*queued)->integer == 0) {
-      return platform::fail(kStoreErrorDomain, kStoreQueueFull,
-                            "Too many images are waiting to be read.");
+    const redisReply& reply = **queued;
+    const auto number = [&](std::size_t i) {
+      return reply.element[i]->type == REDIS_REPLY_INTEGER ? reply.element[i]->integer : -1;
+    };
+    if (reply.type != REDIS_REPLY_ARRAY || reply.elements == 0) {
+      return unexpectedReply("the submission");
     }
-    if ((*queued)->integer < 0) {
-      return platform::fail(kStoreErrorDomain, kStoreQueueFull,
-                            clientShareFullMessage(static_cast<std::size_t>(-(*queued)->integer)));
+    if (number(0) == 1) return {};
+    if (number(0) == 0) {
+      return platform::fail(kStoreErrorDomain, kStoreQueueFull, kQueuedImages.whenFull);
     }
-    return {};
+    if (reply.elements != 3 || (number(0) != 2 && number(0) != 3) || number(1) < 0 ||
+        number(2) < 0) {
+      return unexpectedReply("the submission");
+    }
+    const ShareState state{options_.limits.maxQueued, 0, static_cast<std::size_t>(number(2)),
+                           static_cast<std::size_t>(number(1))};
+    return platform::fail(kStoreErrorDomain, kStoreQueueFull,
+                          shareRefusalMessage(number(0) == 2 ? ShareVerdict::overShare
+                                                             : ShareVerdict::keptForNewcomers,
+                                              state, kQueuedImages));
   });
 }
 
@@ -281,8 +307,8 @@ platform::Result<void> RedisOperationStore::finish(const ClaimedImage& claimed,
                                                    OperationStatus status, std::string outcome) {
   return withConnection([&](RedisConnection& redis) -> platform::Result<void> {
     auto finished = redis.command(
-        {"EVAL", kFinishScript, "2", kQueueKey, operationKey(claimed.operationId), kGroup,
-         claimed.entryId, operationStatusName(status), outcome, nowMilliseconds(),
+        {"EVAL", kFinishScript, "3", kQueueKey, operationKey(claimed.operationId), kClientsKey,
+         kGroup, claimed.entryId, operationStatusName(status), outcome, nowMilliseconds(),
          std::to_string(std::max<long long>(1, options_.limits.resultLifetime.count())),
          kClientPrefix});
     if (!finished) return std::unexpected(finished.error());

@@ -7,7 +7,9 @@
 //   lumeno:ocr:operation:{id}        a hash: status, created, lastUpdated (Unix ms), deliveries,
 //                                    client, outcome; it expires `resultLifetime` after it finishes
 //   lumeno:ocr:client:{client}       how many images of that client wait or are being read (its
-//                                    share of the queue is the bound)
+//                                    share of the queue is the bound: client_share.h)
+//   lumeno:ocr:clients               a sorted set of the clients with such a count, scored by
+//                                    when their count goes by itself (Unix ms)
 //
 // A reader that dies leaves its entry pending in the group; another reader takes it over with
 // XAUTOCLAIM once it has been idle for `claimTimeout`, so an accepted operation finishes or fails,

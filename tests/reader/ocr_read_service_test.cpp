@@ -208,7 +208,7 @@ class BoundedOcrReadServiceTest : public OcrReadServiceTest {
     OcrReadServiceOptions options = OcrReadServiceTest::options();
     MemoryOperationStore::Options store;
     store.limits.resultLifetime = 5min;
-    store.maxStoredResults = 2;
+    store.maxStoredResults = 4;  // two for a client alone
     store.clock = [this] { return clock_.now(); };
     options.store = std::make_shared<MemoryOperationStore>(store);
     return options;
@@ -341,8 +341,8 @@ class HeldOcrReadServiceTest : public OcrReadServiceTest {
   OcrReadServiceOptions options() override {
     OcrReadServiceOptions options = OcrReadServiceTest::options();
     MemoryOperationStore::Options store;
-    store.maxStoredResults = 2;
-    store.limits.maxQueued = 12;  // a client's share (3) is not what refuses
+    store.maxStoredResults = 4;  // two for a client alone
+    store.limits.maxQueued = 12;
     options.store = std::make_shared<MemoryOperationStore>(store);
     options.makeReader = [this]() -> platform::Result<ImageReader> { return held_.reader(); };
     return options;
@@ -372,11 +372,14 @@ TEST_F(HeldOcrReadServiceTest, EveryStoredJobUnfinishedMeans429) {
 class SharedOcrReadServiceTest : public HeldOcrReadServiceTest {
  protected:
   static constexpr std::uint8_t kProxy = 9;
+  // Alone, a client holds half of each: 2 images, 32 results.
+  std::size_t maxQueued_ = 4;
+  std::size_t maxStoredResults_ = 64;
   OcrReadServiceOptions options() override {
     OcrReadServiceOptions options = HeldOcrReadServiceTest::options();
     MemoryOperationStore::Options store;
-    store.limits.maxQueued = 8;  // a share of 2
-    store.maxStoredResultsPerClient = 3;
+    store.limits.maxQueued = maxQueued_;
+    store.maxStoredResults = maxStoredResults_;
     options.store = std::make_shared<MemoryOperationStore>(store);
     options.trustedProxies = {"127.0.0.9"};
     return options;
@@ -385,14 +388,23 @@ class SharedOcrReadServiceTest : public HeldOcrReadServiceTest {
   std::string upload(std::uint8_t fromHost, const std::string& fields = {}) {
     const std::string image = pngHeader(100, 100);
     lumeno::testing::RawHttpConnection connection(service_->port(), 0, fromHost);
-    connection.send("POST " + std::string(kAnalyze) + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                    std::to_string(service_->port()) + "\r\nOcp-Apim-Subscription-Key: " + kKey +
-                    "\r\n" + fields + "Content-Length: " + std::to_string(image.size()) +
-                    "\r\n\r\n" + image);
+    connection.send("POST " + std::string(kAnalyze) +
+                    " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(service_->port()) +
+                    "\r\nOcp-Apim-Subscription-Key: " + kKey + "\r\n" + fields +
+                    "Content-Length: " + std::to_string(image.size()) + "\r\n\r\n" + image);
     return connection.readAnswer();
   }
   int uploadStatus(std::uint8_t fromHost, const std::string& fields = {}) {
     return lumeno::testing::RawHttpConnection::status(upload(fromHost, fields));
+  }
+  // Uploads from `fromHost` until one is refused; `eachRead` waits until each is read. The
+  // uploads accepted.
+  int uploadUntilRefused(std::uint8_t fromHost, bool eachRead = false) {
+    for (int accepted = 0; accepted < 10000; ++accepted) {
+      if (uploadStatus(fromHost) != 202) return accepted;
+      if (eachRead && !service_->waitUntilIdle(30s)) return -1;
+    }
+    return -1;
   }
 };
 
@@ -402,14 +414,16 @@ TEST_F(SharedOcrReadServiceTest, AClientThatKeepsUploadingHoldsOnlyItsShare) {
   EXPECT_EQ(uploadStatus(2), 202);
   const std::string refused = upload(2);
   EXPECT_EQ(lumeno::testing::RawHttpConnection::status(refused), 429);
-  EXPECT_NE(refused.find("This client has 2 images waiting to be read, its share of the queue"),
+  EXPECT_NE(refused.find("This client has 2 images waiting to be read, its share of the queue "
+                         "while 1 client uses it; another is taken once one is read. Try again"),
             std::string::npos)
       << refused;
-  // A second client that keeps uploading takes its own share; others still get in.
-  EXPECT_EQ(uploadStatus(3), 202);
+  // A second client takes a place; with two clients a share is one, and the last place is a
+  // third's.
   EXPECT_EQ(uploadStatus(3), 202);
   EXPECT_EQ(uploadStatus(3), 429);
   EXPECT_EQ(uploadStatus(4), 202);
+  EXPECT_EQ(uploadStatus(5), 429);
   // Once its images are read, a client gets its share again.
   held_.release();
   ASSERT_TRUE(service_->waitUntilIdle(30s));
@@ -420,15 +434,52 @@ TEST_F(SharedOcrReadServiceTest, AClientThatKeepsUploadingHoldsOnlyItsShare) {
 // may keep only its share of them, and others still get in.
 TEST_F(SharedOcrReadServiceTest, AClientKeepsOnlyItsShareOfResults) {
   held_.release();
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(uploadStatus(2), 202) << i;
-    ASSERT_TRUE(service_->waitUntilIdle(30s));
-  }
+  EXPECT_EQ(uploadUntilRefused(2, true), 32);
   const std::string refused = upload(2);
   EXPECT_EQ(lumeno::testing::RawHttpConnection::status(refused), 429);
-  EXPECT_NE(refused.find("This client has 3 results kept for it"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("This client has 32 results kept for it, its share"), std::string::npos)
+      << refused;
   EXPECT_EQ(uploadStatus(3), 202);
 }
+
+// Many addresses flood, one after another, while nothing is read (the queue stays full) or while
+// everything is read at once (the results, which stay until they expire): each takes a share, and
+// another client still gets in.
+struct Flood {
+  const char* name;
+  bool isRead;
+  std::uint8_t flooders;
+};
+void PrintTo(const Flood& flood, std::ostream* out) {
+  *out << flood.name;
+}
+
+class FloodedOcrReadServiceTest : public SharedOcrReadServiceTest,
+                                  public ::testing::WithParamInterface<Flood> {
+ protected:
+  FloodedOcrReadServiceTest() {
+    maxQueued_ = 32;
+    maxStoredResults_ = 128;
+  }
+};
+
+TEST_P(FloodedOcrReadServiceTest, AnotherClientStillGetsIn) {
+  const Flood flood = GetParam();
+  if (flood.isRead) held_.release();
+  const std::uint8_t first = 10;
+  for (std::uint8_t flooder = first; flooder < first + flood.flooders; ++flooder)
+    EXPECT_GE(uploadUntilRefused(flooder, flood.isRead), 1) << "127.0.0." << int(flooder);
+  EXPECT_EQ(uploadStatus(first), 429);
+  EXPECT_EQ(uploadStatus(2), 202);
+  if (flood.isRead) {
+    ASSERT_TRUE(service_->waitUntilIdle(30s));
+  }
+  EXPECT_EQ(uploadStatus(3), 202);
+}
+
+INSTANTIATE_TEST_SUITE_P(Floods, FloodedOcrReadServiceTest,
+                         ::testing::Values(Flood{"queue", false, 8}, Flood{"results", true, 16}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The forwarded address names the client only when the load balancer added it: a client that
 // writes its own "X-Forwarded-For" stays itself, whatever address it writes.
@@ -437,8 +488,8 @@ TEST_F(SharedOcrReadServiceTest, OnlyTheLoadBalancerNamesTheClient) {
   EXPECT_EQ(uploadStatus(2, "X-Forwarded-For: 198.51.100.2\r\n"), 202);
   EXPECT_EQ(uploadStatus(2, "X-Forwarded-For: 198.51.100.3\r\n"), 429);
   // Through the load balancer: the address it appended last, not one the client sent before it.
+  // With two clients a share is one.
   const std::string forwarded = "X-Forwarded-For: 198.51.100.1\r\nX-Forwarded-For: 203.0.113.";
-  EXPECT_EQ(uploadStatus(kProxy, forwarded + "5\r\n"), 202);
   EXPECT_EQ(uploadStatus(kProxy, forwarded + "5\r\n"), 202);
   EXPECT_EQ(uploadStatus(kProxy, forwarded + "5\r\n"), 429);
   EXPECT_EQ(uploadStatus(kProxy, forwarded + "6\r\n"), 202);

@@ -210,7 +210,8 @@ TEST_F(RedisOperationStoreTest, AFullQueueRefusesUploadsWith429) {
       ASSERT_TRUE(holder->submit(id, "image", "client of " + id));
       ASSERT_TRUE(holder->claim(1s).value());
     }
-    EXPECT_EQ(holder->submit(kThirdOperation, "image", "another client").error().code, kStoreQueueFull);
+    EXPECT_EQ(holder->submit(kThirdOperation, "image", "another client").error().code,
+              kStoreQueueFull);
   }
   auto service = startService(openStore(limits));
   const Answer refused = request(service->port(), "POST", "/vision/v3.2/read/analyze",
@@ -226,7 +227,7 @@ TEST_F(RedisOperationStoreTest, AFullQueueRefusesUploadsWith429) {
 // another, and a result finished twice (a reader that came back late) frees its place once.
 TEST_F(RedisOperationStoreTest, AClientHoldsItsShareAcrossReplicas) {
   OperationStoreLimits limits;
-  limits.maxQueued = 8;  // a share of 2
+  limits.maxQueued = 4;  // alone, a client holds 2
   auto first = openStore(limits, "first");
   auto second = openStore(limits, "second");
   ASSERT_TRUE(first->submit(kOperation, "image", "203.0.113.7"));
@@ -234,8 +235,9 @@ TEST_F(RedisOperationStoreTest, AClientHoldsItsShareAcrossReplicas) {
   const auto refused = first->submit(kThirdOperation, "image", "203.0.113.7");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, kStoreQueueFull);
-  EXPECT_NE(refused.error().description.find("its share of the queue"), std::string::npos);
-  ASSERT_TRUE(second->submit(kThirdOperation, "image", "198.51.100.1"));
+  EXPECT_EQ(refused.error().description,
+            "This client has 2 images waiting to be read, its share of the queue while 1 client "
+            "uses it; another is taken once one is read.");
 
   auto claimed = first->claim(1s);
   ASSERT_TRUE(claimed && *claimed);
@@ -243,8 +245,48 @@ TEST_F(RedisOperationStoreTest, AClientHoldsItsShareAcrossReplicas) {
   ASSERT_TRUE(first->finish(**claimed, OperationStatus::succeeded, "{}"));
   ASSERT_TRUE(second->finish(**claimed, OperationStatus::succeeded, "{}"));
   EXPECT_EQ(redisCommand({"GET", "lumeno:ocr:client:203.0.113.7"})->str, std::string("1"));
-  ASSERT_TRUE(second->submit("00000000-0000-4000-8000-000000000004", "image", "203.0.113.7"));
-  EXPECT_FALSE(first->submit("00000000-0000-4000-8000-000000000005", "image", "203.0.113.7"));
+  ASSERT_TRUE(second->submit(kThirdOperation, "image", "203.0.113.7"));
+  EXPECT_FALSE(first->submit("00000000-0000-4000-8000-000000000004", "image", "203.0.113.7"));
+}
+
+// Addresses that flood both replicas, one after another, while nothing is read: each takes a
+// share of the queue the replicas share, and another client still gets in on either. A client
+// whose last image is read is no longer counted, and one whose count went by itself neither.
+TEST_F(RedisOperationStoreTest, FloodingAddressesLeaveRoomForAnotherClientOnEveryReplica) {
+  OperationStoreLimits limits;
+  limits.maxQueued = 32;
+  std::shared_ptr<RedisOperationStore> replicas[] = {openStore(limits, "first"),
+                                                     openStore(limits, "second")};
+  int submitted = 0;
+  const auto submit = [&](const std::string& client) {
+    const std::string id = "flood-" + std::to_string(++submitted);
+    return replicas[submitted % 2]->submit(id, "image", client);
+  };
+  for (int flooder = 10; flooder < 18; ++flooder) {
+    const std::string address = "127.0.0." + std::to_string(flooder);
+    int accepted = 0;
+    while (submit(address)) ++accepted;
+    EXPECT_GE(accepted, 1) << address;
+  }
+  EXPECT_FALSE(submit("127.0.0.10"));
+  EXPECT_TRUE(replicas[0]->submit("normal-1", "image", "127.0.0.2"));
+  EXPECT_TRUE(replicas[1]->submit("normal-2", "image", "127.0.0.3"));
+  EXPECT_EQ(redisCommand({"ZCARD", "lumeno:ocr:clients"})->integer, 10);
+
+  // 127.0.0.2 has its image read; 127.0.0.3's count goes by itself, as after a lost image.
+  auto claimed = replicas[0]->claim(1s);
+  ASSERT_TRUE(claimed && *claimed);
+  while ((*claimed)->operationId != "normal-1") {
+    claimed = replicas[0]->claim(1s);
+    ASSERT_TRUE(claimed && *claimed);
+  }
+  ASSERT_TRUE(replicas[1]->finish(**claimed, OperationStatus::succeeded, "{}"));
+  redisCommand({"DEL", "lumeno:ocr:client:127.0.0.3"});
+  redisCommand({"ZADD", "lumeno:ocr:clients", "1", "127.0.0.3"});
+  ASSERT_TRUE(replicas[1]->submit("normal-3", "image", "127.0.0.4"));
+  EXPECT_EQ(redisCommand({"ZSCORE", "lumeno:ocr:clients", "127.0.0.2"})->type, REDIS_REPLY_NIL);
+  EXPECT_EQ(redisCommand({"ZSCORE", "lumeno:ocr:clients", "127.0.0.3"})->type, REDIS_REPLY_NIL);
+  EXPECT_EQ(redisCommand({"ZCARD", "lumeno:ocr:clients"})->integer, 9);
 }
 
 TEST_F(RedisOperationStoreTest, AStoreThatCannotBeReachedAnswers503) {

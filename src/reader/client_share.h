@@ -1,0 +1,57 @@
+#pragma once
+// How much of a bounded store (the queue of images, the results kept) one client may hold. Shares
+// depend on how many clients hold something, so that there is always room for one that holds
+// nothing: with `holders` clients holding something, one of them may hold at most
+// max(1, limit / (holders + 1)), and only while that much stays free. A client that holds nothing
+// takes any free place. Shares shrink as clients arrive; nothing accepted is dropped: a client
+// over its new share is refused until it is under it.
+//
+// The Redis store applies the same rule in its submit script (redis_operation_store.cpp).
+
+#include <cstddef>
+#include <string>
+
+namespace lumeno::reader {
+
+struct ShareState {
+  std::size_t limit = 0;    // places in the store
+  std::size_t total = 0;    // places taken, by every client
+  std::size_t holders = 0;  // clients holding at least one place
+  std::size_t held = 0;     // places the asking client holds
+};
+
+enum class ShareVerdict {
+  accepted,
+  full,              // no free place at all
+  overShare,         // the client holds its share or more
+  keptForNewcomers,  // one more would leave less than a newcomer's share free
+};
+
+// What one client may hold while `holders` clients hold something.
+std::size_t clientShare(std::size_t limit, std::size_t holders);
+
+// Whether the client of `state` may take one more place.
+ShareVerdict judgeShare(const ShareState& state);
+
+// The words for the places of one store in a refusal.
+struct SharedPlaces {
+  const char* one;
+  const char* many;
+  const char* store;
+  const char* whenFreed;
+  const char* whenFull;
+};
+inline constexpr SharedPlaces kQueuedImages{"image waiting to be read", "images waiting to be read",
+                                            "the queue", "another is taken once one is read",
+                                            "Too many images are waiting to be read."};
+inline constexpr SharedPlaces kKeptResults{
+    "result kept for it", "results kept for it", "the store of results",
+    "more are taken as they expire",
+    "Too many results are kept until they expire; more are taken as they do."};
+
+// Why the client of `state` was refused with `verdict` (overShare or keptForNewcomers), for an
+// answer with status 429.
+std::string shareRefusalMessage(ShareVerdict verdict, const ShareState& state,
+                                const SharedPlaces& places);
+
+}  // namespace lumeno::reader

@@ -1,0 +1,46 @@
+#include "reader/client_share.h"
+
+#include <gtest/gtest.h>
+
+namespace lumeno::reader {
+namespace {
+
+TEST(ClientShareTest, AClientHoldsItsShareAndLeavesANewcomersShareFree) {
+  struct Case {
+    const char* name;
+    ShareState state;
+    ShareVerdict expected;
+  };
+  const Case cases[] = {
+      {"an empty store", {8, 0, 0, 0}, ShareVerdict::accepted},
+      {"a full store", {8, 8, 3, 0}, ShareVerdict::full},
+      {"a store without places", {0, 0, 0, 0}, ShareVerdict::full},
+      {"a newcomer takes the last place", {8, 7, 7, 0}, ShareVerdict::accepted},
+      // Alone, a client takes half: 8 / (1 + 1).
+      {"alone, under half", {8, 3, 1, 3}, ShareVerdict::accepted},
+      {"alone, at half", {8, 4, 1, 4}, ShareVerdict::overShare},
+      // Three clients: 12 / 4 = 3 each.
+      {"one of three, under its share", {12, 6, 3, 2}, ShareVerdict::accepted},
+      {"one of three, at its share", {12, 6, 3, 3}, ShareVerdict::overShare},
+      {"over a share that shrank", {12, 9, 3, 6}, ShareVerdict::overShare},
+      // Under its share, but one more would leave less than 3 free.
+      {"the newcomers' room", {12, 9, 3, 2}, ShareVerdict::keptForNewcomers},
+      {"just outside the newcomers' room", {12, 8, 3, 2}, ShareVerdict::accepted},
+      // More clients than places: a share of one, and one place stays free.
+      {"a share of one", {4, 2, 6, 1}, ShareVerdict::overShare},
+      {"a newcomer among more clients than places", {4, 2, 6, 0}, ShareVerdict::accepted},
+  };
+  for (const Case& c : cases) EXPECT_EQ(judgeShare(c.state), c.expected) << c.name;
+}
+
+TEST(ClientShareTest, ARefusalSaysWhatTheClientHolds) {
+  EXPECT_EQ(shareRefusalMessage(ShareVerdict::overShare, {8, 4, 1, 4}, kQueuedImages),
+            "This client has 4 images waiting to be read, its share of the queue while 1 client "
+            "uses it; another is taken once one is read.");
+  EXPECT_EQ(shareRefusalMessage(ShareVerdict::keptForNewcomers, {12, 9, 3, 1}, kKeptResults),
+            "This client has 1 result kept for it, and the rest of the store of results is kept "
+            "for clients that have nothing in it; more are taken as they expire.");
+}
+
+}  // namespace
+}  // namespace lumeno::reader
