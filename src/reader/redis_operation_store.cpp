@@ -20,36 +20,66 @@ constexpr std::string_view kGroup = "readers";
 constexpr std::string_view kOperationPrefix = "lumeno:ocr:operation:";
 constexpr std::string_view kClientPrefix = "lumeno:ocr:client:";
 constexpr std::string_view kClientsKey = "lumeno:ocr:clients";
+constexpr std::string_view kKeptKey = "lumeno:ocr:kept";
+constexpr std::string_view kKeptPrefix = "lumeno:ocr:kept:";
+constexpr std::string_view kKeepersKey = "lumeno:ocr:keepers";
 
 // Every command is answered within this time or the connection counts as broken; a claim blocks
 // for at most kLongestBlock of it.
 constexpr auto kCommandTimeout = 5s;
 constexpr auto kLongestBlock = 1s;
 
-// KEYS: queue, operation, the client's count, the clients holding images. ARGV: limit, id, now
-// (ms), image, client, the count's lifetime (ms). {1} when queued, {0} when the queue is full,
-// else {verdict, held, holders} by the rule of client_share.h: 2 over its share, 3 when the rest
-// is kept for clients that hold none. A client whose count went by itself is forgotten as well.
-constexpr std::string_view kSubmitScript = R"lua(
-local now = tonumber(ARGV[3])
-redis.call('ZREMRANGEBYSCORE', KEYS[4], '-inf', now)
-local limit = tonumber(ARGV[1])
-local total = redis.call('XLEN', KEYS[1])
-if total >= limit then return {0} end
-local held = tonumber(redis.call('GET', KEYS[3]) or '0')
-if held > 0 then
-  local holders = redis.call('ZCARD', KEYS[4])
+// Functions of the scripts below. `judge` is the rule of client_share.h: 0 accepted, 1 full, 2 over
+// its share, 3 the rest is kept for clients that hold none.
+constexpr std::string_view kShareFunctions = R"lua(
+local function judge(limit, total, holders, held)
+  if total >= limit then return 1 end
+  if held == 0 then return 0 end
   local share = math.max(1, math.floor(limit / (holders + 1)))
-  if held >= share then return {2, held, holders} end
-  if total + share >= limit then return {3, held, holders} end
+  if held >= share then return 2 end
+  if total + share >= limit then return 3 end
+  return 0
 end
+-- Keeps the client's operation `id` among the results kept until `expires` (ms); the client counts
+-- among those keeping results until its last one goes.
+local function keep(kept, clientKept, keepers, id, client, expires, now)
+  redis.call('ZADD', kept, expires, id)
+  redis.call('ZADD', clientKept, expires, id)
+  local last = tonumber(redis.call('ZRANGE', clientKept, -1, -1, 'WITHSCORES')[2])
+  redis.call('PEXPIRE', clientKept, math.max(1, last - now))
+  redis.call('ZADD', keepers, last, client)
+end
+)lua";
+
+// KEYS: queue, operation, the client's count, the clients holding images, the results kept, the
+// client's results kept, the clients keeping results (the last three sorted by when each goes,
+// Unix ms). ARGV: queue limit, id, now (ms), image, client, the count's lifetime (ms), results
+// limit. {0} when queued, else {verdict, place, held, holders}: place 1 the queue, 2 the
+// results. What went by itself (lost images' counts, expired results) is forgotten first. An
+// operation is kept while unfinished for as long as its client's count, and then until its
+// result expires.
+const std::string kSubmitScript = std::string(kShareFunctions) + R"lua(
+local now = tonumber(ARGV[3])
+for i = 4, 7 do redis.call('ZREMRANGEBYSCORE', KEYS[i], '-inf', now) end
+local places = {
+  {tonumber(ARGV[1]), redis.call('XLEN', KEYS[1]), KEYS[4],
+   tonumber(redis.call('GET', KEYS[3]) or '0')},
+  {tonumber(ARGV[7]), redis.call('ZCARD', KEYS[5]), KEYS[7], redis.call('ZCARD', KEYS[6])},
+}
+for place, state in ipairs(places) do
+  local holders = redis.call('ZCARD', state[3])
+  local verdict = judge(state[1], state[2], holders, state[4])
+  if verdict ~= 0 then return {verdict, place, state[4], holders} end
+end
+local lifetime = tonumber(ARGV[6])
 redis.call('INCR', KEYS[3])
-redis.call('PEXPIRE', KEYS[3], ARGV[6])
-redis.call('ZADD', KEYS[4], now + tonumber(ARGV[6]), ARGV[5])
+redis.call('PEXPIRE', KEYS[3], lifetime)
+redis.call('ZADD', KEYS[4], now + lifetime, ARGV[5])
+keep(KEYS[5], KEYS[6], KEYS[7], ARGV[2], ARGV[5], now + lifetime, now)
 redis.call('HSET', KEYS[2], 'status', 'notStarted', 'created', ARGV[3], 'lastUpdated', ARGV[3],
            'deliveries', 0, 'client', ARGV[5])
 redis.call('XADD', KEYS[1], '*', 'operation', ARGV[2], 'image', ARGV[4])
-return {1}
+return {0}
 )lua";
 
 // KEYS: queue, operation. ARGV: group, entry id, now (ms). The operation's delivery count, or 0
@@ -65,10 +95,12 @@ redis.call('HSET', KEYS[2], 'status', 'running', 'lastUpdated', ARGV[3])
 return redis.call('HINCRBY', KEYS[2], 'deliveries', 1)
 )lua";
 
-// KEYS: queue, operation, the clients holding images. ARGV: group, entry id, status, outcome, now
-// (ms), lifetime (ms), the prefix of the clients' counts. An operation finished twice (its first
-// reader came back after another took it over) leaves its client's count once.
-constexpr std::string_view kFinishScript = R"lua(
+// KEYS: queue, operation, the clients holding images, the results kept, the clients keeping
+// results. ARGV: group, entry id, status, outcome, now (ms), lifetime (ms), the prefix of the
+// clients' counts, the prefix of the clients' results kept, the operation's id. An operation
+// finished twice (its first reader came back after another took it over) leaves its client's
+// count once.
+const std::string kFinishScript = std::string(kShareFunctions) + R"lua(
 redis.call('XACK', KEYS[1], ARGV[1], ARGV[2])
 redis.call('XDEL', KEYS[1], ARGV[2])
 if redis.call('EXISTS', KEYS[2]) == 1 then
@@ -82,6 +114,10 @@ if redis.call('EXISTS', KEYS[2]) == 1 then
   end
   redis.call('HSET', KEYS[2], 'status', ARGV[3], 'outcome', ARGV[4], 'lastUpdated', ARGV[5])
   redis.call('PEXPIRE', KEYS[2], ARGV[6])
+  if client then
+    keep(KEYS[4], ARGV[8] .. client, KEYS[5], ARGV[9], client,
+         tonumber(ARGV[5]) + tonumber(ARGV[6]), tonumber(ARGV[5]))
+  end
 end
 return 1
 )lua";
@@ -185,10 +221,12 @@ platform::Result<void> RedisOperationStore::submit(const std::string& id, std::s
   const auto countLifetime = std::max<std::chrono::milliseconds>(
       1min, options_.limits.claimTimeout * (kMaxDeliveries + 1));
   return withConnection([&](RedisConnection& redis) -> platform::Result<void> {
-    auto queued = redis.command({"EVAL", kSubmitScript, "4", kQueueKey, operationKey(id),
-                                 std::string(kClientPrefix) + client, kClientsKey,
+    auto queued = redis.command({"EVAL", kSubmitScript, "7", kQueueKey, operationKey(id),
+                                 std::string(kClientPrefix) + client, kClientsKey, kKeptKey,
+                                 std::string(kKeptPrefix) + client, kKeepersKey,
                                  std::to_string(options_.limits.maxQueued), id, nowMilliseconds(),
-                                 image, client, std::to_string(countLifetime.count())});
+                                 image, client, std::to_string(countLifetime.count()),
+                                 std::to_string(options_.maxStoredResults)});
     if (!queued) return std::unexpected(queued.error());
     const redisReply& reply = **queued;
     const auto number = [&](std::size_t i) {
@@ -197,20 +235,19 @@ platform::Result<void> RedisOperationStore::submit(const std::string& id, std::s
     if (reply.type != REDIS_REPLY_ARRAY || reply.elements == 0) {
       return unexpectedReply("the submission");
     }
-    if (number(0) == 1) return {};
-    if (number(0) == 0) {
-      return platform::fail(kStoreErrorDomain, kStoreQueueFull, kQueuedImages.whenFull);
-    }
-    if (reply.elements != 3 || (number(0) != 2 && number(0) != 3) || number(1) < 0 ||
-        number(2) < 0) {
+    if (number(0) == 0) return {};
+    if (reply.elements != 4 || number(0) < 1 || number(0) > 3 || number(1) < 1 || number(1) > 2 ||
+        number(2) < 0 || number(3) < 0) {
       return unexpectedReply("the submission");
     }
-    const ShareState state{options_.limits.maxQueued, 0, static_cast<std::size_t>(number(2)),
-                           static_cast<std::size_t>(number(1))};
+    const SharedPlaces& places = number(1) == 1 ? kQueuedImages : kKeptResults;
+    if (number(0) == 1) return platform::fail(kStoreErrorDomain, kStoreQueueFull, places.whenFull);
+    const ShareState state{0, 0, static_cast<std::size_t>(number(3)),
+                           static_cast<std::size_t>(number(2))};
     return platform::fail(kStoreErrorDomain, kStoreQueueFull,
                           shareRefusalMessage(number(0) == 2 ? ShareVerdict::overShare
                                                              : ShareVerdict::keptForNewcomers,
-                                              state, kQueuedImages));
+                                              state, places));
   });
 }
 
@@ -307,10 +344,11 @@ platform::Result<void> RedisOperationStore::finish(const ClaimedImage& claimed,
                                                    OperationStatus status, std::string outcome) {
   return withConnection([&](RedisConnection& redis) -> platform::Result<void> {
     auto finished = redis.command(
-        {"EVAL", kFinishScript, "3", kQueueKey, operationKey(claimed.operationId), kClientsKey,
-         kGroup, claimed.entryId, operationStatusName(status), outcome, nowMilliseconds(),
+        {"EVAL", kFinishScript, "5", kQueueKey, operationKey(claimed.operationId), kClientsKey,
+         kKeptKey, kKeepersKey, kGroup, claimed.entryId, operationStatusName(status), outcome,
+         nowMilliseconds(),
          std::to_string(std::max<long long>(1, options_.limits.resultLifetime.count())),
-         kClientPrefix});
+         kClientPrefix, kKeptPrefix, claimed.operationId});
     if (!finished) return std::unexpected(finished.error());
     return {};
   });

@@ -10,6 +10,13 @@
 //                                    share of the queue is the bound: client_share.h)
 //   lumeno:ocr:clients               a sorted set of the clients with such a count, scored by
 //                                    when their count goes by itself (Unix ms)
+//   lumeno:ocr:kept                  a sorted set of the operations kept, scored by when each goes
+//                                    (Unix ms): when its result expires, or for an unfinished one
+//                                    when its client's count would go (`maxStoredResults` is the
+//                                    bound)
+//   lumeno:ocr:kept:{client}         the same for one client (its share of them is the bound)
+//   lumeno:ocr:keepers               a sorted set of the clients with operations kept, scored by
+//                                    when their last one goes
 //
 // A reader that dies leaves its entry pending in the group; another reader takes it over with
 // XAUTOCLAIM once it has been idle for `claimTimeout`, so an accepted operation finishes or fails,
@@ -30,6 +37,9 @@ class RedisOperationStore : public OperationStore {
     OperationStoreLimits limits;
     // This reader's name in the consumer group; empty: the host name, process id and a random part.
     std::string consumer;
+    // Operations kept by every replica together: a result is a few KiB of JSON (tens for a long
+    // chat), so these fit in Redis's memory (deploy/redis-lumeno.conf) with room to spare.
+    std::size_t maxStoredResults = 32768;
   };
 
   // Connects and creates the consumer group if there is none.

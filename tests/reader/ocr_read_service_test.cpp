@@ -400,7 +400,7 @@ class SharedOcrReadServiceTest : public HeldOcrReadServiceTest {
   // Uploads from `fromHost` until one is refused; `eachRead` waits until each is read. The
   // uploads accepted.
   int uploadUntilRefused(std::uint8_t fromHost, bool eachRead = false) {
-    for (int accepted = 0; accepted < 10000; ++accepted) {
+    for (int accepted = 0; accepted < 500; ++accepted) {
       if (uploadStatus(fromHost) != 202) return accepted;
       if (eachRead && !service_->waitUntilIdle(30s)) return -1;
     }

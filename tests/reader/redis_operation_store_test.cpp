@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "fakes/redis_server.h"
 #include "reader/ocr_read_service.h"
@@ -55,11 +56,13 @@ class RedisOperationStoreTest : public ::testing::Test {
     if (!redis_.isRunning()) GTEST_SKIP() << redis_.whyNot();
   }
 
-  std::shared_ptr<RedisOperationStore> openStore(OperationStoreLimits limits = {},
-                                                 std::string consumer = {}) {
+  std::shared_ptr<RedisOperationStore> openStore(
+      OperationStoreLimits limits = {}, std::string consumer = {},
+      std::size_t maxStoredResults = RedisOperationStore::Options{}.maxStoredResults) {
     auto address = parseRedisUrl(redis_.url(3));
     EXPECT_TRUE(address) << address.error();
-    auto store = RedisOperationStore::open({*address, limits, std::move(consumer)});
+    auto store =
+        RedisOperationStore::open({*address, limits, std::move(consumer), maxStoredResults});
     EXPECT_TRUE(store) << store.error();
     return std::move(*store);
   }
@@ -287,6 +290,60 @@ TEST_F(RedisOperationStoreTest, FloodingAddressesLeaveRoomForAnotherClientOnEver
   EXPECT_EQ(redisCommand({"ZSCORE", "lumeno:ocr:clients", "127.0.0.2"})->type, REDIS_REPLY_NIL);
   EXPECT_EQ(redisCommand({"ZSCORE", "lumeno:ocr:clients", "127.0.0.3"})->type, REDIS_REPLY_NIL);
   EXPECT_EQ(redisCommand({"ZCARD", "lumeno:ocr:clients"})->integer, 9);
+}
+
+// Addresses that upload tiny images, each read at once, one after another on both replicas: each
+// keeps a share of the results the replicas share, which stay until they expire, and another
+// client still gets in.
+TEST_F(RedisOperationStoreTest, FloodingAddressesLeaveRoomInTheResultsKept) {
+  std::shared_ptr<RedisOperationStore> replicas[] = {openStore({}, "first", 128),
+                                                     openStore({}, "second", 128)};
+  int submitted = 0;
+  const auto submitAndRead = [&](const std::string& client) -> platform::Result<void> {
+    const std::string id = "tiny-" + std::to_string(++submitted);
+    if (auto queued = replicas[submitted % 2]->submit(id, "image", client); !queued) return queued;
+    auto claimed = replicas[(submitted + 1) % 2]->claim(1s);
+    EXPECT_TRUE(claimed && *claimed && (*claimed)->operationId == id) << id;
+    if (!claimed || !*claimed) return {};
+    return replicas[submitted % 2]->finish(**claimed, OperationStatus::succeeded, "{}");
+  };
+  for (int flooder = 10; flooder < 26; ++flooder) {
+    const std::string address = "127.0.0." + std::to_string(flooder);
+    int accepted = 0;
+    while (accepted < 200 && submitAndRead(address)) ++accepted;  // 128 places
+    EXPECT_GE(accepted, 1) << address;
+  }
+  const auto refused = submitAndRead("127.0.0.10");
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().description.find("results kept for it"), std::string::npos)
+      << refused.error().description;
+  EXPECT_TRUE(submitAndRead("127.0.0.2"));
+  EXPECT_EQ(redisCommand({"ZCARD", "lumeno:ocr:keepers"})->integer, 17);
+}
+
+// A client that holds its share of the results gets in again once they expire.
+TEST_F(RedisOperationStoreTest, ResultsThatExpireMakeRoom) {
+  OperationStoreLimits limits;
+  limits.resultLifetime = 1s;
+  auto store = openStore(limits, "reader", 4);  // alone, a client keeps 2
+  for (const std::string& id : {kOperation, kOtherOperation}) {
+    ASSERT_TRUE(store->submit(id, "image", "203.0.113.7"));
+    auto claimed = store->claim(1s);
+    ASSERT_TRUE(claimed && *claimed);
+    ASSERT_TRUE(store->finish(**claimed, OperationStatus::succeeded, "{}"));
+  }
+  const auto refused = store->submit(kThirdOperation, "image", "203.0.113.7");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().description,
+            "This client has 2 results kept for it, its share of the store of results while 1 "
+            "client uses it; more are taken as they expire.");
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!store->submit(kThirdOperation, "image", "203.0.113.7")) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the results never expired";
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(store->find(kOperation).value(), std::nullopt);
+  EXPECT_EQ(redisCommand({"ZCARD", "lumeno:ocr:kept:203.0.113.7"})->integer, 1);
 }
 
 TEST_F(RedisOperationStoreTest, AStoreThatCannotBeReachedAnswers503) {
