@@ -21,6 +21,8 @@ class EditableText {
 
   const std::string& text() const { return text_; }
   std::size_t insertionPoint() const { return insertionPoint_; }
+  // The insertion point in bytes from the start of the text.
+  std::size_t insertionOffset() const { return offset_; }
 
   // Replaces the whole text; the insertion point goes to its end.
   void setText(std::string text);

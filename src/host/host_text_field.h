@@ -27,6 +27,8 @@ class HostTextField final : public TextDocumentProxy {
   const std::string& text() const { return content_.text(); }
   // In grapheme clusters from the start of the text.
   std::size_t insertionPoint() const { return content_.insertionPoint(); }
+  // In bytes from the start of the text.
+  std::size_t insertionOffset() const { return content_.insertionOffset(); }
 
   // The user's own edits, reported like the keyboard's. setText leaves the insertion point at the
   // end; setInsertionPoint clamps to the end.

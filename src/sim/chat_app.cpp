@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "platform/unicode_text.h"
 #include "sim/phone_colors.h"
 #include "ui/views.h"
 
@@ -72,8 +71,7 @@ ui::View ChatApp::body(bool isFocused, bool showsInsertionPoint) {
   const std::string& text = field_.text();
   ui::View fieldContent;
   if (isFocused && showsInsertionPoint) {
-    fieldContent =
-        ui::TextWithInsertionPoint(text, platform::graphemeOffset(text, field_.insertionPoint()));
+    fieldContent = ui::TextWithInsertionPoint(text, field_.insertionOffset());
     // The placeholder stays while the field is empty, the insertion point before it.
     if (text.empty()) {
       fieldContent = ui::ZStack({ui::Text("Message") | ui::foreground(colors::secondaryText()),

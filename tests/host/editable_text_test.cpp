@@ -227,6 +227,9 @@ TEST(EditableTextTest, RandomEditsMatchSegmentingFromTheStart) {
       ASSERT_EQ(escaped(field.text()), escaped(reference.text())) << "seed " << seed << ": " << log;
       ASSERT_EQ(field.insertionPoint(), reference.insertionPoint())
           << "seed " << seed << ": " << log;
+      ASSERT_EQ(field.insertionOffset(),
+                platform::graphemeOffset(reference.text(), reference.insertionPoint()))
+          << "seed " << seed << ": " << log;
       const auto limit = someLimit();
       ASSERT_EQ(field.before(limit), reference.before(limit))
           << "seed " << seed << ", limit " << limit.value_or(99) << ": " << log;
