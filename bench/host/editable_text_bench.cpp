@@ -33,10 +33,14 @@ void keyPresses(benchmark::State& state, bool inTheMiddle) {
   state.counters["bytes"] = static_cast<double>(field.text().size());
 }
 
-void BM_KeyPressAtTheEnd1MB(benchmark::State& state) { keyPresses(state, false); }
+void BM_KeyPressAtTheEnd1MB(benchmark::State& state) {
+  keyPresses(state, false);
+}
 BENCHMARK(BM_KeyPressAtTheEnd1MB)->Unit(benchmark::kMicrosecond);
 
-void BM_KeyPressInTheMiddle1MB(benchmark::State& state) { keyPresses(state, true); }
+void BM_KeyPressInTheMiddle1MB(benchmark::State& state) {
+  keyPresses(state, true);
+}
 BENCHMARK(BM_KeyPressInTheMiddle1MB)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -14,7 +14,9 @@ std::optional<std::string> presentUnlessEmpty(std::string_view text) {
   return std::string(text);
 }
 
-bool isAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+bool isAscii(char c) {
+  return static_cast<unsigned char>(c) < 0x80;
+}
 
 // Whether clusters may be segmented from or up to `offset` alone, with the same boundaries as from
 // the start of the text: two ASCII characters meet there (CR LF excepted), and no cluster rule
@@ -84,7 +86,9 @@ std::optional<std::string> EditableText::after(std::optional<std::size_t> limit)
   return presentUnlessEmpty(std::string_view(text_).substr(offset_, end - offset_));
 }
 
-void EditableText::insert(std::string_view text) { splice(offset_, offset_, text); }
+void EditableText::insert(std::string_view text) {
+  splice(offset_, offset_, text);
+}
 
 void EditableText::deleteBackward() {
   if (insertionPoint_ == 0) return;

@@ -65,8 +65,7 @@ std::size_t graphemeOffset(std::string_view text, std::size_t index) {
   return text.size();
 }
 
-void forEachGraphemeBoundary(std::string_view text,
-                             const std::function<bool(std::size_t)>& visit) {
+void forEachGraphemeBoundary(std::string_view text, const std::function<bool(std::size_t)>& visit) {
   if (text.empty()) return;
   GraphemeWalker walker(text);
   for (std::int32_t boundary = walker.next(); boundary != icu::BreakIterator::DONE;

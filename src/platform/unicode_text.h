@@ -22,8 +22,7 @@ std::size_t graphemeOffset(std::string_view text, std::size_t index);
 
 // Calls `visit` with the offset of every cluster boundary after the start of `text`, in order and
 // up to text.size() included, until it returns false. ICU reads only as far as the walk goes.
-void forEachGraphemeBoundary(std::string_view text,
-                             const std::function<bool(std::size_t)>& visit);
+void forEachGraphemeBoundary(std::string_view text, const std::function<bool(std::size_t)>& visit);
 
 // The clusters [start, start + count) of `text`, clamped to the text (kTextEnd: to the end).
 std::string_view graphemeSlice(std::string_view text, std::size_t start,

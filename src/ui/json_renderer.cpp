@@ -1,5 +1,6 @@
 #include "ui/json_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <type_traits>
@@ -40,26 +41,38 @@ std::size_t sequenceLength(std::string_view text) {
   return length;
 }
 
+bool isAscii(char c) {
+  return static_cast<unsigned char>(c) < 0x80;
+}
+
+// Copies runs of valid bytes whole: a field may hold a megabyte of text, rendered on every key.
 std::string utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  while (!text.empty()) {
-    const std::size_t length = sequenceLength(text);
-    if (length == 0) {
-      out += "\xEF\xBF\xBD";  // U+FFFD for one bad byte
-      text.remove_prefix(1);
+  std::size_t copied = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (isAscii(text[i])) {
+      ++i;
+    } else if (const std::size_t length = sequenceLength(text.substr(i)); length > 0) {
+      i += length;
     } else {
-      out.append(text.substr(0, length));
-      text.remove_prefix(length);
+      out.append(text.substr(copied, i - copied));
+      out += "\xEF\xBF\xBD";  // U+FFFD for one bad byte
+      copied = ++i;
     }
   }
+  out.append(text.substr(copied));
   return out;
 }
 
-// Code points of the first `bytes` bytes of `text` as the page gets them (bad bytes replaced).
+// Code points of the first `bytes` bytes of `text` as the page gets them (a bad byte is one).
 std::size_t codePointCount(std::string_view text, std::size_t bytes) {
+  const std::string_view counted = text.substr(0, bytes);
   std::size_t count = 0;
-  for (const unsigned char c : utf8(text.substr(0, bytes))) count += (c & 0xC0) != 0x80;
+  for (std::size_t i = 0; i < counted.size(); ++count) {
+    i += isAscii(counted[i]) ? 1 : std::max<std::size_t>(sequenceLength(counted.substr(i)), 1);
+  }
   return count;
 }
 

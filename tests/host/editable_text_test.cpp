@@ -68,8 +68,12 @@ TEST(EditableTextTest, ContextIsSplitAtTheInsertionPoint) {
       {"one two three", 7, 3, "two", " th"},
       {"a👩‍👩‍👧b", 2, 1, "👩‍👩‍👧", "b"},
       {"abc", 1, 0, std::nullopt, std::nullopt},
-      // A long cluster before the insertion point, and a CR LF that stays one cluster before it.
-      {"x\r\n👨🏽‍👩🏽‍👧🏽‍👦🏽", 3, 2, "\r\n👨🏽‍👩🏽‍👧🏽‍👦🏽", std::nullopt},
+      // A long cluster before the insertion point, after a CR LF and after a prefix joined to the
+      // letter that follows it: each stays one cluster.
+      {"x\r\n👨🏽‍👩🏽‍👧🏽‍👦🏽", 3, 2,
+       "\r\n👨🏽‍👩🏽‍👧🏽‍👦🏽", std::nullopt},
+      {"x\u0600a👨🏽‍👩🏽‍👧🏽‍👦🏽", 3, 2,
+       "\u0600a👨🏽‍👩🏽‍👧🏽‍👦🏽", std::nullopt},
   };
   for (const auto& c : cases) {
     EditableText field(c.text);
@@ -151,14 +155,14 @@ std::string escaped(std::string_view text) {
 TEST(EditableTextTest, RandomEditsMatchSegmentingFromTheStart) {
   // Pieces whose clusters reach across their neighbours: marks and skin tones that join the
   // cluster before them, regional indicators that pair by the parity of their run, emoji joined
-  // by ZWJ, CR LF, a virama joining consonants, a prefix joining the cluster after it, and ill-formed bytes (one that completes the
-  // sequence before it).
+  // by ZWJ, CR LF, a virama joining consonants, a prefix joining the cluster after it, and
+  // ill-formed bytes (one that completes the sequence before it).
+  // clang-format off
   const std::vector<std::string> pieces = {
-      "a",      "b",      " ",       "\r",     "\n",       "\r\n",       "\u0301", "\u200d",
-      "👩",     "👧",     "🏽",      "🇫",      "🇷",        "🇫🇷",          "❤️",     "👩‍👩‍👧",
-      "é",      "e\u0301", "\u0915", "\u094d", "\u0915\u094d", "\xe2",       "\x82\xac", "\xff",
-      "hello ", "x\r",    "\u1100", "\u1161", "\u11a8", "\u0600",
-  };
+      "a", "b", " ", "hello ", "\r", "\n", "\r\n", "x\r", "\u0301", "\u200d", "👩", "👧", "🏽",
+      "🇫", "🇷", "🇫🇷", "❤️", "👩‍👩‍👧", "é", "e\u0301", "\u0915", "\u094d", "\u0915\u094d",
+      "\u0600", "\u1100", "\u1161", "\u11a8", "\xe2", "\x82\xac", "\xff"};
+  // clang-format on
   for (unsigned seed = 1; seed <= 400; ++seed) {
     std::mt19937 random(seed);
     const auto pick = [&](std::size_t n) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "ui/views.h"
 
 namespace lumeno::ui {
@@ -113,6 +116,29 @@ TEST(JsonRendererTest, InvalidUtf8IsReplacedSoTheFrameAlwaysSerialises) {
   EXPECT_EQ(root["children"][2]["text"], "cut \xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(root["children"][2]["id"], "vstack/#\xEF\xBF\xBD");
   EXPECT_NO_THROW(root.dump());
+}
+
+TEST(JsonRendererTest, InsertionPointCountsCodePointsAsThePageGetsThem) {
+  struct Case {
+    std::string text;
+    std::size_t offset;
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {"abc", 2, 2},
+      {"", 0, 0},
+      {"\xC3\xA9\xF0\x9F\x98\x80x", 6, 2},  // two and four bytes
+      {"\xC3\xA9\xF0\x9F\x98\x80x", 7, 3},
+      {"a\xFF\xED\xA0\x80"
+       "b",
+       5, 5},                  // each bad byte is one U+FFFD
+      {"\xE2\x82\xAC", 2, 2},  // a sequence cut by the insertion point
+      {"ok", 9, 2},            // past the end
+  };
+  for (const auto& c : cases) {
+    const json root = toJson(RenderTree(TextWithInsertionPoint(c.text, c.offset), {}));
+    EXPECT_EQ(root["insertionPoint"], c.expected) << c.text << " at " << c.offset;
+  }
 }
 
 TEST(JsonRendererTest, FrameEnvelope) {
