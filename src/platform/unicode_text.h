@@ -15,6 +15,11 @@ namespace lumeno::platform {
 
 inline constexpr std::size_t kTextEnd = static_cast<std::size_t>(-1);
 
+// The length of the well-formed UTF-8 sequence that starts `text` (1 for ASCII), or 0 when it
+// starts with an ill-formed one (or is empty): no overlong forms, surrogates or code points above
+// U+10FFFF.
+std::size_t utf8SequenceLength(std::string_view text);
+
 std::size_t graphemeCount(std::string_view text);
 
 // The byte offset where cluster `index` starts; text.size() when `index` is at or past the end.

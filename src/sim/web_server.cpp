@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/bounded_json.h"
+#include "platform/compact_json.h"
 #include "platform/console.h"
 #include "platform/http_server.h"
 #include "platform/installed_data.h"
@@ -37,7 +38,7 @@ constexpr const char* kContentSecurityPolicy =
 // What the page receives, with every secret masked: a key echoed by an upstream into a message
 // or an answer never reaches the screen.
 std::string shown(const json& data) {
-  return platform::maskSecrets(data.dump(-1, ' ', false, json::error_handler_t::replace));
+  return platform::maskSecrets(platform::compactJson(data));
 }
 
 std::string sseMessage(std::string_view event, const json& data) {

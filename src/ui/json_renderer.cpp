@@ -6,40 +6,13 @@
 #include <type_traits>
 #include <variant>
 
+#include "platform/unicode_text.h"
 #include "ui/node.h"
 
 namespace lumeno::ui {
 namespace {
 
 using nlohmann::json;
-
-// Length of the valid UTF-8 sequence at the start of `text`, or 0 when it is not one.
-std::size_t sequenceLength(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // no overlong forms
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
-}
 
 bool isAscii(char c) {
   return static_cast<unsigned char>(c) < 0x80;
@@ -54,7 +27,8 @@ std::string utf8(std::string_view text) {
   while (i < text.size()) {
     if (isAscii(text[i])) {
       ++i;
-    } else if (const std::size_t length = sequenceLength(text.substr(i)); length > 0) {
+    } else if (const std::size_t length = platform::utf8SequenceLength(text.substr(i));
+               length > 0) {
       i += length;
     } else {
       out.append(text.substr(copied, i - copied));
@@ -71,7 +45,9 @@ std::size_t codePointCount(std::string_view text, std::size_t bytes) {
   const std::string_view counted = text.substr(0, bytes);
   std::size_t count = 0;
   for (std::size_t i = 0; i < counted.size(); ++count) {
-    i += isAscii(counted[i]) ? 1 : std::max<std::size_t>(sequenceLength(counted.substr(i)), 1);
+    i += isAscii(counted[i])
+             ? 1
+             : std::max<std::size_t>(platform::utf8SequenceLength(counted.substr(i)), 1);
   }
   return count;
 }
