@@ -18,8 +18,8 @@ constexpr int kFaceGapTenths = 8;
 
 class LineCutter {
  public:
-  LineCutter(const std::vector<Glyph>& glyphs, int typicalHeight)
-      : glyphs_(glyphs), typicalHeight_(typicalHeight) {}
+  LineCutter(const std::vector<Glyph>& glyphs, int typicalHeight, std::vector<PixelBox>& pictures)
+      : glyphs_(glyphs), typicalHeight_(typicalHeight), pictures_(pictures) {}
 
   void cut(std::vector<int> ids, std::vector<std::vector<int>>& lines) const {
     auto rows = runs(std::move(ids), true, 0);
@@ -29,6 +29,10 @@ class LineCutter {
       return;
     }
     auto pieces = splitRow(std::move(rows.front()));
+    if (dropEmoji(pieces)) {
+      cut(join(pieces), lines);
+      return;
+    }
     if (pieces.size() == 1) pieces = splitSmallerFace(std::move(pieces.front()));
     if (pieces.size() > 1) {
       for (auto& piece : pieces) cut(std::move(piece), lines);
@@ -45,6 +49,42 @@ class LineCutter {
   }
 
   bool hasTextColour(int id) const { return isLetterSized(id) && !glyphs_[id].isHairline(); }
+
+  // Whether a glyph within `picture` has a colour other than the ink of glyph `letter`: an emoji
+  // does, while an icon in the text's own ink (a status bar's battery) is no part of the text.
+  bool hasOtherColour(const PixelBox& picture, int letter) const {
+    return std::any_of(glyphs_.begin(), glyphs_.end(), [&](const Glyph& glyph) {
+      return glyph.box.left >= picture.left && glyph.box.right <= picture.right &&
+             glyph.box.top >= picture.top && glyph.box.bottom <= picture.bottom &&
+             channelDistance(glyph.colour.data(), glyphs_[letter].colour.data()) > kNewColour;
+    });
+  }
+
+  // The widest blank run from x `from` to glyph `next` on a row spanning `row`, `last` being the
+  // letter before (or -1): between two letters of one ink, pictures that sit on the row's
+  // baseline, no more than half a glyph above or below it, are no blank (an emoji between two
+  // words bridges the space like a word space; the words stay one line).
+  int blankRun(int from, int last, int next, const PixelBox& row, int median) const {
+    const int to = glyphs_[next].box.left;
+    if (last < 0 || !hasTextColour(next) ||
+        channelDistance(glyphs_[last].colour.data(), glyphs_[next].colour.data()) > kNewColour)
+      return to - from;
+    std::vector<PixelBox> inside;
+    for (const PixelBox& picture : pictures_) {
+      if (picture.left >= from && picture.right <= to && picture.top * 2 >= row.top * 2 - median &&
+          picture.bottom * 2 <= row.bottom * 2 + median && hasOtherColour(picture, last))
+        inside.push_back(picture);
+    }
+    if (inside.empty()) return to - from;
+    std::sort(inside.begin(), inside.end(),
+              [](const PixelBox& a, const PixelBox& b) { return a.left < b.left; });
+    int widest = 0, end = from;
+    for (const PixelBox& picture : inside) {
+      widest = std::max(widest, picture.left - end);
+      end = std::max(end, picture.right);
+    }
+    return std::max(widest, to - end);
+  }
 
   // Splits glyphs into runs along one axis wherever a gap wider than `maxGap` separates them.
   std::vector<std::vector<int>> runs(std::vector<int> ids, bool isVertical, int maxGap) const {
@@ -88,12 +128,13 @@ class LineCutter {
   // wider than a hairline are compared: small marks and hairlines never reach their text's colour.
   std::vector<std::vector<int>> splitRow(std::vector<int> ids) const {
     const int median = medianHeight(ids);
+    const PixelBox row = extent(ids);
     std::sort(ids.begin(), ids.end(),
               [&](int a, int b) { return glyphs_[a].box.left < glyphs_[b].box.left; });
     std::vector<std::vector<int>> pieces;
     int end = glyphs_[ids.front()].box.left, last = -1;
     for (int id : ids) {
-      const int gap = glyphs_[id].box.left - end;
+      const int gap = blankRun(end, last, id, row, median);
       const bool isRecoloured =
           last >= 0 && hasTextColour(id) && gap * 5 > median * 2 &&
           channelDistance(glyphs_[id].colour.data(), glyphs_[last].colour.data()) > kNewColour;
@@ -104,6 +145,58 @@ class LineCutter {
       if (hasTextColour(id)) last = id;
     }
     return pieces;
+  }
+
+  // A piece of one vivid colour, no wider than an emoji, between two pieces of one ink and face,
+  // close to both, is an emoji drawn in one colour (sparkles, a heart): it becomes a picture, its
+  // glyphs leave the row, and the words on both sides are cut again as one row.
+  bool dropEmoji(std::vector<std::vector<int>>& pieces) const {
+    for (std::size_t k = 1; k + 1 < pieces.size(); ++k) {
+      const auto &before = pieces[k - 1], &emoji = pieces[k], &after = pieces[k + 1];
+      const int textBefore = lastTextGlyph(before), textAfter = firstTextGlyph(after);
+      const int shape = firstTextGlyph(emoji);
+      if (textBefore < 0 || textAfter < 0 || shape < 0) continue;
+      const auto* ink = glyphs_[textBefore].colour.data();
+      if (channelDistance(ink, glyphs_[textAfter].colour.data()) > kNewColour) continue;
+      const int faceBefore = faceHeight(before), faceAfter = faceHeight(after);
+      if (faceBefore * 100 < faceAfter * kSmallerFacePercent ||
+          faceAfter * 100 < faceBefore * kSmallerFacePercent)
+        continue;
+      const PixelBox box = extent(emoji), left = extent(before), right = extent(after);
+      const int widest = std::max(2, std::min(faceBefore, faceAfter) * 11 / 10);
+      const bool isOneColour = std::all_of(emoji.begin(), emoji.end(), [&](int id) {
+        return !hasTextColour(id) || channelDistance(glyphs_[id].colour.data(),
+                                                     glyphs_[shape].colour.data()) <= kNewColour;
+      });
+      const auto* colour = glyphs_[shape].colour.data();
+      const int chroma =
+          *std::max_element(colour, colour + 3) - *std::min_element(colour, colour + 3);
+      if (!isOneColour || chroma < kNewColour || box.width() * 2 > box.height() * 3 ||
+          box.height() * 10 < std::min(faceBefore, faceAfter) * 9 ||
+          box.left - left.right > widest || right.left - box.right > widest)
+        continue;
+      pictures_.push_back(box);
+      pieces.erase(pieces.begin() + std::ptrdiff_t(k));
+      return true;
+    }
+    return false;
+  }
+  int firstTextGlyph(const std::vector<int>& piece) const {
+    for (int id : piece) {
+      if (hasTextColour(id)) return id;
+    }
+    return -1;
+  }
+  int lastTextGlyph(const std::vector<int>& piece) const {
+    for (auto it = piece.rbegin(); it != piece.rend(); ++it) {
+      if (hasTextColour(*it)) return *it;
+    }
+    return -1;
+  }
+  static std::vector<int> join(const std::vector<std::vector<int>>& pieces) {
+    std::vector<int> ids;
+    for (const auto& piece : pieces) ids.insert(ids.end(), piece.begin(), piece.end());
+    return ids;
   }
 
   // The height of the tallest letter among some glyphs: the size of the face they are written in.
@@ -122,11 +215,14 @@ class LineCutter {
     std::sort(ids.begin(), ids.end(),
               [&](int a, int b) { return glyphs_[a].box.left < glyphs_[b].box.left; });
     const int median = medianHeight(ids);
+    const PixelBox row = extent(ids);
     // gaps[k]: the blank run before glyph k
     std::vector<int> gaps(ids.size(), 0);
-    for (std::size_t k = 1, end = glyphs_[ids.front()].box.right; k < ids.size(); ++k) {
-      gaps[k] = std::max(0, glyphs_[ids[k]].box.left - int(end));
-      end = std::max<std::size_t>(end, glyphs_[ids[k]].box.right);
+    int end = glyphs_[ids.front()].box.right, last = hasTextColour(ids.front()) ? ids.front() : -1;
+    for (std::size_t k = 1; k < ids.size(); ++k) {
+      gaps[k] = std::max(0, blankRun(end, last, ids[k], row, median));
+      end = std::max(end, glyphs_[ids[k]].box.right);
+      if (hasTextColour(ids[k])) last = ids[k];
     }
     const std::span<const int> all(ids);
     for (std::size_t k = 1; k < ids.size(); ++k) {
@@ -148,14 +244,15 @@ class LineCutter {
 
   const std::vector<Glyph>& glyphs_;
   int typicalHeight_;
+  std::vector<PixelBox>& pictures_;
 };
 
 }  // namespace
 
 std::vector<GlyphGroup> cutIntoLines(const std::vector<Glyph>& glyphs, GlyphGroup onePlane,
-                                     int typicalHeight) {
+                                     int typicalHeight, std::vector<PixelBox>& pictures) {
   std::vector<GlyphGroup> lines;
-  LineCutter(glyphs, typicalHeight).cut(std::move(onePlane), lines);
+  LineCutter(glyphs, typicalHeight, pictures).cut(std::move(onePlane), lines);
   return lines;
 }
 

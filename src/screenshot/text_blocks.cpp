@@ -68,7 +68,7 @@ class BlockBuilder {
     std::vector<GlyphGroup> lines;
     for (auto& ids : byPlane) {
       if (ids.empty()) continue;
-      for (auto& line : cutIntoLines(glyphs_, std::move(ids), typicalHeight_))
+      for (auto& line : cutIntoLines(glyphs_, std::move(ids), typicalHeight_, pictures_))
         lines.push_back(std::move(line));
     }
 

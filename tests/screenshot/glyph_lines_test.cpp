@@ -31,7 +31,8 @@ class Row {
   std::vector<GlyphGroup> lines(int typicalHeight = 20) const {
     GlyphGroup all(glyphs_.size());
     std::iota(all.begin(), all.end(), 0);
-    auto lines = cutIntoLines(glyphs_, all, typicalHeight);
+    std::vector<PixelBox> pictures;
+    auto lines = cutIntoLines(glyphs_, all, typicalHeight, pictures);
     for (auto& line : lines) std::sort(line.begin(), line.end());
     return lines;
   }

@@ -271,6 +271,83 @@ TEST(OcrTextBlocksTest, PicturesAtALinesEndAreLeftOutAndTheWordsStay) {
   }
 }
 
+// An emoji between two words on one baseline: many-coloured (a picture) or of one colour that is
+// no ink of the text (sparkles).
+void drawEmoji(Canvas& canvas, int x, int y, bool isManyColoured) {
+  if (!isManyColoured) {
+    canvas.fill({x + 6, y, x + 10, y + 20}, kYellow);
+    canvas.fill({x, y + 8, x + 16, y + 12}, kYellow);
+    return;
+  }
+  canvas.disc(x + 10, y + 10, 10, kYellow);
+  canvas.fill({x + 5, y + 5, x + 8, y + 9}, kBrown);
+  canvas.fill({x + 13, y + 5, x + 16, y + 9}, kBrown);
+  canvas.fill({x + 5, y + 13, x + 16, y + 16}, kRed);
+}
+
+TEST(OcrTextBlocksTest, AnEmojiBetweenWordsIsBridgedLikeASpaceAndNotPainted) {
+  for (const bool isManyColoured : {false, true}) {
+    SCOPED_TRACE(isManyColoured ? "a colour emoji" : "an emoji of one colour");
+    Canvas canvas(600, 100, kWhite);
+    canvas.fill({20, 20, 400, 80}, kGrey);
+    canvas.letters(40, 40, 4, kBlack);  // ends at 89
+    drawEmoji(canvas, 98, 40, isManyColoured);
+    canvas.letters(128, 40, 4, kBlack);  // 7 or more after the emoji's right edge
+
+    const auto blocks = findTextBlocks(canvas.image());
+
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].box, (PixelBox{40, 40, 177, 60}));
+    // The emoji is not read: its place is a space between the words, blank paper.
+    ASSERT_EQ(blocks[0].wordGaps.size(), 1u);
+    EXPECT_EQ(blocks[0].wordGaps[0].x, 89 - 40);
+    EXPECT_EQ(blocks[0].wordGaps[0].width, 128 - 89);
+    EXPECT_EQ(inkAt(blocks[0], 106, 50), 255);
+  }
+}
+
+TEST(OcrTextBlocksTest, AnEmojiNotBetweenWordsOfOneLineKeepsThemApart) {
+  struct Case {
+    const char* name;
+    int emojiY;            // the top of the emoji, 9 after the first word
+    int secondX, secondY;  // where the second word starts
+  };
+  const Case cases[] = {
+      {"a wide gap after the emoji", 40, 150, 40},
+      {"an emoji on the row below the gap", 70, 128, 40},
+      {"an emoji at the line's end, text on the next row", 40, 40, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool isManyColoured : {true, false}) {
+      Canvas canvas(600, 160, kWhite);
+      canvas.fill({20, 20, 400, 140}, kGrey);
+      canvas.letters(40, 40, 4, kBlack);
+      drawEmoji(canvas, 98, c.emojiY, isManyColoured);
+      canvas.letters(c.secondX, c.secondY, 4, kBlack);
+
+      const auto blocks = findTextBlocks(canvas.image());
+
+      ASSERT_EQ(blocks.size(), 2u) << isManyColoured;
+      EXPECT_EQ(blocks[0].box, (PixelBox{40, 40, 89, 60})) << isManyColoured;
+    }
+  }
+}
+
+TEST(OcrTextBlocksTest, AnIconInTheTextsOwnInkBetweenWordsKeepsThemApart) {
+  Canvas canvas(600, 100, kWhite);
+  canvas.fill({20, 20, 400, 80}, kGrey);
+  canvas.letters(40, 40, 4, kBlack);
+  canvas.fill({98, 41, 117, 59}, kBlack);  // a filled icon, as a status bar's battery
+  canvas.letters(126, 40, 4, kBlack);
+
+  const auto blocks = findTextBlocks(canvas.image());
+
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0].box, (PixelBox{40, 40, 89, 60}));
+  EXPECT_EQ(blocks[1].box.left, 126);
+}
+
 TEST(OcrTextBlocksTest, AvatarsAndLoneMarksAreLeftOut) {
   Canvas canvas(600, 200, kWhite);
   canvas.fill({100, 20, 300, 70}, kGrey);  // a message, which sets the size of a letter
