@@ -5,24 +5,15 @@
 
 #include <string>
 
+#include "chat_text.h"
 #include "host/editable_text.h"
 
 namespace {
 
 using lumeno::host::EditableText;
 
-// About 1 MB of chat text: words, accents, emoji sequences, flags and skin tones.
-std::string longText() {
-  const std::string piece =
-      "Hey 👋 café crème? 👩‍👩‍👧 🇫🇷🇮🇹 je t'aime ❤️ 👍🏽 "
-      "naïve ";
-  std::string text;
-  while (text.size() < 1024 * 1024) text += piece;
-  return text;
-}
-
 void keyPresses(benchmark::State& state, bool inTheMiddle) {
-  EditableText field(longText());
+  EditableText field(lumeno::bench::chatText(1024 * 1024));
   if (inTheMiddle) field.setInsertionPoint(field.insertionPoint() / 2);
   for (auto _ : state) {
     field.insert("a");

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "chat_text.h"
 #include "sim/device.h"
 #include "sim/driver.h"
 
@@ -26,9 +27,7 @@ void BM_KeyPressOn1MBField(benchmark::State& state) {
   }
   sim::Driver driver(**device);
   (void)driver.tap(sim::kChatFieldId);
-  std::string text;
-  while (text.size() < 1024 * 1024) text += "See you at 8? café 👩‍👩‍👧 🇫🇷 ";
-  (*device)->hostField().setText(text);
+  (*device)->hostField().setText(bench::chatText(1024 * 1024));
   driver.settle();
 
   for (auto _ : state) {
