@@ -1,6 +1,7 @@
 #include "proxy/completion_proxy.h"
 
 #include <algorithm>
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -64,6 +65,68 @@ bool asksForStream(const json& request) {
   auto stream = request.find("stream");
   return stream != request.end() && stream->is_boolean() && stream->get<bool>();
 }
+
+// A refusal that no retry mends: the key, the permission or the model or address is wrong.
+bool isLastingRefusal(int status) {
+  return status == 401 || status == 403 || status == 404;
+}
+
+// Some OpenAI-compatible servers leave out members that the keyboard's record requires of every
+// answer; a completion (an object with "choices") gets them filled in, with no tokens counted and
+// the time of its arrival. Anything else, or a body that is not JSON, is passed on as it came.
+void fillCompletionRecord(std::string& body, const std::string& model) {
+  json answer = json::parse(body, nullptr, false);
+  if (!answer.is_object() || !answer.contains("choices")) return;
+  bool isChanged = false;
+  const auto fill = [&](const char* key, json value) {
+    auto it = answer.find(key);
+    if (it != answer.end() && !it->is_null()) return;
+    answer[key] = std::move(value);
+    isChanged = true;
+  };
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  fill("id", "chatcmpl-lumeno");
+  fill("object", "chat.completion");
+  fill("created", std::chrono::duration_cast<std::chrono::seconds>(now).count());
+  fill("model", model);
+  fill("usage", {{"prompt_tokens", 0}, {"completion_tokens", 0}, {"total_tokens", 0}});
+  if (isChanged) body = answer.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// The last lasting refusal of an upstream, answered again to the same request's retries.
+class RefusalMemory {
+ public:
+  std::optional<HttpServerResponse> recall(const Upstream& upstream) {
+    std::lock_guard lock(mutex_);
+    if (!refusal_ || refusal_->upstream != identity(upstream) ||
+        std::chrono::steady_clock::now() >= refusal_->until)
+      return std::nullopt;
+    return refusal_->answer;
+  }
+
+  void note(const Upstream& upstream, const HttpServerResponse& answer) {
+    std::lock_guard lock(mutex_);
+    if (isLastingRefusal(answer.status)) {
+      refusal_ =
+          Refusal{identity(upstream), std::chrono::steady_clock::now() + kRefusalMemory, answer};
+    } else if (refusal_ && refusal_->upstream == identity(upstream)) {
+      refusal_.reset();  // the upstream has changed its mind
+    }
+  }
+
+ private:
+  struct Refusal {
+    std::string upstream;  // URL, key and model it was given for
+    std::chrono::steady_clock::time_point until;
+    HttpServerResponse answer;
+  };
+  static std::string identity(const Upstream& upstream) {
+    return upstream.baseUrl + '\n' + upstream.apiKey + '\n' + upstream.model;
+  }
+
+  std::mutex mutex_;
+  std::optional<Refusal> refusal_;
+};
 
 // A thread of its own that sends offline answers word by word, so that no server thread waits.
 class StreamPacer {
@@ -138,6 +201,8 @@ struct CompletionProxy::Handlers {
   const Options& options;
   std::mutex randomMutex;  // the injected source need not be thread-safe
   StreamPacer pacer;
+  // Shared with the HTTP client's callbacks, which may outlive the proxy.
+  std::shared_ptr<RefusalMemory> refusals = std::make_shared<RefusalMemory>();
 
   void complete(const HttpServerRequest& request, const HttpResponder& responder) {
     if (!options.accessToken.empty() &&
@@ -176,6 +241,9 @@ struct CompletionProxy::Handlers {
 
   // Answers when the upstream has, on the HTTP client's thread; the server's thread goes on.
   void forward(json body, const Upstream& upstream, const HttpResponder& responder) {
+    // The keyboard's client retries an answer it cannot decode; a refusal that no retry mends is
+    // answered again from here instead of being asked of the upstream again.
+    if (auto refused = refusals->recall(upstream)) return responder.send(std::move(*refused));
     clampPenalties(body);
     body["model"] = upstream.model;
     platform::HttpRequest forwarded;
@@ -189,13 +257,17 @@ struct CompletionProxy::Handlers {
 
     platform::HttpClient& client =
         options.client ? *options.client : platform::HttpClient::shared();
-    if (asksForStream(body)) return relay(std::move(forwarded), client, responder);
+    if (asksForStream(body))
+      return relay(std::move(forwarded), client, upstream, refusals, responder);
     client.start(std::move(forwarded),
-                 [responder](platform::HttpReply reply) { passOn(std::move(reply), responder); });
+                 [refusals = refusals, upstream, responder](platform::HttpReply reply) {
+                   passOn(std::move(reply), upstream, *refusals, responder);
+                 });
   }
 
   // The upstream's whole answer, or 502 when there is none.
-  static void passOn(platform::HttpReply reply, const HttpResponder& responder) {
+  static void passOn(platform::HttpReply reply, const Upstream& upstream, RefusalMemory& refusals,
+                     const HttpResponder& responder) {
     if (reply.error || !reply.response || !reply.body) {
       const std::string why = reply.error ? reply.error->description : "no answer";
       return responder.send(
@@ -206,6 +278,8 @@ struct CompletionProxy::Handlers {
     answer.headers.add("Content-Type",
                        reply.response->headers.value("Content-Type").value_or(kJson));
     answer.body = std::move(*reply.body);
+    if (answer.status == 200) fillCompletionRecord(answer.body, upstream.model);
+    refusals.note(upstream, answer);
     responder.send(std::move(answer));
   }
 
@@ -213,6 +287,7 @@ struct CompletionProxy::Handlers {
   // bound applies to the running total. Any other answer (an error, a server that does not
   // stream) is passed on whole, as forward() does.
   static void relay(platform::HttpRequest forwarded, platform::HttpClient& client,
+                    const Upstream& upstream, std::shared_ptr<RefusalMemory> refusals,
                     const HttpResponder& responder) {
     struct Relay {
       bool hasHead = false;
@@ -239,11 +314,12 @@ struct CompletionProxy::Handlers {
       relay->stream->send(std::string(piece));
       return true;
     };
-    client.start(std::move(forwarded), [relay, responder](platform::HttpReply reply) {
+    client.start(std::move(forwarded), [relay, upstream, refusals = std::move(refusals),
+                                        responder](platform::HttpReply reply) {
       // A stream cut short ends without its "[DONE]", which tells the client.
       if (relay->stream) return relay->stream->finish();
       if (!reply.error) reply.body = std::move(relay->body);
-      passOn(std::move(reply), responder);
+      passOn(std::move(reply), upstream, *refusals, responder);
     });
   }
 };

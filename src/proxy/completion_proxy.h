@@ -33,6 +33,12 @@ inline constexpr std::string_view kProxyTokenHeader = "X-Lumeno-Proxy-Token";
 // Larger request bodies are refused with 413 before they are read, however they are framed.
 inline constexpr std::size_t kMaxCompletionRequestBytes = 1024 * 1024;
 
+// How long a refusal that no retry mends (401, 403 or 404 from the upstream) is answered again to
+// requests for the same upstream, URL, key and model, without asking it: longer than the
+// keyboard's client takes for its retries (three, 0.3 s apart), short enough that a key fixed on
+// the server's side works again soon. Another answer of that upstream ends it at once.
+inline constexpr auto kRefusalMemory = std::chrono::seconds(10);
+
 // Who answers the proxy's requests, for a badge in the simulator and `lumeno services`.
 struct CompletionBackEnd {
   bool isOffline = true;
@@ -67,7 +73,8 @@ class CompletionProxy {
 
   // Binds host:port and starts serving; fails when the port cannot be bound. Besides the proxy
   // path it answers GET /healthz and /readyz with 200 for a load balancer's checks: it keeps no
-  // state between requests, so any instance can answer any request.
+  // state between requests but a refusal's short memory (kRefusalMemory), so any instance can
+  // answer any request.
   static platform::Result<std::unique_ptr<CompletionProxy>> start(Options options);
   // Stops serving and waits for requests in progress.
   ~CompletionProxy();

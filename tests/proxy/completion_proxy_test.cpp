@@ -34,6 +34,11 @@ std::unique_ptr<CompletionProxy> startProxy(CompletionProxy::Options options = {
   return proxy ? std::move(*proxy) : nullptr;
 }
 
+const std::string kAnswerWithEverything =
+    R"({"id":"c1","object":"chat.completion","created":1700000000,"model":"m",)"
+    R"("usage":{"total_tokens":3},"choices":[{"index":0,"message":{"role":"assistant",)"
+    R"("content":"Hello"},"finish_reason":"stop"}]})";
+
 json requestBody(const std::string& prompt) {
   return {{"model", "gpt-4o"},    {"messages", {{{"role", "user"}, {"content", prompt}}}},
           {"max_tokens", 2048},   {"temperature", 0.4},
@@ -222,6 +227,106 @@ Forwarded forwardOnce(ScriptedHttpServer& upstream, const std::string& key, cons
   return {std::move(answer), upstream.requests()};
 }
 
+// The keyboard's client retries an answer it cannot decode three times: a refusal that no retry
+// mends reaches the upstream once, and each retry gets the same refusal; other errors are asked
+// again.
+TEST(CompletionProxyTest, ARefusalNoRetryMendsIsAskedOfTheUpstreamOnce) {
+  struct Case {
+    int status;
+    bool isAskedAgain;
+  };
+  for (const Case& c : {Case{401, false}, Case{403, false}, Case{404, false}, Case{429, true},
+                        Case{500, true}, Case{400, true}}) {
+    SCOPED_TRACE(c.status);
+    ScriptedHttpServer upstream;
+    const std::string refusal = R"({"error":{"message":"Incorrect API key provided"}})";
+    upstream.enqueue(ScriptedReply::with(c.status, refusal), 4);
+    platform::HttpClient upstreamClient;
+    auto proxy = startProxy({.port = 0,
+                             .upstream = Upstream{upstream.baseUrl(), "sk-wrong", "gpt-4o"},
+                             .client = &upstreamClient,
+                             .upstreamTimeout = 5s,
+                             .random = nullptr,
+                             .publicHostNames = {}});
+    ASSERT_TRUE(proxy);
+    httplib::Client client("127.0.0.1", proxy->port());
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      auto answer = client.Post(kPath, requestBody("hi").dump(), "application/json");
+      ASSERT_TRUE(answer);
+      EXPECT_EQ(answer->status, c.status);
+      EXPECT_EQ(answer->body, refusal);
+    }
+    EXPECT_EQ(upstream.requests().size(), c.isAskedAgain ? 4u : 1u);
+  }
+}
+
+// The refusal is remembered for one URL, key and model: a key changed since is tried at once.
+TEST(CompletionProxyTest, AnotherKeyIsAskedDespiteARememberedRefusal) {
+  ScriptedHttpServer upstream;
+  upstream.enqueue(ScriptedReply::with(401, R"({"error":{"message":"Incorrect API key"}})"));
+  upstream.enqueue(ScriptedReply::with(200, kAnswerWithEverything));
+  platform::HttpClient upstreamClient;
+  std::mutex keyMutex;
+  std::string key = "sk-wrong";
+  CompletionProxy::Options options;
+  options.client = &upstreamClient;
+  options.upstreamTimeout = 5s;
+  options.upstreamSource = [&]() -> platform::Result<std::optional<Upstream>> {
+    std::lock_guard lock(keyMutex);
+    return Upstream{upstream.baseUrl(), key, "gpt-4o"};
+  };
+  auto proxy = startProxy(std::move(options));
+  ASSERT_TRUE(proxy);
+  httplib::Client client("127.0.0.1", proxy->port());
+  auto refused = client.Post(kPath, requestBody("hi").dump(), "application/json");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 401);
+  {
+    std::lock_guard lock(keyMutex);
+    key = "sk-right";
+  }
+  auto answered = client.Post(kPath, requestBody("hi").dump(), "application/json");
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answered->status, 200);
+  const auto requests = upstream.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].header("Authorization"), "Bearer sk-right");
+}
+
+// Some OpenAI-compatible servers leave out members the keyboard's record requires: the proxy fills
+// them in, keeps what the server sent, and leaves bodies that are no completion alone.
+TEST(CompletionProxyTest, AnAnswerWithoutCreatedOrUsageIsFilledIn) {
+  const std::string bare =
+      R"({"choices":[{"index":0,"message":{"role":"assistant","content":"Hi there"},)"
+      R"("finish_reason":"stop"}]})";
+  ScriptedHttpServer upstream;
+  upstream.enqueue(ScriptedReply::with(200, bare));
+  const auto before = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  auto forwarded = forwardOnce(upstream, "k", requestBody("hi"));
+  ASSERT_TRUE(forwarded.answer);
+  auto decoded = completion::decodeChatGPTResponse(forwarded.answer->body);
+  ASSERT_TRUE(decoded) << decoded.error();
+  ASSERT_EQ(decoded->choices.size(), 1u);
+  EXPECT_EQ(decoded->choices[0].message.content, "Hi there");
+  EXPECT_EQ(decoded->model, "gpt-4o") << "the model the proxy asked for";
+  EXPECT_GE(decoded->created, before);
+  EXPECT_EQ(decoded->usage.at("total_tokens"), 0.0f);
+
+  ScriptedHttpServer whole;
+  whole.enqueue(ScriptedReply::with(200, kAnswerWithEverything));
+  auto kept = forwardOnce(whole, "k", requestBody("hi"));
+  ASSERT_TRUE(kept.answer);
+  EXPECT_EQ(kept.answer->body, kAnswerWithEverything) << "a whole answer is passed on as it is";
+
+  ScriptedHttpServer other;
+  other.enqueue(ScriptedReply::with(200, R"({"status":"queued"})"));
+  auto untouched = forwardOnce(other, "k", requestBody("hi"));
+  ASSERT_TRUE(untouched.answer);
+  EXPECT_EQ(untouched.answer->body, R"({"status":"queued"})");
+}
+
 TEST(CompletionProxyTest, AnEmptyKeySendsNoAuthorization) {
   ScriptedHttpServer upstream;
   upstream.enqueue(ScriptedReply::with(200, "{}"));
@@ -321,10 +426,10 @@ TEST(CompletionProxyTest, WithATokenOnlyItsHolderIsServed) {
   auto proxy = startProxy(options);
   ASSERT_TRUE(proxy);
   const std::string body = requestBody("hi").dump();
-  const std::string head = "POST " + kPath + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                           std::to_string(proxy->port()) +
-                           "\r\nContent-Type: application/json\r\nContent-Length: " +
-                           std::to_string(body.size()) + "\r\n";
+  const std::string head =
+      "POST " + kPath + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(proxy->port()) +
+      "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+      "\r\n";
   struct Case {
     std::string token;  // none when empty
     int status;
@@ -338,8 +443,9 @@ TEST(CompletionProxyTest, WithATokenOnlyItsHolderIsServed) {
   };
   for (const auto& c : cases) {
     RawHttpConnection connection(proxy->port());
-    connection.send(head + (c.token.empty() ? "" : std::string(kProxyTokenHeader) + ": " + c.token + "\r\n") +
-                    "\r\n" + body);
+    connection.send(
+        head + (c.token.empty() ? "" : std::string(kProxyTokenHeader) + ": " + c.token + "\r\n") +
+        "\r\n" + body);
     const std::string answer = connection.readAnswer();
     EXPECT_EQ(RawHttpConnection::status(answer), c.status) << c.token << answer;
   }
