@@ -78,18 +78,25 @@ TEST(BubbleTranscript, AQuotedReplyInsideHisBubbleIsLeftOut) {
 
 // A file's name and size stand beside its icon, a tile twice their height; the message below it
 // stands beside an icon no taller than itself (a lock, a tick), and is kept.
+// The icon stands left of the name in most apps, right of it in others.
 TEST(BubbleTranscript, AFilesNameAndSizeBesideItsIconAreLeftOut) {
-  ChatBubble his = kChat[1];
-  his.box = {120, 140, 384, 240};
-  his.insets = {{132, 150, 172, 200}, {352, 206, 372, 226}};
-  const std::vector<ChatBubble> bubbles = {kChat[0], his};
-  const auto result = resultWith({{
-      {"holiday.png", 184, 152, 300, 170},
-      {"2.4 MB", 184, 176, 250, 190},
-      {"png", 300, 176, 340, 190},
-      {"Here you go", 132, 206, 260, 226},
-  }});
-  EXPECT_EQ(buildBubbleTranscript(result, kWidth, bubbles), Lines{"guy: Here you go"});
+  for (const bool isIconLeft : {true, false}) {
+    SCOPED_TRACE(isIconLeft ? "icon left of the name" : "icon right of the name");
+    ChatBubble his = kChat[1];
+    his.box = {120, 140, 384, 240};
+    const screenshot::PixelBox icon = isIconLeft ? screenshot::PixelBox{132, 150, 172, 200}
+                                                 : screenshot::PixelBox{330, 150, 370, 200};
+    his.insets = {icon, {352, 206, 372, 226}};
+    const std::int64_t nameLeft = isIconLeft ? 184 : 132;
+    const std::vector<ChatBubble> bubbles = {kChat[0], his};
+    const auto result = resultWith({{
+        {"holiday.png", nameLeft, 152, nameLeft + 116, 170},
+        {"2.4 MB", nameLeft, 176, nameLeft + 66, 190},
+        {"png", nameLeft + 116, 176, nameLeft + 156, 190},
+        {"Here you go", 132, 206, 260, 226},
+    }});
+    EXPECT_EQ(buildBubbleTranscript(result, kWidth, bubbles), Lines{"guy: Here you go"});
+  }
 }
 
 // A time, a receipt or "Edited" inside a bubble: the ignore patterns catch most, and a smaller face
@@ -115,8 +122,11 @@ TEST(BubbleTranscript, ALastLineOfTheSameFaceIsKept) {
     Lines expected;
   };
   const Lines both = {"guy: Please try and give", "guy: on it!"};
-  for (const Case& c :
-       {Case{192, 15, both}, Case{194, 12, both}, Case{320, 12, {"guy: Please try and give"}}}) {
+  // A time starting 12 or 20 right of the text's left edge (0.6 and 1 line-height of 20) is a
+  // smaller face, as one far right is.
+  const Lines first = {"guy: Please try and give"};
+  for (const Case& c : {Case{192, 15, both}, Case{194, 12, both}, Case{204, 12, first},
+                        Case{212, 12, first}, Case{320, 12, first}}) {
     const auto result = resultWith({{
         {"Please try and give", 192, 144, 372, 164},
         {"on it!", c.left, 168, c.left + 50, 168 + c.height},
@@ -187,8 +197,12 @@ TEST(BubbleTranscript, APlaceholderFainterThanTheMessagesIsLeftOut) {
       {"Hi! How are you?", 192, 152, 372, 172},
       {"Say something nice", 28, 590, 220, 610},
   }});
+  // Her black ink on grey stands 235 from it, the faintest message; a placeholder at 165 (70% of
+  // that) is left out too.
+  constexpr std::array<std::uint8_t, 3> kDarkerPlaceholder{90, 90, 90};
   for (const auto& [ink, expected] :
        {std::pair{kPlaceholder, Lines{"girl: Hey there", "guy: Hi! How are you?"}},
+        std::pair{kDarkerPlaceholder, Lines{"girl: Hey there", "guy: Hi! How are you?"}},
         std::pair{kBlack,
                   Lines{"girl: Hey there", "guy: Hi! How are you?", "girl: Say something nice"}}}) {
     const std::vector<ChatBubble> bubbles = {

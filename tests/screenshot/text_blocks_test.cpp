@@ -334,6 +334,26 @@ TEST(OcrTextBlocksTest, AnEmojiNotBetweenWordsOfOneLineKeepsThemApart) {
   }
 }
 
+// A short word in one vivid colour between words of another ink (a coloured "NEW", a red "ok") is
+// wider than an emoji: it is read, on a line of its own, rather than painted out as one.
+TEST(OcrTextBlocksTest, AShortVividWordBetweenWordsOfAnotherInkIsRead) {
+  for (const int letters : {3, 4}) {  // 36 and 49 wide, 20 tall: 1.8 and 2.45 times as wide
+    SCOPED_TRACE(letters);
+    Canvas canvas(600, 100, kWhite);
+    canvas.fill({20, 20, 400, 80}, kGrey);
+    canvas.letters(40, 40, 4, kBlack);  // ends at 89
+    canvas.letters(98, 40, letters, kRed);
+    const int wordEnd = 98 + 13 * letters - 3;
+    canvas.letters(wordEnd + 9, 40, 4, kBlack);
+
+    const auto blocks = findTextBlocks(canvas.image());
+
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[1].box, (PixelBox{98, 40, wordEnd, 60}));
+    EXPECT_EQ(inkAt(blocks[1], 99, 50), 0) << "the vivid word is painted as ink";
+  }
+}
+
 TEST(OcrTextBlocksTest, AnIconInTheTextsOwnInkBetweenWordsKeepsThemApart) {
   Canvas canvas(600, 100, kWhite);
   canvas.fill({20, 20, 400, 80}, kGrey);
