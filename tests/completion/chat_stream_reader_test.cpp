@@ -26,8 +26,10 @@ std::vector<std::string> readAll(ChatStreamReader& reader, const std::string& by
 }
 
 TEST(ChatStreamReaderTest, PiecesArriveWhateverTheSplitOfTheBytes) {
+  // One event may spread over several data lines, split anywhere between two tokens.
   const std::string stream = ": keep-alive\r\n\r\n" + event("Hel") + "event: x\r\nid: 3\r\n" +
-                             event("lo \\\"you\\\"") + "data: {\"choices\":[]}\r\r" +
+                             event("lo \\\"you\\\"") +
+                             "data: {\"choices\":[{\"delta\":\r\ndata: {\"content\":\"!\"}}]}\r\r" +
                              "data:[DONE]\n\n" + event("after the end");
   // Every split into two reads, a "\r\n" split in the middle included, reads the same.
   for (std::size_t split = 0; split <= stream.size(); ++split) {
@@ -35,10 +37,11 @@ TEST(ChatStreamReaderTest, PiecesArriveWhateverTheSplitOfTheBytes) {
     auto first = readAll(reader, stream.substr(0, split));
     auto second = readAll(reader, stream.substr(split));
     first.insert(first.end(), second.begin(), second.end());
-    ASSERT_EQ(first, (std::vector<std::string>{"0:Hel", "0:lo \"you\""})) << "split at " << split;
+    ASSERT_EQ(first, (std::vector<std::string>{"0:Hel", "0:lo \"you\"", "0:!"}))
+        << "split at " << split;
     EXPECT_TRUE(reader.isDone());
     EXPECT_TRUE(reader.hasChoices());
-    EXPECT_EQ(reader.texts(), std::vector<std::string>{"Hello \"you\""});
+    EXPECT_EQ(reader.texts(), std::vector<std::string>{"Hello \"you\"!"});
   }
 }
 
@@ -62,11 +65,17 @@ TEST(ChatStreamReaderTest, TheModelIsTheFirstThatAnEventNames) {
   const Case cases[] = {
       {"none named", event("a") + "data: [DONE]\n\n", ""},
       {"named by a usage chunk before the text",
-       R"(data: {"model":"qwen-7b","choices":null})" "\n\n" + event("a") +
-           R"(data: {"model":"other","choices":[]})" "\n\n",
+       R"(data: {"model":"qwen-7b","choices":null})"
+       "\n\n" +
+           event("a") +
+           R"(data: {"model":"other","choices":[]})"
+           "\n\n",
        "qwen-7b"},
       {"not a string, then a string",
-       R"(data: {"model":7,"choices":[]})" "\n\n" R"(data: {"model":"m2","choices":[]})" "\n\n",
+       R"(data: {"model":7,"choices":[]})"
+       "\n\n"
+       R"(data: {"model":"m2","choices":[]})"
+       "\n\n",
        "m2"},
   };
   for (const auto& c : cases) {
@@ -119,6 +128,11 @@ TEST(ChatStreamReaderTest, BadEventsFailAndStopTheReading) {
        "The index of a choice is not a whole number."},
       {"the server's error", "data: {\"error\":{\"message\":\"overloaded\"}}\n\n",
        "The server reported an error: overloaded"},
+      // An event's data lines are joined with a line break: a number split across two lines is
+      // two numbers, not one ("1\n0", not index 10).
+      {"a number split across data lines",
+       "data: {\"choices\":[{\"index\":1\ndata: 0,\"delta\":{\"content\":\"x\"}}]}\n\n",
+       "An event of the answer is not valid JSON (or nests too deep)."},
   };
   for (const auto& c : cases) {
     ChatStreamReader reader(1, 200);

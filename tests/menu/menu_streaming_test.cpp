@@ -173,6 +173,50 @@ TEST(MenuStreamingTest, ImproveStreamsWhereTheTextWasAndThenClosesItsPage) {
   EXPECT_EQ(harness.field.text(), "me like dogs");
 }
 
+// Repeat and Improve take the field's text away before the answer comes: when no word of it
+// arrives (a failure, or Stop), the text goes back.
+TEST(MenuStreamingTest, ARepeatOrImproveThatEndsBeforeItsFirstWordPutsTheTextBack) {
+  struct Case {
+    const char* name;
+    bool isImprove;  // otherwise Repeat after a first answer
+    bool isStopped;  // otherwise the server fails
+  };
+  const Case cases[] = {
+      {"Improve fails", true, false},
+      {"Improve stopped", true, true},
+      {"Repeat fails", false, false},
+      {"Repeat stopped", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Streaming harness(c.isImprove ? "me like dogs" : "Hey");
+    std::size_t requestsBefore = 0;
+    if (!c.isImprove) {
+      harness.completionServer.enqueue(streamOf({"First", " try"}));
+      harness.typeDetails();
+      ASSERT_TRUE(harness.settle());
+      requestsBefore = 1;
+    }
+    const std::string before = harness.field.text();
+    if (c.isStopped) {
+      harness.completionServer.enqueue(streamOf({"Too", " late"}, 2s));
+    } else {
+      // Every attempt fails the same way, retries included.
+      harness.completionServer.enqueue(
+          ScriptedReply::streamed({"data: {\"error\":{\"message\":\"overloaded\"}}\n\n"}), 4);
+    }
+    harness.tap(c.isImprove ? "Fix Grammar" : "Repeat Request");
+    EXPECT_EQ(harness.field.text(), "") << "the text is taken away while the answer loads";
+    if (c.isStopped) {
+      ASSERT_TRUE(harness.completionServer.waitForRequests(requestsBefore + 1));
+      harness.tap("stop");
+    }
+    ASSERT_TRUE(harness.settle());
+    EXPECT_EQ(harness.field.text(), before);
+    EXPECT_EQ(harness.menu->showFailureCaption(), !c.isStopped);
+  }
+}
+
 TEST(MenuStreamingTest, TheFirstChoiceStreamsAndTheOthersFillTheirChips) {
   Streaming harness;
   ASSERT_TRUE(harness.settings().setSuggestionCount(3));
