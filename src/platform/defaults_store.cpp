@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/console.h"
 #include "platform/lumeno_home.h"
 #include "platform/text_list_encoding.h"
@@ -11,6 +14,7 @@ namespace lumeno::platform {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+constexpr auto kModeRetryPause = std::chrono::milliseconds(10);
 constexpr std::size_t kMaxSuiteNameBytes = 200;
 
 // Stored in the "type" column; the value column holds TEXT, INTEGER or the encoded list (BLOB).
@@ -141,6 +145,24 @@ Result<void> claimSuite(sqlite3* db, const std::filesystem::path& file) {
   return decided;
 }
 
+// Switches the suite to WAL, which it keeps. Another process may switch it between this
+// connection's first read and its own switch: the connection then still takes the file for a
+// rollback-journal one, and its switch wants a lock that the other's open connection holds as long
+// as it is open, so SQLite answers "database is locked" at once. That attempt has read the header
+// anew, so the next one finds WAL and is done.
+Result<void> useWriteAheadLog(sqlite3* db, const std::filesystem::path& file) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  while (true) {
+    Statement mode(db, "PRAGMA journal_mode=WAL");
+    const int code = mode.isValid() ? mode.step() : SQLITE_ERROR;
+    if (code == SQLITE_ROW) return {};
+    if ((code & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline)
+      return std::unexpected(sqliteError(db, file, "open"));
+    std::this_thread::sleep_for(kModeRetryPause);
+  }
+}
+
 }  // namespace
 
 void DefaultsStore::Closer::operator()(sqlite3* db) const {
@@ -209,9 +231,9 @@ Result<DefaultsStore> DefaultsStore::openIn(const std::filesystem::path& directo
 
   // Reading the header first: a file that is not a database, or not a suite, fails untouched.
   if (auto claimed = claimSuite(raw, file); !claimed) return std::unexpected(claimed.error());
-  for (std::string_view sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
-    if (auto ran = run(raw, file, sql); !ran) return std::unexpected(ran.error());
-  }
+  if (auto logged = useWriteAheadLog(raw, file); !logged) return std::unexpected(logged.error());
+  if (auto ran = run(raw, file, "PRAGMA synchronous=NORMAL"); !ran)
+    return std::unexpected(ran.error());
   return store;
 }
 

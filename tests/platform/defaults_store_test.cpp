@@ -301,5 +301,45 @@ TEST_F(DefaultsStoreTest, TwoProcessesWritingOneSuiteLoseNothing) {
   }
 }
 
+// Processes that open a new suite at the same moment race to set it up (its table, then its
+// journal mode); each must open it and keep its write, whichever wins. One that had read the file
+// before another switched it to WAL used to fail with "database is locked".
+TEST_F(DefaultsStoreTest, ProcessesOpeningANewSuiteAtOnceAllWriteToIt) {
+  constexpr int kProcesses = 8;
+  constexpr int kSuites = 24;
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      close(start[1]);
+      char go = 0;
+      (void)!read(start[0], &go, 1);  // ends when the parent closes its end: all start at once
+      bool isWritten = true;
+      for (int s = 0; s < kSuites && isWritten; ++s) {
+        auto store = DefaultsStore::openIn(dir_, "suite" + std::to_string(s));
+        isWritten = store && store->setInteger("process." + std::to_string(p), p);
+      }
+      _exit(isWritten ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  close(start[0]);
+  close(start[1]);
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a process could not write";
+  }
+  for (int s = 0; s < kSuites; ++s) {
+    auto store = open("suite" + std::to_string(s));
+    auto all = store.all();
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->size(), std::size_t{kProcesses}) << "suite" << s;
+  }
+}
+
 }  // namespace
 }  // namespace lumeno::platform
