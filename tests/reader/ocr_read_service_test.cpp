@@ -430,6 +430,24 @@ TEST_F(SharedOcrReadServiceTest, AClientThatKeepsUploadingHoldsOnlyItsShare) {
   EXPECT_EQ(uploadStatus(2), 202);
 }
 
+// Readiness says whether one more image fits: full at exactly the queue's limit (4), the first
+// image being read and the others waiting.
+TEST_F(SharedOcrReadServiceTest, ReadinessIsFullAtExactlyTheQueuesLimit) {
+  httplib::Client http("127.0.0.1", service_->port());
+  ASSERT_EQ(uploadStatus(2), 202);
+  ASSERT_TRUE(held_.waitUntilReading(1));
+  for (std::uint8_t fromHost : {3, 4}) {
+    EXPECT_EQ(http.Get("/readyz")->status, 200);
+    ASSERT_EQ(uploadStatus(fromHost), 202);
+  }
+  EXPECT_EQ(http.Get("/readyz")->status, 200);
+  ASSERT_EQ(uploadStatus(5), 202);
+  EXPECT_EQ(http.Get("/readyz")->status, 429);
+  held_.release();
+  ASSERT_TRUE(service_->waitUntilIdle(30s));
+  EXPECT_EQ(http.Get("/readyz")->status, 200);
+}
+
 // Results stay until they expire: a client whose small images are read as fast as it uploads them
 // may keep only its share of them, and others still get in.
 TEST_F(SharedOcrReadServiceTest, AClientKeepsOnlyItsShareOfResults) {

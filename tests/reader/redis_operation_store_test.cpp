@@ -346,6 +346,30 @@ TEST_F(RedisOperationStoreTest, ResultsThatExpireMakeRoom) {
   EXPECT_EQ(redisCommand({"ZCARD", "lumeno:ocr:kept:203.0.113.7"})->integer, 1);
 }
 
+// A client keeps results while its last one is kept: once its first result expired, it still
+// counts among the clients keeping results, and its share stays what it was.
+TEST_F(RedisOperationStoreTest, AClientCountsUntilItsLastResultExpires) {
+  OperationStoreLimits limits;
+  limits.resultLifetime = 3s;
+  auto store = openStore(limits, "reader");
+  const auto submitAndRead = [&](const std::string& id) {
+    ASSERT_TRUE(store->submit(id, "image", "203.0.113.7"));
+    auto claimed = store->claim(1s);
+    ASSERT_TRUE(claimed && *claimed);
+    ASSERT_TRUE(store->finish(**claimed, OperationStatus::succeeded, "{}"));
+  };
+  submitAndRead(kOperation);
+  std::this_thread::sleep_for(1500ms);
+  submitAndRead(kOtherOperation);
+  while (redisCommand({"EXISTS", kOperationKey})->integer != 0) std::this_thread::sleep_for(20ms);
+  // Another client's upload forgets what expired.
+  ASSERT_TRUE(store->submit(kThirdOperation, "image", "198.51.100.1"));
+  ASSERT_EQ(redisCommand({"EXISTS", "lumeno:ocr:operation:" + kOtherOperation})->integer, 1)
+      << "the second result expired too soon for this test: the machine is too slow";
+  EXPECT_NE(redisCommand({"ZSCORE", "lumeno:ocr:keepers", "203.0.113.7"})->type, REDIS_REPLY_NIL);
+  EXPECT_EQ(redisCommand({"ZCARD", "lumeno:ocr:keepers"})->integer, 2);
+}
+
 TEST_F(RedisOperationStoreTest, AStoreThatCannotBeReachedAnswers503) {
   auto service = startService(openStore());
   EXPECT_EQ(request(service->port(), "GET", "/readyz").status, 200);
