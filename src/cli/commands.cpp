@@ -31,8 +31,10 @@ const std::vector<Command>& commands() {
       {"demo", "demo", "prints every feature's pages and one sample prompt", runDemoCommand},
       {"help", "help [COMMAND]", "lists the commands, or prints one command's usage",
        runHelpCommand},
-      {"ocr", "ocr [--reply] [--bubbles] [--verbose] IMAGE",
-       "reads a screenshot through the OCR client and prints its transcript", runOcrCommand},
+      {"ocr", "ocr [--reply] [--bubbles] [--verbose] IMAGE [IMAGE...]",
+       "reads a screenshot through the OCR client and prints its transcript; several screenshots "
+       "of one chat, top to bottom, give one transcript",
+       runOcrCommand},
       {"pages", "pages [FEATURE]",
        "prints a feature's page tree (all three without FEATURE) with each page's kind and input",
        runPagesCommand},

@@ -6,10 +6,10 @@
 #include <charconv>
 #include <cmath>
 #include <utility>
+#include <variant>
 
 #include "ocr/bubble_transcript.h"
 #include "ocr/ocr_result.h"
-#include "ocr/transcript.h"
 #include "platform/console.h"
 #include "platform/image_drawing.h"
 #include "platform/image_encoder.h"
@@ -46,15 +46,6 @@ bool isValidUtf8(std::string_view text) {
     if (c < 0) return false;
   }
   return true;
-}
-
-std::string join(const std::vector<std::string>& lines) {
-  std::string text;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text += '\n';
-    text += lines[i];
-  }
-  return text;
 }
 
 // The transport error when the HTTP client reports one, otherwise the client's own failure.
@@ -94,31 +85,42 @@ struct ImageRecognition::Recognition : std::enable_shared_from_this<Recognition>
   std::string subscriptionKey;
   bool isReplyMode = false;
   std::int64_t imageWidth = 0;  // of the uploaded image, in points with the fraction dropped
+  std::int64_t imageHeight = 0;
+  double uploadScale = 1;  // uploaded points per point of the picked image
   // Set when speakers are told by bubbles: those found in the uploaded image.
   std::optional<std::vector<screenshot::ChatBubble>> bubbles;
   std::string operationLocation;
   std::int64_t attempt = 0;  // number of the poll in flight; the first is 1
+  // One of the two is set: the transcript is wanted, or the reading itself.
   Completion completion;
+  ReadingCompletion readingCompletion;
   std::weak_ptr<std::string> ocrText;
 
-  Recognition(platform::HttpClient& client, platform::TaskPoster poster, std::string key,
-              bool replyMode, Completion done, std::weak_ptr<std::string> text)
+  Recognition(platform::HttpClient& client, std::string key, bool replyMode,
+              std::weak_ptr<std::string> text)
       : http(client),
-        mainLoop(std::move(poster)),
         subscriptionKey(std::move(key)),
         isReplyMode(replyMode),
-        completion(std::move(done)),
         ocrText(std::move(text)) {}
 
+  using Outcome = Result<std::variant<std::string, ScreenshotReading>>;
+
   // Hands the outcome to the completion on the main loop.
-  void deliver(Result<std::string> outcome, RunLoop::ExternalWork work) {
+  void deliver(Outcome outcome, RunLoop::ExternalWork work) {
     mainLoop.post([self = shared_from_this(), outcome = std::move(outcome),
-                   work = std::move(work)]() mutable {
-      if (outcome) {
-        if (auto text = self->ocrText.lock()) *text = *outcome;
-      }
-      self->completion(std::move(outcome));
-    });
+                   work = std::move(work)]() mutable { self->finish(std::move(outcome)); });
+  }
+
+  // On the main loop.
+  void finish(Outcome outcome) {
+    if (readingCompletion) {
+      if (!outcome) return readingCompletion(std::unexpected(std::move(outcome.error())));
+      return readingCompletion(std::get<ScreenshotReading>(std::move(*outcome)));
+    }
+    if (!outcome) return completion(std::unexpected(std::move(outcome.error())));
+    std::string text = std::get<std::string>(std::move(*outcome));
+    if (auto kept = ocrText.lock()) *kept = text;
+    completion(std::move(text));
   }
 
   using AnswerHandler = void (Recognition::*)(HttpReply, RunLoop::ExternalWork);
@@ -174,9 +176,10 @@ struct ImageRecognition::Recognition : std::enable_shared_from_this<Recognition>
       return deliver(std::unexpected(result.error()), std::move(work));
     }
     if (result->status == "succeeded") {
-      std::string text =
-          join(isReplyMode && bubbles ? buildBubbleTranscript(*result, imageWidth, *bubbles)
-                                      : buildTranscript(*result, imageWidth, isReplyMode));
+      ScreenshotReading reading{std::move(*result), imageWidth,  imageHeight,
+                                uploadScale,        isReplyMode, std::move(bubbles)};
+      if (readingCompletion) return deliver(std::move(reading), std::move(work));
+      std::string text = joinLines(transcriptLines(reading));
       platform::consoleLog("[ocr] RESULT:\n" + text);
       return deliver(std::move(text), std::move(work));
     }
@@ -190,8 +193,8 @@ struct ImageRecognition::Recognition : std::enable_shared_from_this<Recognition>
     if (++attempt > kPollLimit) {
       platform::consoleLog("[ocr] Max attempts reached. Operation result not available.");
       platform::consoleLog("[ocr] RESULT:\n");
-      completion(ocrError(kOCRNotReady, "The OCR result was not ready after " +
-                                            std::to_string(kPollLimit) + " polls."));
+      finish(ocrError(kOCRNotReady, "The OCR result was not ready after " +
+                                        std::to_string(kPollLimit) + " polls."));
       return;
     }
     poll(RunLoop::current()->beginExternalWork());
@@ -218,14 +221,32 @@ Result<platform::Image> ImageRecognition::resizeImage(platform::Image image, dou
 
 void ImageRecognition::recognizeText(platform::Image image, catalogue::ButtonType buttonType,
                                      Completion completion, bool readsSpeakersFromBubbles) {
+  auto recognition = newRecognition(buttonType);
+  recognition->completion = std::move(completion);
+  start(std::move(recognition), std::move(image), readsSpeakersFromBubbles);
+}
+
+void ImageRecognition::readScreenshot(platform::Image image, catalogue::ButtonType buttonType,
+                                      ReadingCompletion completion, bool readsSpeakersFromBubbles) {
+  auto recognition = newRecognition(buttonType);
+  recognition->readingCompletion = std::move(completion);
+  start(std::move(recognition), std::move(image), readsSpeakersFromBubbles);
+}
+
+std::shared_ptr<ImageRecognition::Recognition> ImageRecognition::newRecognition(
+    catalogue::ButtonType buttonType) {
+  return std::make_shared<Recognition>(http_, configuration_.subscriptionKey,
+                                       buttonType == catalogue::ButtonType::reply, ocrText_);
+}
+
+void ImageRecognition::start(std::shared_ptr<Recognition> recognition, platform::Image image,
+                             bool readsSpeakersFromBubbles) {
   RunLoop* loop = RunLoop::current();
   if (loop == nullptr) {
-    completion(ocrError(kOCRNoRunLoop, "Text recognition needs the main run loop."));
-    return;
+    return recognition->finish(
+        ocrError(kOCRNoRunLoop, "Text recognition needs the main run loop."));
   }
-  auto recognition = std::make_shared<Recognition>(
-      http_, loop->poster(), configuration_.subscriptionKey,
-      buttonType == catalogue::ButtonType::reply, std::move(completion), ocrText_);
+  recognition->mainLoop = loop->poster();
 
   const std::string url = configuration_.analyzeUrl();
   if (auto allowed = platform::checkUrlAllowed(url); !allowed) {
@@ -240,6 +261,7 @@ void ImageRecognition::recognizeText(platform::Image image, catalogue::ButtonTyp
   request.headers.add("Ocp-Apim-Subscription-Region", std::string(kServiceRegion));
   {
     // Scoped so that the pixels are freed while the upload is in flight.
+    const double pickedWidth = image.width();
     auto screenshot = resizeImage(std::move(image), kLargestImageSide);
     if (!screenshot) return recognition->deliver(std::unexpected(screenshot.error()), {});
     // An image that does not encode goes up empty, and the service refuses it.
@@ -248,6 +270,8 @@ void ImageRecognition::recognizeText(platform::Image image, catalogue::ButtonTyp
         "[ocr] Sending request to Azure, image size: width = " + formatPoints(screenshot->width()) +
         ", height = " + formatPoints(screenshot->height()) + ", ");
     recognition->imageWidth = static_cast<std::int64_t>(screenshot->width());
+    recognition->imageHeight = static_cast<std::int64_t>(screenshot->height());
+    recognition->uploadScale = screenshot->width() / pickedWidth;
     if (readsSpeakersFromBubbles && recognition->isReplyMode)
       recognition->bubbles = chatBubbles(*screenshot);
   }

@@ -16,6 +16,7 @@
 
 #include "catalogue/button_type.h"
 #include "ocr/read_service_configuration.h"
+#include "ocr/screenshot_reading.h"
 #include "platform/error.h"
 #include "platform/http_client.h"
 #include "platform/image.h"
@@ -29,6 +30,7 @@ enum OCRErrorCode : std::int64_t {
   kOCRNoOperationLocation = 3,  // the service started no read operation (refused key, 5xx, ...)
   kOCRNoPollData = 4,           // a poll got no answer and no transport error
   kOCRNotReady = 5,             // the operation was not done after kPollLimit polls
+  kOCRBadSeries = 6,            // no screenshots, or more than a chat is read from
 };
 
 inline constexpr double kLargestImageSide = 1200;  // points
@@ -40,6 +42,7 @@ inline constexpr int kPollLimit = 22;
 class ImageRecognition {
  public:
   using Completion = std::move_only_function<void(platform::Result<std::string>)>;
+  using ReadingCompletion = std::move_only_function<void(platform::Result<ScreenshotReading>)>;
 
   // `http` must outlive every recognition started here.
   explicit ImageRecognition(ReadServiceConfiguration configuration,
@@ -52,6 +55,11 @@ class ImageRecognition {
   void recognizeText(platform::Image image, catalogue::ButtonType buttonType, Completion completion,
                      bool readsSpeakersFromBubbles = false);
 
+  // Reads the image as recognizeText does, but hands over the reading rather than its transcript,
+  // for a transcript made of several screenshots. Leaves ocrText as it is.
+  void readScreenshot(platform::Image image, catalogue::ButtonType buttonType,
+                      ReadingCompletion completion, bool readsSpeakersFromBubbles = false);
+
   // The image drawn at most `largestSide` points on its longer side, or unchanged when it already
   // fits. Logs the new size when it shrinks.
   static platform::Result<platform::Image> resizeImage(platform::Image image, double largestSide);
@@ -61,6 +69,9 @@ class ImageRecognition {
 
  private:
   struct Recognition;
+  std::shared_ptr<Recognition> newRecognition(catalogue::ButtonType buttonType);
+  void start(std::shared_ptr<Recognition> recognition, platform::Image image,
+             bool readsSpeakersFromBubbles);
   ReadServiceConfiguration configuration_;
   platform::HttpClient& http_;
   // Shared with running recognitions, which set it only while this object lives.
