@@ -4,10 +4,14 @@
 //
 //   cluster_load --base http://127.0.0.1:PORT --public-url http://lumeno.test:PORT
 //                --screenshots 300 --completions 2000 --concurrency 16 [--progress FILE]
-//                [--label TEXT]
+//                [--label TEXT] [--sources N] [--deadline S]
 //
 // Requests go to --base, addressed (Host) to --public-url's host, as a client that knows the
-// service by its public name; uploads must name polls under --public-url.
+// service by its public name; uploads must name polls under --public-url. With --sources N the
+// requests come from N keyboards, each on a loopback address of its own (127.1.0.1 on), one
+// connection per screenshot or completion; without, from 127.0.0.1, as one client behind a NAT.
+// An accepted screenshot that has not finished --deadline seconds (180) after its upload began
+// is lost.
 //
 // Every accepted upload (202) is followed until its operation finishes. An operation that the
 // service reports as failed, and a request refused after its retries, are failures the client
@@ -25,8 +29,10 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,7 +52,6 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr auto kPollInterval = 200ms;  // finer than the keyboard's 1.5 s, to measure latency
-constexpr auto kOperationDeadline = 180s;
 constexpr int kUploadAttempts = 40;
 constexpr int kCompletionAttempts = 4;  // the first try and three retries
 
@@ -58,11 +63,19 @@ struct Settings {
   int concurrency = 16;
   std::string progressFile;
   std::string label;
+  int sources = 0;  // 0: every request from 127.0.0.1
+  std::chrono::seconds deadline{180};
 };
+
+// The loopback address of keyboard `index` (0, 1, ...): 127.1.0.1, 127.1.0.2, ...
+std::string sourceAddress(int index) {
+  return "127.1." + std::to_string(index / 250) + "." + std::to_string(1 + index % 250);
+}
 
 struct Outcome {
   enum Kind { finished, failedVisibly, lost } kind;
   double seconds;
+  bool isUnknown = false;  // lost: polled 404, rather than not finished before the deadline
 };
 
 struct Tally {
@@ -71,6 +84,7 @@ struct Tally {
   std::vector<Outcome> screenshots;
   std::vector<Outcome> completions;
   int retries = 0;
+  std::map<int, int> retriedStatuses;  // what the retried requests were answered: 0 no answer
 };
 
 // Uploads as the keyboard does: at most 1200 points on the longer side, JPEG at quality 0.8.
@@ -128,16 +142,17 @@ class Runner {
       }
       if (!isRetryable(accepted) || attempt == kUploadAttempts)
         return {Outcome::failedVisibly, seconds(Clock::now() - start)};
-      retried();
+      retried(accepted);
       std::this_thread::sleep_for(std::min(2000ms, 100ms * attempt));
     }
     {
       std::lock_guard lock(tally_.mutex);
       ++tally_.submitted;
     }
-    while (Clock::now() - start < kOperationDeadline) {
+    while (Clock::now() - start < settings_.deadline) {
       auto answer = http.Get(path, key);
-      if (answer && answer->status == 404) return {Outcome::lost, seconds(Clock::now() - start)};
+      if (answer && answer->status == 404)
+        return {Outcome::lost, seconds(Clock::now() - start), true};
       if (answer && answer->status == 200) {
         const auto document = nlohmann::json::parse(answer->body, nullptr, false);
         const std::string status = document.value("status", "");
@@ -146,7 +161,7 @@ class Runner {
       } else if (!isRetryable(answer)) {
         return {Outcome::failedVisibly, seconds(Clock::now() - start)};
       } else {
-        retried();
+        retried(answer);
       }
       std::this_thread::sleep_for(kPollInterval);
     }
@@ -169,7 +184,7 @@ class Runner {
                 seconds(Clock::now() - start)};
       }
       if (!isRetryable(answer)) break;
-      retried();
+      retried(answer);
       std::this_thread::sleep_for(300ms);
     }
     return {Outcome::failedVisibly, seconds(Clock::now() - start)};
@@ -189,14 +204,22 @@ class Runner {
       return position(a) < position(b);
     });
     std::atomic<std::size_t> next = 0;
+    const auto connect = [&](httplib::Client& http, std::size_t task) {
+      http.set_connection_timeout(5s);
+      http.set_read_timeout(70s);
+      if (settings_.sources > 0) http.set_interface(sourceAddress(int(task % settings_.sources)));
+    };
     std::vector<std::thread> threads;
     for (int t = 0; t < settings_.concurrency; ++t) {
       threads.emplace_back([&] {
-        httplib::Client http(settings_.base);
-        http.set_connection_timeout(5s);
-        http.set_read_timeout(70s);
+        httplib::Client shared(settings_.base);
+        connect(shared, 0);
         for (std::size_t i; (i = next++) < tasks.size();) {
           const int task = tasks[i];
+          // Each keyboard on a connection of its own; one client keeps its connection.
+          std::optional<httplib::Client> own;
+          if (settings_.sources > 0) connect(own.emplace(settings_.base), i);
+          httplib::Client& http = own ? *own : shared;
           if (task >= 0) {
             const Outcome outcome = screenshot(http, task);
             std::lock_guard lock(tally_.mutex);
@@ -216,9 +239,10 @@ class Runner {
   Tally& tally() { return tally_; }
 
  private:
-  void retried() {
+  void retried(const httplib::Result& answer) {
     std::lock_guard lock(tally_.mutex);
     ++tally_.retries;
+    ++tally_.retriedStatuses[answer ? answer->status : 0];
   }
 
   // Under the tally's lock: how many screenshots have ended, for the script to act mid-run.
@@ -275,10 +299,16 @@ std::optional<Settings> parse(int argc, char** argv) {
       settings.progressFile = value;
     else if (name == "--label")
       settings.label = value;
+    else if (name == "--sources")
+      settings.sources = std::stoi(value);
+    else if (name == "--deadline")
+      settings.deadline = std::chrono::seconds(std::stoi(value));
     else
       return std::nullopt;
   }
-  if (settings.base.empty() || argc % 2 == 0 || settings.concurrency < 1) return std::nullopt;
+  if (settings.base.empty() || argc % 2 == 0 || settings.concurrency < 1 || settings.sources < 0 ||
+      settings.sources > 250 * 250 || settings.deadline.count() < 1)
+    return std::nullopt;
   return settings;
 }
 
@@ -289,7 +319,8 @@ int main(int argc, char** argv) {
   if (!settings) {
     std::cerr << "usage: cluster_load --base URL [--public-url URL] [--screenshots N] "
                  "[--completions N] "
-                 "[--concurrency N] [--progress FILE] [--label TEXT]\n";
+                 "[--concurrency N] [--progress FILE] [--label TEXT] [--sources N] "
+                 "[--deadline S]\n";
     return 2;
   }
   auto uploads = preparedUploads();
@@ -305,12 +336,21 @@ int main(int argc, char** argv) {
   Tally& tally = runner.tally();
   const auto& shots = tally.screenshots;
   const auto& completions = tally.completions;
+  const int unknown = int(std::count_if(shots.begin(), shots.end(), [](const Outcome& o) {
+    return o.kind == Outcome::lost && o.isUnknown;
+  }));
+  std::string retriedAnswers;
+  for (const auto& [status, times] : tally.retriedStatuses) {
+    retriedAnswers += (retriedAnswers.empty() ? "" : ", ") + std::to_string(times) + " " +
+                      (status == 0 ? std::string("no answer") : std::to_string(status));
+  }
   std::printf("%s\n", settings->label.c_str());
   std::printf(
-      "  screenshots: submitted %d, finished %d, failed visibly %d, lost %d "
-      "(%d refused before acceptance)\n",
+      "  screenshots: submitted %d, finished %d, failed visibly %d, lost %d (%d unknown when "
+      "polled, %d unfinished after %d s; %d refused before acceptance)\n",
       tally.submitted, count(shots, Outcome::finished), count(shots, Outcome::failedVisibly),
-      count(shots, Outcome::lost), int(shots.size()) - tally.submitted);
+      count(shots, Outcome::lost), unknown, count(shots, Outcome::lost) - unknown,
+      int(settings->deadline.count()), int(shots.size()) - tally.submitted);
   std::printf("  completions: sent %d, answered %d, failed visibly %d, lost %d\n",
               int(completions.size()), count(completions, Outcome::finished),
               count(completions, Outcome::failedVisibly), count(completions, Outcome::lost));
@@ -319,5 +359,6 @@ int main(int argc, char** argv) {
   std::printf("  throughput: %.2f screenshots/s, %.0f completions/s over %.1f s (%d retries)\n",
               count(shots, Outcome::finished) / elapsed,
               count(completions, Outcome::finished) / elapsed, elapsed, tally.retries);
+  if (!retriedAnswers.empty()) std::printf("  retried after: %s\n", retriedAnswers.c_str());
   return count(shots, Outcome::lost) == 0 ? 0 : 1;
 }

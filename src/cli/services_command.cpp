@@ -14,9 +14,9 @@
 #include "completion/network_manager.h"
 #include "ocr/read_service_configuration.h"
 #include "proxy/completion_proxy.h"
+#include "proxy/upstream.h"
 #include "reader/client_address.h"
 #include "reader/ocr_read_service.h"
-#include "proxy/upstream.h"
 
 namespace lumeno::cli {
 
@@ -42,7 +42,8 @@ struct ServicesOptions {
   // Host names the services answer besides the loopback ones: the load balancer's, whose Host
   // header it passes on.
   std::vector<std::string> publicHostNames;
-  // The load balancers whose "X-Forwarded-For" names the read service's clients.
+  // The load balancers whose "X-Forwarded-For" names the read service's clients
+  // (LUMENO_TRUSTED_PROXY, or --trusted-proxy).
   std::vector<std::string> trustedProxies;
   reader::OperationStoreLimits limits;
 };
@@ -120,13 +121,16 @@ int runServicesCommand(Arguments& args) {
   options.ocrStore = args.takeValue("--ocr-store").value_or(storeVariable ? storeVariable : "");
   options.ocrPublicUrl = args.takeValue("--ocr-public-url").value_or("");
   options.publicHostNames = commaList(args.takeValue("--public-host").value_or(""));
-  options.trustedProxies = commaList(args.takeValue("--trusted-proxy").value_or(""));
+  const char* trustedVariable = std::getenv("LUMENO_TRUSTED_PROXY");
+  options.trustedProxies =
+      commaList(args.takeValue("--trusted-proxy").value_or(trustedVariable ? trustedVariable : ""));
   for (const auto& proxy : options.trustedProxies)
     if (!reader::isIpAddress(proxy))
       throw UsageError("--trusted-proxy takes IP addresses: \"" + proxy + "\" is none.");
   if (auto queue = args.takeInteger("--ocr-queue", 1, 100000)) options.limits.maxQueued = *queue;
   if (auto seconds = args.takeInteger("--ocr-claim-timeout", 1, 3600))
     options.limits.claimTimeout = std::chrono::seconds(*seconds);
+  options.limits.isShared = !args.takeFlag("--no-client-shares");
   if (!args.positional().empty()) throw UsageError("services takes no arguments.");
 
   readServiceKey(options);  // refused before anything starts

@@ -54,7 +54,9 @@ platform::Result<void> MemoryOperationStore::submit(const std::string& id, std::
     const ShareState kept{options_.maxStoredResults, entries_.size(), storedByClient_.size(),
                           countOf(storedByClient_, client)};
     for (const auto& [state, places] : {std::pair{queued, kQueuedImages}, {kept, kKeptResults}}) {
-      const ShareVerdict verdict = judgeShare(state);
+      ShareVerdict verdict = judgeShare(state);
+      if (!options_.limits.isShared && verdict != ShareVerdict::full)
+        verdict = ShareVerdict::accepted;
       if (verdict == ShareVerdict::full) {
         return platform::fail(kStoreErrorDomain, kStoreQueueFull, places.whenFull);
       }

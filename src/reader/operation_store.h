@@ -78,6 +78,9 @@ struct OperationStoreLimits {
   std::chrono::milliseconds resultLifetime = std::chrono::minutes(5);
   // How long a reader may hold an image without finishing it before another may take it over.
   std::chrono::milliseconds claimTimeout = std::chrono::seconds(30);
+  // Whether each client holds only its share of the queue and of the results kept; without,
+  // only the limits of the whole store hold (to measure what the shares cost).
+  bool isShared = true;
 };
 
 // "memory" (or empty) for the in-memory store, "redis://host:port/db" for Redis (port 6379 and

@@ -54,10 +54,10 @@ end
 // KEYS: queue, operation, the client's count, the clients holding images, the results kept, the
 // client's results kept, the clients keeping results (the last three sorted by when each goes,
 // Unix ms). ARGV: queue limit, id, now (ms), image, client, the count's lifetime (ms), results
-// limit. {0} when queued, else {verdict, place, held, holders}: place 1 the queue, 2 the
-// results. What went by itself (lost images' counts, expired results) is forgotten first. An
-// operation is kept while unfinished for as long as its client's count, and then until its
-// result expires.
+// limit, 1 when clients hold only their shares (else only the limits of the whole store hold).
+// {0} when queued, else {verdict, place, held, holders}: place 1 the queue, 2 the results. What
+// went by itself (lost images' counts, expired results) is forgotten first. An operation is kept
+// while unfinished for as long as its client's count, and then until its result expires.
 const std::string kSubmitScript = std::string(kShareFunctions) + R"lua(
 local now = tonumber(ARGV[3])
 for i = 4, 7 do redis.call('ZREMRANGEBYSCORE', KEYS[i], '-inf', now) end
@@ -69,6 +69,7 @@ local places = {
 for place, state in ipairs(places) do
   local holders = redis.call('ZCARD', state[3])
   local verdict = judge(state[1], state[2], holders, state[4])
+  if ARGV[8] ~= '1' and verdict ~= 1 then verdict = 0 end
   if verdict ~= 0 then return {verdict, place, state[4], holders} end
 end
 local lifetime = tonumber(ARGV[6])
@@ -221,12 +222,12 @@ platform::Result<void> RedisOperationStore::submit(const std::string& id, std::s
   const auto countLifetime = std::max<std::chrono::milliseconds>(
       1min, options_.limits.claimTimeout * (kMaxDeliveries + 1));
   return withConnection([&](RedisConnection& redis) -> platform::Result<void> {
-    auto queued = redis.command({"EVAL", kSubmitScript, "7", kQueueKey, operationKey(id),
-                                 std::string(kClientPrefix) + client, kClientsKey, kKeptKey,
-                                 std::string(kKeptPrefix) + client, kKeepersKey,
-                                 std::to_string(options_.limits.maxQueued), id, nowMilliseconds(),
-                                 image, client, std::to_string(countLifetime.count()),
-                                 std::to_string(options_.maxStoredResults)});
+    auto queued = redis.command(
+        {"EVAL", kSubmitScript, "7", kQueueKey, operationKey(id),
+         std::string(kClientPrefix) + client, kClientsKey, kKeptKey,
+         std::string(kKeptPrefix) + client, kKeepersKey, std::to_string(options_.limits.maxQueued),
+         id, nowMilliseconds(), image, client, std::to_string(countLifetime.count()),
+         std::to_string(options_.maxStoredResults), options_.limits.isShared ? "1" : "0"});
     if (!queued) return std::unexpected(queued.error());
     const redisReply& reply = **queued;
     const auto number = [&](std::size_t i) {

@@ -31,6 +31,18 @@ TEST(MemoryOperationStoreTest, AClientWhoseImagesWereAllReadHoldsNothing) {
   EXPECT_FALSE(store.submit("b-3", "image", "203.0.113.2"));
 }
 
+// Switched off (to measure what the shares cost), one client may fill the queue alone.
+TEST(MemoryOperationStoreTest, WithoutSharesOnlyTheWholeQueueIsBounded) {
+  MemoryOperationStore::Options options = limitedTo(4);
+  options.limits.isShared = false;
+  MemoryOperationStore store(options);
+  for (const char* id : {"a-1", "a-2", "a-3", "a-4"})
+    EXPECT_TRUE(store.submit(id, "image", "203.0.113.1")) << id;
+  const auto refused = store.submit("b-1", "image", "203.0.113.2");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, kStoreQueueFull);
+}
+
 // A reader that came back after another took its image over finishes it a second time.
 TEST(MemoryOperationStoreTest, AnImageFinishedTwiceIsFinishedOnce) {
   MemoryOperationStore store(limitedTo(4));
