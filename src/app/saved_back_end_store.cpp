@@ -62,15 +62,19 @@ platform::Result<void> SavedBackEndStore::reset() {
   return settings_.reset();
 }
 
-void SavedBackEndStore::test(std::function<void(platform::Result<std::string>)> done) {
-  // A server that quotes the key it refuses must not show it on the page.
-  std::string keyToHide;
+std::string SavedBackEndStore::currentKey() const {
   if (auto stored = settings_.load()) {
     if (auto upstream = proxy::chooseUpstream(options_.environment, *stored);
         upstream && *upstream) {
-      keyToHide = (*upstream)->apiKey;
+      return (*upstream)->apiKey;
     }
   }
+  return {};
+}
+
+void SavedBackEndStore::test(std::function<void(platform::Result<std::string>)> done) {
+  // A server that quotes the key it refuses must not show it on the page.
+  std::string keyToHide = currentKey();
   auto* client = options_.client ? options_.client : &platform::HttpClient::shared();
   const std::string base = options_.proxyBase ? options_.proxyBase() : std::string();
   proxy::checkBackEnd(*client, base, std::move(keyToHide), std::move(done));
@@ -92,6 +96,19 @@ sim::LastAnswer SavedBackEndStore::lastAnswer() const {
   if (!options_.completions) return {};
   auto answer = options_.completions->lastAnswer();
   return {.model = std::move(answer.model), .count = answer.answerCount};
+}
+
+sim::LastFailure SavedBackEndStore::lastFailure() const {
+  if (!options_.completions) return {};
+  auto failure = options_.completions->lastFailure();
+  if (failure.failureCount == 0) return {};
+  // A server that quotes the key it refuses must not show it beside the phone.
+  std::string message = failure.message;
+  if (!failure.message.empty()) message = proxy::hideKey(std::move(message), currentKey());
+  return {.status = failure.status,
+          .message = std::move(message),
+          .count = failure.failureCount,
+          .isFailing = failure.isFailing};
 }
 
 }  // namespace lumeno::app

@@ -48,8 +48,12 @@ class SavedBackEndStore final : public sim::BackEndStore {
   void test(std::function<void(platform::Result<std::string>)> done) override;
   sim::AnsweringBackEnd answering() const override;
   sim::LastAnswer lastAnswer() const override;
+  sim::LastFailure lastFailure() const override;
 
  private:
+  // The key completions are sent with now; empty when none.
+  std::string currentKey() const;
+
   proxy::UpstreamSettings settings_;
   SavedBackEndStoreOptions options_;
 };

@@ -8,6 +8,7 @@
 #include "completion/chat_stream_reader.h"
 #include "completion/completion_request.h"
 #include "completion/sampling.h"
+#include "completion/server_message.h"
 #include "platform/console.h"
 
 namespace lumeno::completion {
@@ -265,6 +266,7 @@ void NetworkManager::networkFailed(platform::Error error, Attempt attempt,
                                    const platform::TaskPoster& mainLoop) {
   if (!canRetry(attempt, mainLoop)) {
     consoleLog("[error] Network error occurred: " + error.description);
+    if (error != platform::requestCancelledError()) noteFailure(0, error.description);
     attempt.completion(std::unexpected(std::move(error)));
     return;
   }
@@ -274,10 +276,12 @@ void NetworkManager::networkFailed(platform::Error error, Attempt attempt,
 }
 
 void NetworkManager::decodingFailed(platform::Error error, Attempt attempt,
-                                    const platform::TaskPoster& mainLoop) {
+                                    const platform::TaskPoster& mainLoop, int status,
+                                    std::string serverWords) {
   consoleLog("[error] JSON parsing failed. The response might be invalid or corrupted.");
   if (!canRetry(attempt, mainLoop)) {
     consoleLog("[error] JSON parsing error: " + error.description);
+    noteFailure(status, serverWords.empty() ? error.description : std::move(serverWords));
     attempt.completion(std::unexpected(std::move(error)));
     return;
   }
@@ -298,7 +302,12 @@ void NetworkManager::handleCompletionResponse(platform::HttpReply reply, Attempt
 
   // The status code is not examined: whatever decodes as a completion counts.
   auto decoded = decodeChatGPTResponse(*reply.body);
-  if (!decoded) return decodingFailed(std::move(decoded.error()), std::move(attempt), mainLoop);
+  if (!decoded) {
+    // An error status says more in the server's words than in the decoder's.
+    const int status = reply.response->status;
+    return decodingFailed(std::move(decoded.error()), std::move(attempt), mainLoop, status,
+                          status >= 200 && status <= 299 ? "" : serverMessage(*reply.body));
+  }
 
   if (decoded->choices.empty()) {
     consoleLog("[error] No chat choices available in the response data");
@@ -324,6 +333,20 @@ void NetworkManager::noteAnswer(std::string model) {
   std::lock_guard lock(mutex_);
   lastAnswer_.model = std::move(model);
   ++lastAnswer_.answerCount;
+  lastFailure_.isFailing = false;
+}
+
+NetworkManager::FailureSource NetworkManager::lastFailure() const {
+  std::lock_guard lock(mutex_);
+  return lastFailure_;
+}
+
+void NetworkManager::noteFailure(int status, std::string message) {
+  std::lock_guard lock(mutex_);
+  lastFailure_.status = status;
+  lastFailure_.message = std::move(message);
+  ++lastFailure_.failureCount;
+  lastFailure_.isFailing = true;
 }
 
 void NetworkManager::retryLater(Attempt attempt, const platform::TaskPoster& mainLoop) {

@@ -110,6 +110,20 @@ class NetworkManager {
   };
   AnswerSource lastAnswer() const;
 
+  // Why generations fail, for a line that names the cause: the last failed generation's last
+  // attempt, while no answer has come in since.
+  struct FailureSource {
+    // The HTTP status of the answer that did not decode; 0 when none came (the proxy could not be
+    // reached, or the answer was cut short).
+    int status = 0;
+    // The server's own words (serverMessage), or the transport's error.
+    std::string message;
+    std::uint64_t failureCount = 0;  // every failed generation so far
+    bool isFailing = false;          // no answer has come in since the last failure
+    bool operator==(const FailureSource&) const = default;
+  };
+  FailureSource lastFailure() const;
+
   // What one attempt's answer means: success, failure, or a retry posted to `mainLoop`.
   void handleCompletionResponse(platform::HttpReply reply, Attempt attempt,
                                 platform::TaskPoster mainLoop);
@@ -120,8 +134,11 @@ class NetworkManager {
   void handleStreamedResponse(platform::HttpReply reply, StreamedAttempt& streamed, Attempt attempt,
                               platform::TaskPoster mainLoop);
   void networkFailed(platform::Error error, Attempt attempt, const platform::TaskPoster& mainLoop);
-  void decodingFailed(platform::Error error, Attempt attempt, const platform::TaskPoster& mainLoop);
+  // `status` and `serverWords`: the answer that did not decode, for lastFailure().
+  void decodingFailed(platform::Error error, Attempt attempt, const platform::TaskPoster& mainLoop,
+                      int status = 200, std::string serverWords = "");
   void noteAnswer(std::string model);
+  void noteFailure(int status, std::string message);
   static bool canRetry(const Attempt& attempt, const platform::TaskPoster& mainLoop);
   void retryLater(Attempt attempt, const platform::TaskPoster& mainLoop);
 
@@ -130,6 +147,7 @@ class NetworkManager {
   std::string proxyBase_;
   std::chrono::milliseconds timeout_ = kCompletionTimeout;
   AnswerSource lastAnswer_;
+  FailureSource lastFailure_;
 };
 
 // The failures made here rather than passed through.

@@ -4,6 +4,7 @@
 
 #include "completion/chat_gpt_response.h"
 #include "completion/network_manager.h"
+#include "completion/server_message.h"
 #include "proxy/upstream.h"
 #include "proxy/upstream_key_file.h"
 
@@ -14,31 +15,10 @@ namespace {
 using nlohmann::json;
 
 constexpr std::string_view kDomain = "BackEndCheck";
-constexpr std::size_t kLongestQuotedBody = 300;
 
 platform::Result<std::string> failure(BackEndCheckError code, std::string description) {
   return platform::fail(std::string(kDomain), static_cast<std::int64_t>(code),
                         std::move(description));
-}
-
-// The server's own words in an error answer: {"error": {"message": ...}}, {"error": "..."},
-// {"message": "..."}, or the start of the body as it is.
-std::string serverMessage(const std::string& body) {
-  const json answer = json::parse(body, nullptr, false);
-  if (answer.is_object()) {
-    const auto error = answer.find("error");
-    if (error != answer.end() && error->is_object() && error->contains("message") &&
-        (*error)["message"].is_string()) {
-      return (*error)["message"].get<std::string>();
-    }
-    if (error != answer.end() && error->is_string()) return error->get<std::string>();
-    if (answer.contains("message") && answer["message"].is_string()) {
-      return answer["message"].get<std::string>();
-    }
-  }
-  std::string start = body.substr(0, kLongestQuotedBody);
-  while (!start.empty() && std::isspace(static_cast<unsigned char>(start.back()))) start.pop_back();
-  return start.empty() ? "(no message)" : start;
 }
 
 platform::Result<std::string> outcome(const platform::HttpReply& reply) {
@@ -49,8 +29,8 @@ platform::Result<std::string> outcome(const platform::HttpReply& reply) {
   }
   const int status = reply.response->status;
   if (status < 200 || status > 299) {
-    return failure(BackEndCheckError::httpStatus,
-                   "HTTP " + std::to_string(status) + ": " + serverMessage(*reply.body));
+    return failure(BackEndCheckError::httpStatus, "HTTP " + std::to_string(status) + ": " +
+                                                      completion::serverMessage(*reply.body));
   }
   auto decoded = completion::decodeChatGPTResponse(*reply.body);
   if (!decoded) {

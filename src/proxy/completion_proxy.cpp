@@ -93,35 +93,41 @@ void fillCompletionRecord(std::string& body, const std::string& model) {
   if (isChanged) body = answer.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-// The last lasting refusal of an upstream, answered again to the same request's retries.
+// The last lasting refusal of an upstream, answered again to the retries of the same request.
 class RefusalMemory {
  public:
-  std::optional<HttpServerResponse> recall(const Upstream& upstream) {
+  // The refusal remembered for this request to this upstream, at most kRefusalRepeats times.
+  std::optional<HttpServerResponse> recall(const Upstream& upstream, const std::string& body) {
     std::lock_guard lock(mutex_);
-    if (!refusal_ || refusal_->upstream != identity(upstream) ||
-        std::chrono::steady_clock::now() >= refusal_->until)
+    if (!refusal_ || refusal_->request != identity(upstream, body)) return std::nullopt;
+    if (std::chrono::steady_clock::now() >= refusal_->until || refusal_->repeatsLeft <= 0) {
+      refusal_.reset();
       return std::nullopt;
+    }
+    --refusal_->repeatsLeft;
     return refusal_->answer;
   }
 
-  void note(const Upstream& upstream, const HttpServerResponse& answer) {
+  void note(const Upstream& upstream, const std::string& body, const HttpServerResponse& answer) {
     std::lock_guard lock(mutex_);
     if (isLastingRefusal(answer.status)) {
       refusal_ =
-          Refusal{identity(upstream), std::chrono::steady_clock::now() + kRefusalMemory, answer};
-    } else if (refusal_ && refusal_->upstream == identity(upstream)) {
+          Refusal{identity(upstream, body), std::chrono::steady_clock::now() + kRefusalMemory,
+                  kRefusalRepeats, answer};
+    } else if (refusal_ && refusal_->request == identity(upstream, body)) {
       refusal_.reset();  // the upstream has changed its mind
     }
   }
 
  private:
   struct Refusal {
-    std::string upstream;  // URL, key and model it was given for
+    std::string request;  // URL, key, model and body it was given for
     std::chrono::steady_clock::time_point until;
+    int repeatsLeft;
     HttpServerResponse answer;
   };
-  static std::string identity(const Upstream& upstream) {
-    return upstream.baseUrl + '\n' + upstream.apiKey + '\n' + upstream.model;
+  static std::string identity(const Upstream& upstream, const std::string& body) {
+    return upstream.baseUrl + '\n' + upstream.apiKey + '\n' + upstream.model + '\n' + body;
   }
 
   std::mutex mutex_;
@@ -204,6 +210,13 @@ struct CompletionProxy::Handlers {
   // Shared with the HTTP client's callbacks, which may outlive the proxy.
   std::shared_ptr<RefusalMemory> refusals = std::make_shared<RefusalMemory>();
 
+  // What was asked of the upstream, for remembering its refusal.
+  struct Asked {
+    Upstream upstream;
+    std::string body;
+    std::shared_ptr<RefusalMemory> refusals;
+  };
+
   void complete(const HttpServerRequest& request, const HttpResponder& responder) {
     if (!options.accessToken.empty() &&
         !isSameSecret(request.headers.value(kProxyTokenHeader).value_or(""), options.accessToken)) {
@@ -243,30 +256,30 @@ struct CompletionProxy::Handlers {
   void forward(json body, const Upstream& upstream, const HttpResponder& responder) {
     // The keyboard's client retries an answer it cannot decode; a refusal that no retry mends is
     // answered again from here instead of being asked of the upstream again.
-    if (auto refused = refusals->recall(upstream)) return responder.send(std::move(*refused));
     clampPenalties(body);
     body["model"] = upstream.model;
+    std::string sent = body.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (auto refused = refusals->recall(upstream, sent)) return responder.send(std::move(*refused));
     platform::HttpRequest forwarded;
     forwarded.url = upstream.baseUrl + "/chat/completions";
     forwarded.method = "POST";
     forwarded.headers.add("Content-Type", kJson);
     if (!upstream.apiKey.empty())
       forwarded.headers.add("Authorization", "Bearer " + upstream.apiKey);
-    forwarded.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
+    forwarded.body = sent;
     forwarded.timeout = options.upstreamTimeout;
 
     platform::HttpClient& client =
         options.client ? *options.client : platform::HttpClient::shared();
     if (asksForStream(body))
-      return relay(std::move(forwarded), client, upstream, refusals, responder);
+      return relay(std::move(forwarded), client, {upstream, std::move(sent), refusals}, responder);
     client.start(std::move(forwarded),
-                 [refusals = refusals, upstream, responder](platform::HttpReply reply) {
-                   passOn(std::move(reply), upstream, *refusals, responder);
-                 });
+                 [asked = Asked{upstream, std::move(sent), refusals}, responder](
+                     platform::HttpReply reply) { passOn(std::move(reply), asked, responder); });
   }
 
   // The upstream's whole answer, or 502 when there is none.
-  static void passOn(platform::HttpReply reply, const Upstream& upstream, RefusalMemory& refusals,
+  static void passOn(platform::HttpReply reply, const Asked& asked,
                      const HttpResponder& responder) {
     if (reply.error || !reply.response || !reply.body) {
       const std::string why = reply.error ? reply.error->description : "no answer";
@@ -278,16 +291,15 @@ struct CompletionProxy::Handlers {
     answer.headers.add("Content-Type",
                        reply.response->headers.value("Content-Type").value_or(kJson));
     answer.body = std::move(*reply.body);
-    if (answer.status == 200) fillCompletionRecord(answer.body, upstream.model);
-    refusals.note(upstream, answer);
+    if (answer.status == 200) fillCompletionRecord(answer.body, asked.upstream.model);
+    asked.refusals->note(asked.upstream, asked.body, answer);
     responder.send(std::move(answer));
   }
 
   // Passes an event stream from the upstream on as it comes, each piece when it arrives; its
   // bound applies to the running total. Any other answer (an error, a server that does not
   // stream) is passed on whole, as forward() does.
-  static void relay(platform::HttpRequest forwarded, platform::HttpClient& client,
-                    const Upstream& upstream, std::shared_ptr<RefusalMemory> refusals,
+  static void relay(platform::HttpRequest forwarded, platform::HttpClient& client, Asked asked,
                     const HttpResponder& responder) {
     struct Relay {
       bool hasHead = false;
@@ -314,13 +326,13 @@ struct CompletionProxy::Handlers {
       relay->stream->send(std::string(piece));
       return true;
     };
-    client.start(std::move(forwarded), [relay, upstream, refusals = std::move(refusals),
-                                        responder](platform::HttpReply reply) {
-      // A stream cut short ends without its "[DONE]", which tells the client.
-      if (relay->stream) return relay->stream->finish();
-      if (!reply.error) reply.body = std::move(relay->body);
-      passOn(std::move(reply), upstream, *refusals, responder);
-    });
+    client.start(std::move(forwarded),
+                 [relay, asked = std::move(asked), responder](platform::HttpReply reply) {
+                   // A stream cut short ends without its "[DONE]", which tells the client.
+                   if (relay->stream) return relay->stream->finish();
+                   if (!reply.error) reply.body = std::move(relay->body);
+                   passOn(std::move(reply), asked, responder);
+                 });
   }
 };
 

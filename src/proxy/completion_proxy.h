@@ -33,11 +33,12 @@ inline constexpr std::string_view kProxyTokenHeader = "X-Lumeno-Proxy-Token";
 // Larger request bodies are refused with 413 before they are read, however they are framed.
 inline constexpr std::size_t kMaxCompletionRequestBytes = 1024 * 1024;
 
-// How long a refusal that no retry mends (401, 403 or 404 from the upstream) is answered again to
-// requests for the same upstream, URL, key and model, without asking it: longer than the
-// keyboard's client takes for its retries (three, 0.3 s apart), short enough that a key fixed on
-// the server's side works again soon. Another answer of that upstream ends it at once.
-inline constexpr auto kRefusalMemory = std::chrono::seconds(10);
+// A refusal that no retry mends (401, 403 or 404 from the upstream) is answered again, without
+// asking the upstream, to the next kRefusalRepeats requests with the same body for the same URL,
+// key and model within kRefusalMemory: the keyboard's client retries an answer it cannot decode
+// three times, 0.3 s apart. A request after those, as a new generation, is asked of the upstream.
+inline constexpr int kRefusalRepeats = 3;
+inline constexpr auto kRefusalMemory = std::chrono::seconds(5);
 
 // Who answers the proxy's requests, for a badge in the simulator and `lumeno services`.
 struct CompletionBackEnd {

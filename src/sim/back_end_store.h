@@ -47,6 +47,16 @@ struct LastAnswer {
   std::uint64_t count = 0;
 };
 
+// Why the keyboard's last generation failed, while no answer has come in since: the HTTP status
+// of the answer it got (0: none came) and what the server said, the key masked. `count` counts
+// every failed generation, so that each is told once.
+struct LastFailure {
+  int status = 0;
+  std::string message;
+  std::uint64_t count = 0;
+  bool isFailing = false;
+};
+
 class BackEndStore {
  public:
   virtual ~BackEndStore() = default;
@@ -67,6 +77,7 @@ class BackEndStore {
   virtual AnsweringBackEnd answering() const = 0;
   // Cheap enough to ask after every frame.
   virtual LastAnswer lastAnswer() const { return {}; }
+  virtual LastFailure lastFailure() const { return {}; }
 };
 
 }  // namespace lumeno::sim

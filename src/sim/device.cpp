@@ -283,16 +283,25 @@ void Device::setFrameObserver(std::function<void(const nlohmann::json& frame)> o
   // An answer that came in is told before the frame that shows it.
   viewHost_.setCommitObserver([this, observer = std::move(observer)] {
     static const nlohmann::json::json_pointer kAnswerCount("/answer/count");
+    static const nlohmann::json::json_pointer kFailureCount("/failure/count");
     if (statusObserver_ && options_.backEnd &&
-        options_.backEnd->lastAnswer().count != lastStatus_.value(kAnswerCount, std::uint64_t{0}))
+        (options_.backEnd->lastAnswer().count !=
+             lastStatus_.value(kAnswerCount, std::uint64_t{0}) ||
+         options_.backEnd->lastFailure().count !=
+             lastStatus_.value(kFailureCount, std::uint64_t{0})))
       refreshStatus();
     observer(viewHost_.json());
   });
 }
 
 nlohmann::json Device::status() const {
-  nlohmann::json status = {{"backend", ""}, {"isOffline", false}, {"place", ""},
-                           {"reader", options_.reader}, {"answer", {{"model", ""}, {"count", 0}}}};
+  nlohmann::json status = {
+      {"backend", ""},
+      {"isOffline", false},
+      {"place", ""},
+      {"reader", options_.reader},
+      {"answer", {{"model", ""}, {"count", 0}}},
+      {"failure", {{"status", 0}, {"message", ""}, {"count", 0}, {"isFailing", false}}}};
   if (options_.backEnd == nullptr) return status;
   const AnsweringBackEnd answering = options_.backEnd->answering();
   const LastAnswer answer = options_.backEnd->lastAnswer();
@@ -300,6 +309,11 @@ nlohmann::json Device::status() const {
   status["isOffline"] = answering.isOffline;
   status["place"] = answering.place;
   status["answer"] = {{"model", answer.model}, {"count", answer.count}};
+  const LastFailure failure = options_.backEnd->lastFailure();
+  status["failure"] = {{"status", failure.status},
+                       {"message", failure.message},
+                       {"count", failure.count},
+                       {"isFailing", failure.isFailing}};
   return status;
 }
 

@@ -74,3 +74,28 @@ test("the answer line names the model that wrote the answer, and no line follows
   const ownLines = (await shownLines()).filter((line) => line.text.startsWith("↳ answered"));
   assert.deepEqual(ownLines.map((line) => line.count), [1], "still the first answer's line alone");
 });
+
+test("a refusal is named in the panel, and the badge warns until an answer comes", async () => {
+  const refuse = () => ({ status: 401, body: JSON.stringify({ error: { message: "Incorrect API key provided" } }) });
+  upstream = await RecordingUpstream.start([refuse, "Roses for Anna"]);
+  phone = await Phone.open({ env: { LUMENO_UPSTREAM_URL: upstream.url, LUMENO_UPSTREAM_KEY: "sk-panel-wrong-1234" } });
+  for (const title of ["Openers", "Whip Up a Witty Joke", "Random Joke"]) await phone.tap(title);
+  await phone.waitForText("Server error has occurred.");
+  await phone.waitForConsole("↳ The AI server refused the key");
+  const cause = "↳ The AI server refused the key (HTTP 401: Incorrect API key provided)";
+  assert.deepEqual((await shownLines()).filter((line) => line.text.startsWith("↳")).map((line) => line.text), [cause]);
+  await phone.page.locator(".console-filter label", { hasText: "Errors" }).click();
+  assert.ok((await shownLines()).some((line) => line.text === cause), "the cause is among the errors");
+  const badge = phone.page.locator("#backend");
+  assert.ok(await badge.evaluate((element) => element.classList.contains("is-warning")), "the badge warns");
+  assert.equal(await phone.page.locator("#backend-problem").textContent(),
+               "The AI server refused the key (HTTP 401: Incorrect API key provided).");
+  assert.equal(upstream.requests.length, 1, "the client's retries did not reach the upstream");
+  await phone.screenshot("panel-refusal");
+
+  // The key is fixed on the server's side: a new request reaches it, and an answer comes in.
+  await phone.tap("Repeat Request");
+  await phone.waitForHostText((text) => text === "Roses for Anna");
+  await phone.page.waitForFunction(() => !document.querySelector("#backend").classList.contains("is-warning"));
+  assert.ok(await phone.page.locator("#backend-problem").isHidden(), "the problem note goes");
+});

@@ -210,6 +210,51 @@ TEST(NetworkManagerTest, TheLastAnswerNamesTheModelThatWroteIt) {
       << "a failed answer changes nothing";
 }
 
+// A failed generation tells why, in the server's words when it gave some, until an answer comes.
+TEST(NetworkManagerTest, TheLastFailureNamesItsStatusAndTheServersWords) {
+  ScriptedHttpServer server;
+  server.enqueue(ScriptedReply::with(401, R"({"error":{"message":"Incorrect API key"}})"));
+  server.enqueue(ScriptedReply::with(200, R"({"id":"c1"})"));
+  server.enqueue(ScriptedReply::with(502, "Bad gateway\n", "text/html"));
+  server.enqueue(ScriptedReply::with(200, answerSaying("Hello")));
+  Generation generation(server.baseUrl());
+  EXPECT_EQ(generation.manager().lastFailure(), NetworkManager::FailureSource{}) << "none yet";
+
+  ASSERT_FALSE(generation.run("Hi", ConversationOpenerType::reply, 0));
+  EXPECT_EQ(generation.manager().lastFailure(),
+            (NetworkManager::FailureSource{401, "Incorrect API key", 1, true}));
+  // A body that is no completion under 200: the decoder's words, as nothing else says more.
+  ASSERT_FALSE(generation.run("Hi", ConversationOpenerType::reply, 0));
+  const auto undecoded = generation.manager().lastFailure();
+  EXPECT_EQ(undecoded.status, 200);
+  EXPECT_NE(undecoded.message.find("\"object\""), std::string::npos) << undecoded.message;
+  ASSERT_FALSE(generation.run("Hi", ConversationOpenerType::reply, 0));
+  EXPECT_EQ(generation.manager().lastFailure(),
+            (NetworkManager::FailureSource{502, "Bad gateway", 3, true}));
+  ASSERT_TRUE(generation.run("Hi", ConversationOpenerType::reply, 0));
+  EXPECT_EQ(generation.manager().lastFailure(),
+            (NetworkManager::FailureSource{502, "Bad gateway", 3, false}))
+      << "an answer ends the failing, and the count stays";
+}
+
+// Retries that mend the failure leave none behind; an unreachable proxy has no status.
+TEST(NetworkManagerTest, OnlyAGenerationThatFailsForGoodIsAFailure) {
+  ScriptedHttpServer server;
+  server.enqueue(ScriptedReply::with(500, "oops"));
+  server.enqueue(ScriptedReply::with(200, answerSaying("Hello")));
+  Generation generation(server.baseUrl());
+  ASSERT_TRUE(generation.run("Hi", ConversationOpenerType::reply, 3));
+  EXPECT_EQ(generation.manager().lastFailure().failureCount, 0u);
+
+  Generation unreachable("http://127.0.0.1:" +
+                         std::to_string(lumeno::testing::unusedLoopbackPort()));
+  ASSERT_FALSE(unreachable.run("Hi", ConversationOpenerType::reply, 0));
+  const auto failure = unreachable.manager().lastFailure();
+  EXPECT_EQ(failure.status, 0);
+  EXPECT_FALSE(failure.message.empty());
+  EXPECT_TRUE(failure.isFailing);
+}
+
 TEST(NetworkManagerTest, RequestArrivesAsSentWithPromptIntact) {
   ScriptedHttpServer server;
   server.enqueue(ScriptedReply::with(200, answerSaying("ok")));

@@ -229,7 +229,7 @@ Forwarded forwardOnce(ScriptedHttpServer& upstream, const std::string& key, cons
 
 // The keyboard's client retries an answer it cannot decode three times: a refusal that no retry
 // mends reaches the upstream once, and each retry gets the same refusal; other errors are asked
-// again.
+// again. A request after the retries, or with another body, is asked of the upstream.
 TEST(CompletionProxyTest, ARefusalNoRetryMendsIsAskedOfTheUpstreamOnce) {
   struct Case {
     int status;
@@ -240,7 +240,7 @@ TEST(CompletionProxyTest, ARefusalNoRetryMendsIsAskedOfTheUpstreamOnce) {
     SCOPED_TRACE(c.status);
     ScriptedHttpServer upstream;
     const std::string refusal = R"({"error":{"message":"Incorrect API key provided"}})";
-    upstream.enqueue(ScriptedReply::with(c.status, refusal), 4);
+    upstream.enqueue(ScriptedReply::with(c.status, refusal), 6);
     platform::HttpClient upstreamClient;
     auto proxy = startProxy({.port = 0,
                              .upstream = Upstream{upstream.baseUrl(), "sk-wrong", "gpt-4o"},
@@ -257,6 +257,12 @@ TEST(CompletionProxyTest, ARefusalNoRetryMendsIsAskedOfTheUpstreamOnce) {
       EXPECT_EQ(answer->body, refusal);
     }
     EXPECT_EQ(upstream.requests().size(), c.isAskedAgain ? 4u : 1u);
+    auto again = client.Post(kPath, requestBody("hi").dump(), "application/json");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(upstream.requests().size(), c.isAskedAgain ? 5u : 2u) << "a new generation";
+    auto other = client.Post(kPath, requestBody("hello").dump(), "application/json");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(upstream.requests().size(), c.isAskedAgain ? 6u : 3u) << "another prompt";
   }
 }
 

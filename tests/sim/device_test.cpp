@@ -11,6 +11,7 @@
 #include "app/completion_setup.h"
 #include "app/saved_back_end_store.h"
 #include "fakes/noise_jpeg.h"
+#include "fakes/scripted_http_server.h"
 #include "keyboard/shared_settings.h"
 #include "keyboard/typing_keyboard.h"
 #include "menu/menu_view.h"
@@ -313,9 +314,50 @@ TEST_F(DeviceTest, AnAnswerIsToldWithItsModelBeforeTheFrameThatShowsIt) {
                              std::chrono::seconds(30)));
   const auto told = std::ranges::find(events, "status lumeno-offline 1");
   ASSERT_NE(told, events.end()) << ::testing::PrintToString(events);
-  EXPECT_EQ(std::ranges::count_if(events, [](const std::string& e) { return e.starts_with("status"); }),
-            1);
+  EXPECT_EQ(
+      std::ranges::count_if(events, [](const std::string& e) { return e.starts_with("status"); }),
+      1);
   EXPECT_LT(told, std::ranges::find(events, "answer")) << ::testing::PrintToString(events);
+}
+
+// An upstream that refuses the key: the keyboard shows its own caption, the status beside the phone
+// names the refusal with the key masked, and the upstream is asked once for the whole generation.
+TEST_F(DeviceTest, ARefusalIsToldWithItsStatusAndTheUpstreamIsAskedOnce) {
+  constexpr std::string_view kKey = "sk-refused-key-97531";
+  lumeno::testing::ScriptedHttpServer upstream;
+  upstream.enqueue(
+      lumeno::testing::ScriptedReply::with(
+          401, R"({"error":{"message":"Incorrect API key provided: sk-refused-key-97531"}})"),
+      4);
+  completion::NetworkManager manager(platform::HttpClient::shared());
+  auto setup =
+      app::setUpCompletion(manager, [&](std::string_view name) -> std::optional<std::string> {
+        if (name == "LUMENO_UPSTREAM_URL") return upstream.baseUrl() + "/v1";
+        if (name == "LUMENO_UPSTREAM_KEY") return std::string(kKey);
+        return std::nullopt;
+      });
+  ASSERT_TRUE(setup) << setup.error();
+  auto backEnd = app::SavedBackEndStore::forCompletion(*setup, manager);
+  ASSERT_TRUE(backEnd) << backEnd.error();
+  start({.menuServices = [&] { return menu::MenuServices{.networkManager = &manager}; },
+         .backEnd = &*backEnd});
+  std::vector<nlohmann::json> statuses;
+  device_->setStatusObserver([&](const nlohmann::json& status) { statuses.push_back(status); });
+  device_->setFrameObserver([](const nlohmann::json&) {});
+  tap("chat.field");
+  for (const char* title : {"Openers", "Whip Up a Witty Joke", "Random Joke"}) tap(title);
+  ASSERT_TRUE(driver_->runUntil(
+      [&] { return driver_->outline().find(menu::kServerErrorText) != std::string::npos; },
+      std::chrono::seconds(30)));
+  ASSERT_FALSE(statuses.empty());
+  const nlohmann::json& failure = statuses.back()["failure"];
+  EXPECT_EQ(failure["status"], 401);
+  EXPECT_EQ(failure["count"], 1);
+  EXPECT_EQ(failure["isFailing"], true);
+  const std::string message = failure["message"];
+  EXPECT_TRUE(message.starts_with("Incorrect API key provided: ")) << message;
+  EXPECT_EQ(message.find(kKey), std::string::npos) << "the key is masked";
+  EXPECT_EQ(upstream.requests().size(), 1u) << "the client's retries got the refusal again";
 }
 
 TEST_F(DeviceTest, TheBackEndPageTakesThePhonesKeyboardAndTheBadgeFollowsWhatIsSaved) {
@@ -332,12 +374,15 @@ TEST_F(DeviceTest, TheBackEndPageTakesThePhonesKeyboardAndTheBadgeFollowsWhatIsS
   device_->setStatusObserver([&](const nlohmann::json& status) { statuses.push_back(status); });
   std::string frames;
   device_->setFrameObserver([&](const nlohmann::json& frame) { frames += frame.dump(); });
-  EXPECT_EQ(device_->status(),
-            (nlohmann::json{{"backend", "offline responder, model \"lumeno-offline\""},
-                            {"isOffline", true},
-                            {"place", "offline responder"},
-                            {"reader", ""},
-                            {"answer", {{"model", ""}, {"count", 0}}}}));
+  EXPECT_EQ(
+      device_->status(),
+      (nlohmann::json{
+          {"backend", "offline responder, model \"lumeno-offline\""},
+          {"isOffline", true},
+          {"place", "offline responder"},
+          {"reader", ""},
+          {"answer", {{"model", ""}, {"count", 0}}},
+          {"failure", {{"status", 0}, {"message", ""}, {"count", 0}, {"isFailing", false}}}}));
 
   tap("chat.field");
   tap("home.settings");

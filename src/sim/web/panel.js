@@ -8,6 +8,7 @@ import { send } from "./connection.js";
 const consoleList = document.getElementById("console");
 const badge = document.getElementById("backend");
 const backendNote = document.getElementById("backend-note");
+const backendProblem = document.getElementById("backend-problem");
 const darkSwitch = document.getElementById("dark");
 const photoInput = document.getElementById("photo");
 const uploadStatus = document.getElementById("upload-status");
@@ -24,7 +25,8 @@ const timeFormat = new Intl.DateTimeFormat(undefined, { hour: "2-digit", minute:
 
 let giveKeyboardBack = () => {};
 let isFollowing = true;
-let status = { place: "", reader: "", answer: { model: "", count: 0 } };
+let status = { place: "", reader: "", answer: { model: "", count: 0 }, failure: { count: 0 } };
+let failuresTold = null;  // the failure count already told; null until the first status
 const isAtBottom = () => consoleList.scrollHeight - consoleList.scrollTop - consoleList.clientHeight < 24;
 
 // What makes two lines the same for folding: the whole line, or for the field's running text its
@@ -40,8 +42,9 @@ function stamp(item) {
   return time;
 }
 
-// Adds a line; `isOwn` for the panel's own lines, which are not the keyboard's.
-export function addLine(line, { isOwn = false } = {}) {
+// Adds a line; `isOwn` for the panel's own lines, which are not the keyboard's; `isProblem` for
+// one of those that belongs under the Errors filter.
+export function addLine(line, { isOwn = false, isProblem = false } = {}) {
   const key = foldKey(line);
   const recent = [...consoleList.children].slice(-kFoldWindow);
   let item = recent.find((candidate) => candidate.dataset.key === key);
@@ -62,7 +65,7 @@ export function addLine(line, { isOwn = false } = {}) {
     const count = document.createElement("span");
     count.className = "count";
     item.append(stamp(item), text, count);
-    item.classList.toggle("is-error", isError(line));
+    item.classList.toggle("is-error", isProblem || isError(line));
     item.classList.toggle("is-own", isOwn);
     consoleList.appendChild(item);
     while (consoleList.children.length > kMaxLines) consoleList.firstElementChild.remove();
@@ -98,12 +101,37 @@ export function showConsoleLine({ line }) {
   noteKeyboardLine(line);
 }
 
+// Why a generation failed, in a sentence a person can act on: the keyboard itself only says
+// "Server error has occurred.", and its console lines are about the answer's JSON.
+export function failureCause({ status: code, message }) {
+  const quoted = (label) => `${label}: ${message}`;
+  if (code === 0) return `The completion proxy could not be reached (${message})`;
+  if (code >= 200 && code <= 299) return `The AI server's answer is not a chat completion (${message})`;
+  const http = `HTTP ${code}`;
+  if (code === 401) return `The AI server refused the key (${quoted(http)})`;
+  if (code === 403) return `The AI server refused access with this key (${quoted(http)})`;
+  if (code === 404) return `The AI server does not know this model or address (${quoted(http)})`;
+  if (code === 429) return `The AI server is limiting requests (${quoted(http)})`;
+  if (code >= 500) return `The AI server failed (${quoted(http)})`;
+  return `The AI server refused the request (${quoted(http)})`;
+}
+
 export function showStatus(newStatus) {
   status = newStatus;
+  const failure = status.failure ?? { count: 0, isFailing: false };
+  const isFailing = failure.isFailing && failure.count > 0;
   badge.textContent = status.backend;
-  badge.title = `Completion back end: ${status.backend}`;
+  badge.title = `Completion back end: ${status.backend}${isFailing ? " (the last request failed)" : ""}`;
   badge.classList.toggle("is-offline", status.isOffline);
-  backendNote.hidden = !status.isOffline;
+  badge.classList.toggle("is-warning", isFailing);
+  backendNote.hidden = !status.isOffline || isFailing;
+  backendProblem.hidden = !isFailing;
+  if (isFailing) backendProblem.textContent = `${failureCause(failure)}.`;
+  // Each failed generation is told once, also one that failed before this page was opened.
+  if (failuresTold !== null && failure.count > failuresTold && isFailing) {
+    addLine(`↳ ${failureCause(failure)}`, { isOwn: true, isProblem: true });
+  }
+  failuresTold = failure.count;
 }
 
 export function showConnected(isLive) {
