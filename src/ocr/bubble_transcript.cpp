@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <regex>
 
 #include "ocr/ignored_line_patterns.h"
+#include "ocr/line_box.h"
+#include "ocr/page_without_bubbles.h"
 #include "ocr/transcript.h"
 
 namespace lumeno::ocr {
@@ -29,25 +32,7 @@ constexpr std::int64_t kSmallerFacePercent = 70;
 constexpr std::size_t kNameWords = 4;
 constexpr int kOtherHue = 32;
 
-// A line's box in the image's pixels. Coordinates from outside may be anything: they are clamped to
-// a range in which no sum below can overflow.
-struct Box {
-  std::int64_t left, top, right, bottom;
-  std::int64_t area() const { return (right - left) * (bottom - top); }
-};
-
-std::optional<Box> boxOf(const Line& line) {
-  if (line.boundingBox.size() < 8) return std::nullopt;
-  constexpr std::int64_t kLimit = std::int64_t(1) << 24;
-  Box box{kLimit, kLimit, -kLimit, -kLimit};
-  for (std::size_t i = 0; i < 8; i += 2) {
-    const std::int64_t x = std::clamp(line.boundingBox[i], -kLimit, kLimit);
-    const std::int64_t y = std::clamp(line.boundingBox[i + 1], -kLimit, kLimit);
-    box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
-           std::max(box.bottom, y)};
-  }
-  return box;
-}
+using Box = LineBox;
 
 std::int64_t overlap(const Box& line, const screenshot::PixelBox& area) {
   const std::int64_t width =
@@ -76,21 +61,22 @@ bool isBesideTile(const Box& line, const screenshot::PixelBox& inset) {
   return isLevel && isBeside && inset.bottom - inset.top >= 2 * height;
 }
 
-// The page's lines that lie in a bubble, outside its insets and not beside one that is a tile, in
-// the page's order.
+// The page's lines in its order: those in a bubble, outside its insets and not beside one that is
+// a tile, and those outside every bubble (`bubble` null).
 std::vector<PlacedLine> placeLines(const Page& page, const std::vector<ChatBubble>& bubbles) {
   std::vector<PlacedLine> placed;
   for (const Line& line : page.lines) {
-    const auto box = boxOf(line);
+    const auto box = lineBoxOf(line);
     if (!box) continue;
     const ChatBubble* home = nullptr;
     for (const ChatBubble& bubble : bubbles) {
       if (liesIn(*box, bubble.box)) home = &bubble;
     }
-    if (home == nullptr) continue;
-    const bool isPartOfInset = std::any_of(
-        home->insets.begin(), home->insets.end(),
-        [&](const auto& inset) { return liesIn(*box, inset) || isBesideTile(*box, inset); });
+    const bool isPartOfInset =
+        home != nullptr &&
+        std::any_of(home->insets.begin(), home->insets.end(), [&](const auto& inset) {
+          return liesIn(*box, inset) || isBesideTile(*box, inset);
+        });
     if (!isPartOfInset) placed.push_back({lineText(line), *box, home});
   }
   return placed;
@@ -193,13 +179,26 @@ bool isSenderName(const PlacedLine& first, const PlacedLine& next) {
   return ink && nextInk && hueDistance(*ink, *nextInk) >= kOtherHue;
 }
 
+// A time told relative to now ("3 mins ago", "1 min ago - 178 KiB", "just now") stands under or
+// inside a bubble in some apps; the ignore patterns know only clock times.
+bool holdsRelativeTime(const std::string& text) {
+  static const std::regex relative(
+      R"((\b\d+\s*(s|sec|secs|seconds?|m|min|mins|minutes?|h|hr|hrs|hours?|d|days?|w|wk|wks|weeks?|mo|months?|y|yr|yrs|years?)\s+ago\b)|(\bjust now\b))",
+      std::regex::icase | std::regex::optimize);
+  return std::regex_search(text, relative);
+}
+
+bool isClutterInBubble(const std::string& text) {
+  return isIgnoredLine(text) || holdsRelativeTime(text);
+}
+
 // Which of the lines are messages: neither caught by the patterns, nor a smaller face at a
 // bubble's foot, nor a sender's name heading a bubble. A name is read against the message line
 // below it, which must not be the bubble's last: that may hold a time and a receipt icon.
 std::vector<bool> messageLines(const std::vector<PlacedLine>& lines) {
   std::vector<bool> isMessage(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i)
-    isMessage[i] = !isIgnoredLine(lines[i].text) && !isSmallerFaceAtFoot(lines, i);
+    isMessage[i] = !isClutterInBubble(lines[i].text) && !isSmallerFaceAtFoot(lines, i);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::vector<const PlacedLine*> below;
     bool isTop = true;
@@ -217,6 +216,114 @@ std::vector<bool> messageLines(const std::vector<PlacedLine>& lines) {
   return isMessage;
 }
 
+// The bubbles found hold the page's messages when their messages hold at least this share
+// (percent) of the text of those and of the lines left over outside every bubble: a page whose
+// bubbles were missed over a patterned wallpaper, on which only the input field or a header looked
+// like one, is read as if it had none.
+constexpr std::int64_t kHeldPercent = 50;
+// Lines outside every bubble are read from below the header (see liesAmongMessages) down to the
+// input field, when it was found as the lowest bubble holding no message; a name above a bubble,
+// or a time below it, lies at most this share (percent) of its own height from it.
+constexpr std::int64_t kNextToPercent = 200;
+
+bool couldBeMessage(const PlacedLine& line, std::int64_t width) {
+  return !isClutterInBubble(line.text) && liesAmongMessages(line.box, width);
+}
+
+// Whether the bubbles' messages hold at least kHeldPercent of the text of those and of `leftOver`.
+bool holdTheText(const std::vector<PlacedLine>& lines, const std::vector<bool>& isMessage,
+                 const std::vector<const PlacedLine*>& leftOver) {
+  std::int64_t held = 0, all = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (isMessage[i]) held += std::int64_t(lines[i].text.size());
+  all = held;
+  for (const PlacedLine* line : leftOver) all += std::int64_t(line->text.size());
+  return held > 0 && held * 100 >= all * kHeldPercent;
+}
+
+struct Sided {
+  const PlacedLine* line;
+  bool isHers;
+};
+
+// A line outside every bubble that is no message: level with a bubble (an avatar's letters, a time
+// beside it), or a short line just above one (its sender's name) or just below (a time, "Sending
+// failed"), over the bubble's width.
+bool isBesideBubble(const PlacedLine& line, const std::vector<PlacedLine>& lines) {
+  const bool isShort = wordCount(line.text) <= kNameWords;
+  const std::int64_t height = line.box.height();
+  return std::any_of(lines.begin(), lines.end(), [&](const PlacedLine& inside) {
+    const screenshot::PixelBox& bubble = inside.bubble->box;
+    const std::int64_t middle = (line.box.top + line.box.bottom) / 2;
+    if (middle >= bubble.top && middle < bubble.bottom) return true;
+    const bool isOver = line.box.left < bubble.right && line.box.right > bubble.left;
+    const std::int64_t above = bubble.top - line.box.bottom, below = line.box.top - bubble.bottom;
+    return isShort && isOver &&
+           ((above >= -height && above * 100 <= height * kNextToPercent) ||
+            (below >= -height && below * 100 <= height * kNextToPercent));
+  });
+}
+
+// A missed bubble's text has words: at least two, and three letters (a stray mark read off an icon
+// has fewer; a file's size is mostly figures), and not mostly words of one letter (a keyboard's
+// row of keys).
+bool hasWords(const std::string& text) {
+  const auto isLetter = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c & 0x80) != 0;
+  };
+  const auto letters = std::count_if(text.begin(), text.end(), isLetter);
+  std::size_t words = 0, single = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == ' ' || (i > 0 && text[i - 1] != ' ')) continue;
+    ++words;
+    if (i + 1 == text.size() || text[i + 1] == ' ') ++single;
+  }
+  return words >= 2 && letters >= 3 && single * 2 <= words;
+}
+
+// The lines outside every bubble that may be a missed bubble's text.
+std::vector<const PlacedLine*> leftOverLines(const std::vector<PlacedLine>& lines,
+                                             const std::vector<bool>& isMessage,
+                                             const std::vector<PlacedLine>& outside,
+                                             std::int64_t width) {
+  const ChatBubble* lowest = nullptr;
+  bool isLowestMessage = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lowest == nullptr || lines[i].bubble->box.bottom > lowest->box.bottom) {
+      lowest = lines[i].bubble;
+      isLowestMessage = false;
+    }
+    if (lines[i].bubble == lowest) isLowestMessage = isLowestMessage || isMessage[i];
+  }
+  const std::int64_t bottom =
+      lowest != nullptr && !isLowestMessage ? std::int64_t(lowest->box.top) : INT64_MAX;
+  std::vector<const PlacedLine*> leftOver;
+  for (const PlacedLine& line : outside) {
+    if (line.box.bottom <= bottom && couldBeMessage(line, width) && hasWords(line.text) &&
+        !isBesideBubble(line, lines))
+      leftOver.push_back(&line);
+  }
+  return leftOver;
+}
+
+// The messages of the bubbles with their sides, and the lines left over given the side they lean
+// to (a bubble that was not found: its text stands nearer her edge of the screen or his), in the
+// page's order.
+std::vector<Sided> withLeftOver(const std::vector<PlacedLine>& lines,
+                                const std::vector<bool>& isMessage,
+                                const std::vector<const PlacedLine*>& leftOver,
+                                std::int64_t width) {
+  std::vector<Sided> sided;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (isMessage[i])
+      sided.push_back({&lines[i], lines[i].bubble->side == screenshot::BubbleSide::left});
+  if (leftOver.empty()) return sided;
+  for (const PlacedLine* line : leftOver)
+    sided.push_back({line, line->box.left <= width - line->box.right});
+  std::ranges::stable_sort(sided, {}, [](const Sided& s) { return s.line->box.top; });
+  return sided;
+}
+
 }  // namespace
 
 std::vector<std::string> buildBubbleTranscript(const AzureOCRResult& result,
@@ -225,21 +332,19 @@ std::vector<std::string> buildBubbleTranscript(const AzureOCRResult& result,
   std::vector<std::string> out;
   if (!result.analyzeResult) return out;
   for (const Page& page : result.analyzeResult->readResults) {
-    const std::vector<PlacedLine> lines = placeLines(page, bubbles);
-    if (lines.empty()) {
-      AzureOCRResult single{.status = result.status,
-                            .analyzeResult = AzureOCRResult::AnalyzeResult{}};
-      single.analyzeResult->readResults.push_back(page);
-      std::ranges::move(buildTranscript(single, imageWidth, true), std::back_inserter(out));
-      continue;
-    }
+    std::vector<PlacedLine> lines, outside;
+    for (PlacedLine& line : placeLines(page, bubbles))
+      (line.bubble != nullptr ? lines : outside).push_back(std::move(line));
     std::vector<bool> isMessage = messageLines(lines);
     leaveOutPlaceholder(lines, isMessage);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (!isMessage[i]) continue;
-      const bool isHers = lines[i].bubble->side == screenshot::BubbleSide::left;
-      out.push_back((isHers ? "girl: " : "guy: ") + lines[i].text);
+    const auto leftOver = leftOverLines(lines, isMessage, outside, imageWidth);
+    if (!holdTheText(lines, isMessage, leftOver)) {
+      std::ranges::move(readPageWithoutBubbles(page, imageWidth), std::back_inserter(out));
+      continue;
     }
+    const std::vector<Sided> sided = withLeftOver(lines, isMessage, leftOver, imageWidth);
+    for (const Sided& line : sided)
+      out.push_back((line.isHers ? "girl: " : "guy: ") + line.line->text);
   }
   return out;
 }

@@ -47,7 +47,7 @@ const std::vector<ChatBubble> kChat = {
     {{16, 200, 200, 270}, {233, 233, 235}, BubbleSide::left, {}, {}},
 };
 
-TEST(BubbleTranscript, LinesTakeTheirBubblesSideAndLinesOutsideBubblesAreLeftOut) {
+TEST(BubbleTranscript, LinesTakeTheirBubblesSideAndTheScreensChromeIsLeftOut) {
   const auto result = resultWith({{
       {"Anna", 10, 20, 80, 40},                  // header name, left of her text
       {"Hey there", 28, 92, 160, 112},           // hers
@@ -55,11 +55,77 @@ TEST(BubbleTranscript, LinesTakeTheirBubblesSideAndLinesOutsideBubblesAreLeftOut
       {"Hi! How are you?", 192, 152, 372, 172},  // his
       {"Good, you?", 28, 210, 150, 230},         // hers, two lines
       {"long day", 28, 236, 120, 256},
-      {"Type a note", 20, 600, 200, 620},  // input bar
+      {"Type a message", 20, 600, 200, 620},  // input bar
   }});
   EXPECT_EQ(
       buildBubbleTranscript(result, kWidth, kChat),
       (Lines{"girl: Hey there", "guy: Hi! How are you?", "girl: Good, you?", "girl: long day"}));
+}
+
+// A bubble that was not found (over a patterned wallpaper, a gradient of its own): its lines are
+// read, on the side they lean to; a sender's name just above a found bubble, a time just below it,
+// an avatar's letters level with it, a stray mark and a relative time are not.
+TEST(BubbleTranscript, LinesOfAMissedBubbleTakeTheSideTheyLeanTo) {
+  const auto result = resultWith({{
+      {"Hey there, how was the trip", 28, 92, 210, 112},
+      {"Anna Lee", 200, 124, 260, 136},  // her name, just above his bubble: a name
+      {"Hi! How are you?", 192, 152, 372, 172},
+      {"Sending failed", 300, 186, 372, 196},  // just below his bubble
+      {"AL", 2, 210, 14, 222},                 // an avatar's letters, level with her bubble
+      {"Good, you?", 28, 210, 150, 230},
+      {"I am fine, thanks", 220, 300, 372, 320},  // his bubble, not found
+      {"and you?", 300, 324, 372, 344},
+      {"Glad to hear it", 28, 380, 180, 400},  // hers, not found
+      {"%", 30, 420, 40, 430},
+      {"3 mins ago", 28, 440, 120, 452},
+  }});
+  EXPECT_EQ(buildBubbleTranscript(result, kWidth, kChat),
+            (Lines{"girl: Hey there, how was the trip", "guy: Hi! How are you?", "girl: Good, you?",
+                   "guy: I am fine, thanks", "guy: and you?", "girl: Glad to hear it"}));
+}
+
+// When the bubbles found hold less than half of the text that could be messages (only the input
+// field looked like one over a doodle wallpaper), the page is read as if it had none: here by the
+// columns, since it has two.
+TEST(BubbleTranscript, BubblesHoldingLittleOfTheTextAreNotTrusted) {
+  const std::vector<BoxedLine> lines = {
+      {"Hey there how are you", 40, 300, 300, 330},
+      {"Hi! I am fine and you?", 600, 350, 960, 380},
+      {"Good thanks, long day", 40, 400, 300, 430},
+      {"Say something", 40, 900, 300, 930},
+  };
+  const std::vector<ChatBubble> inputField = {
+      {{20, 890, 700, 940}, {255, 255, 255}, BubbleSide::left, {}, {}}};
+  const auto result = resultWith({lines});
+  EXPECT_EQ(buildBubbleTranscript(result, 1000, inputField), buildTranscript(result, 1000, true));
+}
+
+// A page without bubbles whose text stands in one column at the left (a list of messages under
+// their senders' names) is hers; the header, a centred date, the names, times and the input bar
+// are left out. A page with a second column is read by the column rules.
+TEST(BubbleTranscript, APageWithoutBubblesInOneColumnIsHers) {
+  const std::vector<BoxedLine> list = {
+      {"Carrier", 10, 10, 80, 28},          // status bar
+      {"Housemates", 400, 60, 600, 90},     // header
+      {"NOV 1, 2017", 430, 250, 570, 270},  // centred date
+      {"Kevin", 150, 300, 230, 324},        // name
+      {"9:23 AM", 250, 302, 340, 322},      // time beside it
+      {"Hey, our sink is clogged. Can", 150, 350, 700, 380},
+      {"someone help us?", 150, 390, 400, 420},
+      {"Spot", 150, 470, 220, 494},
+      {"I'll be there at noon", 150, 520, 500, 550},
+      {"Kevin", 150, 600, 230, 624},
+      {"Thanks a lot", 150, 650, 400, 680},
+      {"Type here", 90, 900, 400, 930},  // input bar, left of the column
+  };
+  const Lines hers = {"girl: Hey, our sink is clogged. Can", "girl: someone help us?",
+                      "girl: I'll be there at noon", "girl: Thanks a lot"};
+  EXPECT_EQ(buildBubbleTranscript(resultWith({list}), 1000, {}), hers);
+  std::vector<BoxedLine> twoColumns = list;
+  twoColumns.push_back({"Sure, see you then my friend", 560, 720, 960, 750});
+  twoColumns.push_back({"Bring the tools please", 640, 760, 960, 790});
+  const auto result = resultWith({twoColumns});
+  EXPECT_EQ(buildBubbleTranscript(result, 1000, {}), buildTranscript(result, 1000, true));
 }
 
 TEST(BubbleTranscript, AQuotedReplyInsideHisBubbleIsLeftOut) {
@@ -164,7 +230,7 @@ TEST(BubbleTranscript, ASendersNameInAnotherColourIsLeftOut) {
   };
   const std::vector<BoxedLine> nameAndFoot = {
       {"Anna Lee", 28, 204, 110, 224},
-      {"3 min ago", 28, 228, 190, 248},
+      {"seen at noon", 28, 228, 190, 248},
   };
   struct Case {
     std::array<std::uint8_t, 3> nameInk;
@@ -175,7 +241,7 @@ TEST(BubbleTranscript, ASendersNameInAnotherColourIsLeftOut) {
   const Lines all = {"girl: Anna Lee", "girl: See you at eight", "girl: at the pub then"};
   for (const Case& c :
        {Case{kBlue, threeLines, text}, Case{kBlack, threeLines, all}, Case{kFaint, threeLines, all},
-        Case{kBlue, nameAndFoot, {"girl: Anna Lee", "girl: 3 min ago"}}}) {
+        Case{kBlue, nameAndFoot, {"girl: Anna Lee", "girl: seen at noon"}}}) {
     EXPECT_EQ(buildBubbleTranscript(resultWith({c.lines}), kWidth, {inkedBubble(c.nameInk)}),
               c.expected)
         << int(c.nameInk[0]) << " " << c.lines.size();
