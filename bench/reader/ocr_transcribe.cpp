@@ -4,7 +4,8 @@
 // and the process's peak resident memory during the read (MiB, the loaded model included).
 // scripts/ocr-accuracy scores the output against the truth files.
 //
-// usage: ocr_transcribe [--reply] [--original] IMAGE...
+// usage: ocr_transcribe [--reply] [--bubbles] [--original] IMAGE...
+//   --bubbles   tell a reply transcript's speakers by the chat bubbles found on the upload
 //   --original  upload the file's bytes as they are, unshrunk
 
 #include <algorithm>
@@ -16,12 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "ocr/bubble_transcript.h"
 #include "ocr/ocr_result.h"
 #include "ocr/transcript.h"
 #include "platform/image_decoder.h"
 #include "platform/image_drawing.h"
 #include "platform/image_encoder.h"
 #include "reader/ocr_engine.h"
+#include "screenshot/chat_bubbles.h"
 
 namespace {
 
@@ -37,6 +40,20 @@ platform::Result<std::string> keyboardUpload(const std::string& file) {
     if (!image) return std::unexpected(image.error());
   }
   return platform::encodeJpeg(*image, 0.8);
+}
+
+// The chat bubbles of the uploaded bytes, as the keyboard's reader finds them; none when the
+// upload cannot be decoded.
+std::vector<screenshot::ChatBubble> bubblesOf(const std::string& upload) {
+  const auto image = platform::decodeImage(upload);
+  if (!image) return {};
+  std::vector<std::uint8_t> rgb;
+  const std::size_t pixels = std::size_t(image->pixelWidth) * std::size_t(image->pixelHeight);
+  rgb.reserve(pixels * 3);
+  for (std::size_t i = 0; i < pixels; ++i)
+    for (std::size_t c = 0; c < 3; ++c)
+      rgb.push_back(image->pixels[i * std::size_t(image->channels) + c]);
+  return screenshot::findChatBubbles({image->pixelWidth, image->pixelHeight, rgb});
 }
 
 // Starts a new peak of the resident memory (Linux: the high-water mark is reset).
@@ -65,6 +82,7 @@ int main(int argc, char** argv) {
   };
   const bool isReply = takeFlag("--reply");
   const bool isOriginal = takeFlag("--original");
+  const bool readsBubbles = takeFlag("--bubbles");
   auto engine = reader::OcrEngine::create();
   if (!engine) {
     std::cerr << engine.error().description << "\n";
@@ -105,7 +123,11 @@ int main(int argc, char** argv) {
     std::cout << nlohmann::json{{"image", path},
                                 {"seconds", seconds.count()},
                                 {"peakMiB", peakMemoryMiB()},
-                                {"lines", ocr::buildTranscript(*result, page->width, isReply)},
+                                {"lines",
+                                 isReply && readsBubbles
+                                     ? ocr::buildBubbleTranscript(*result, page->width,
+                                                                  bubblesOf(upload))
+                                     : ocr::buildTranscript(*result, page->width, isReply)},
                                 {"ocrLines", ocrLines}}
                      .dump()
               << "\n";
