@@ -10,12 +10,13 @@
 #include "completion/chat_gpt_response.h"
 #include "completion/network_manager.h"
 #include "fakes/unused_loopback_port.h"
-#include "platform/http_client.h"
+#include "net/http_client.h"
 
 namespace {
 
 using lumeno::catalogue::ConversationOpenerType;
 using lumeno::completion::NetworkManager;
+namespace net = lumeno::net;
 namespace platform = lumeno::platform;
 
 // About the size of a reply prompt: five examples, the instruction and a short chat.
@@ -47,7 +48,7 @@ const std::string kTypicalAnswer = R"({
 // fetchCompletion from its call until it returns: sampling, console lines (no sink), the body,
 // its JSON text and the request handed to the HTTP client.
 void BM_FetchCompletionCall(benchmark::State& state) {
-  platform::HttpClient client;
+  net::HttpClient client;
   NetworkManager manager(
       client, "http://127.0.0.1:" + std::to_string(lumeno::testing::unusedLoopbackPort()));
   const std::string prompt = typicalPrompt();
@@ -65,19 +66,19 @@ BENCHMARK(BM_FetchCompletionCall)->Unit(benchmark::kMicrosecond);
 // HttpClient::start until the callback, for a request refused by the loopback peer: the worker's
 // wake-up, libcurl's transfer set-up and a failed connect. An upper bound of the hand-off.
 void BM_HttpHandOffToLibcurl(benchmark::State& state) {
-  platform::HttpClient client;
+  net::HttpClient client;
   const std::string url =
       "http://127.0.0.1:" + std::to_string(lumeno::testing::unusedLoopbackPort()) +
       "/composer/lumproxy.php";
   const std::string body(1500, 'x');
   for (auto _ : state) {
-    platform::HttpRequest request;
+    net::HttpRequest request;
     request.url = url;
     request.method = "POST";
     request.headers.add("Content-Type", "application/json");
     request.body = body;
     std::promise<void> answered;
-    client.start(std::move(request), [&](platform::HttpReply) { answered.set_value(); });
+    client.start(std::move(request), [&](net::HttpReply) { answered.set_value(); });
     answered.get_future().wait();
   }
 }

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "completion/network_manager.h"
+#include "net/http_client.h"
 #include "platform/console.h"
-#include "platform/http_client.h"
 #include "platform/random.h"
 #include "platform/run_loop.h"
 #include "sim/device.h"
@@ -37,7 +37,7 @@ double threadCpuSeconds() {
 void BM_LeafTapToRequest(benchmark::State& state) {
   const auto home = std::filesystem::temp_directory_path() / "lumeno-sim-bench";
   setenv("LUMENO_HOME", home.c_str(), 1);
-  platform::HttpClient client;
+  net::HttpClient client;
   // Nothing listens there: the transfer fails after the measured moment, and its retry never
   // runs because the loop is not run again.
   completion::NetworkManager network(client, "http://127.0.0.1:9");

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/http_server.h"
+#include "net/http_server.h"
 #include "proxy/completion_proxy.h"
 #include "support/http_answers.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/http_server.h"
+#include "net/http_server.h"
 #include "reader/memory_operation_store.h"
 #include "reader/ocr_read_service.h"
 #include "support/http_answers.h"

@@ -6,7 +6,7 @@
 #include <future>
 #include <memory>
 
-#include "platform/http_server.h"
+#include "net/http_server.h"
 
 namespace lumeno::fuzz {
 
@@ -23,7 +23,7 @@ namespace http = beast::http;
 
 }  // namespace
 
-std::string serveInMemory(platform::HttpServer& server, std::string bytes) {
+std::string serveInMemory(net::HttpServer& server, std::string bytes) {
   auto closed = std::make_shared<std::promise<std::string>>();
   auto sent = closed->get_future();
   server.serveInMemory(std::move(bytes),

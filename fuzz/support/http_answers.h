@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace lumeno::platform {
+namespace lumeno::net {
 class HttpServer;
 }
 
@@ -13,7 +13,7 @@ namespace lumeno::fuzz {
 
 // All that `server` (started) sent to a client that sent `bytes` and then ended its side, once the
 // server closed the connection. Stops the run when the connection is still open after a minute.
-std::string serveInMemory(platform::HttpServer& server, std::string bytes);
+std::string serveInMemory(net::HttpServer& server, std::string bytes);
 
 // Stops the run unless `sent` is nothing but whole HTTP/1.1 answers, none of them a 500; only the
 // last may end early, and only when it is an event stream (the server closes those when the

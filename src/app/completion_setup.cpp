@@ -1,6 +1,6 @@
 #include "app/completion_setup.h"
 
-#include "platform/http_client.h"
+#include "net/http_client.h"
 #include "platform/random.h"
 #include "proxy/upstream_settings.h"
 
@@ -10,7 +10,7 @@ platform::Result<CompletionSetup> setUpCompletion(completion::NetworkManager& ma
                                                   const proxy::EnvironmentLookup& lookup) {
   CompletionSetup setup;
   if (auto configured = lookup("LUMENO_PROXY_URL")) {
-    auto base = platform::serverBase(*configured);
+    auto base = net::serverBase(*configured);
     if (!base) {
       return platform::fail("LUMENO_PROXY_URL", 0, "LUMENO_PROXY_URL: " + base.error().description);
     }
@@ -35,7 +35,7 @@ platform::Result<CompletionSetup> setUpCompletion(completion::NetworkManager& ma
       proxy::savedUpstreamSource(*std::move(settings), *std::move(environment));
   auto proxy = proxy::CompletionProxy::start(std::move(options));
   if (!proxy) return std::unexpected(proxy.error());
-  platform::addServerHeader((*proxy)->baseUrl(), std::string(proxy::kProxyTokenHeader), token);
+  net::addServerHeader((*proxy)->baseUrl(), std::string(proxy::kProxyTokenHeader), token);
   manager.setProxyBase((*proxy)->baseUrl());
   setup.backEndDescription = (*proxy)->backEnd().description();
   setup.embeddedProxy = std::move(*proxy);

@@ -75,7 +75,7 @@ std::string SavedBackEndStore::currentKey() const {
 void SavedBackEndStore::test(std::function<void(platform::Result<std::string>)> done) {
   // A server that quotes the key it refuses must not show it on the page.
   std::string keyToHide = currentKey();
-  auto* client = options_.client ? options_.client : &platform::HttpClient::shared();
+  auto* client = options_.client ? options_.client : &net::HttpClient::shared();
   const std::string base = options_.proxyBase ? options_.proxyBase() : std::string();
   proxy::checkBackEnd(*client, base, std::move(keyToHide), std::move(done));
 }

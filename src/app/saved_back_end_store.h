@@ -10,7 +10,7 @@
 
 #include "app/completion_setup.h"
 #include "completion/network_manager.h"
-#include "platform/http_client.h"
+#include "net/http_client.h"
 #include "proxy/completion_proxy.h"
 #include "proxy/upstream.h"
 #include "proxy/upstream_settings.h"
@@ -27,7 +27,7 @@ struct SavedBackEndStoreOptions {
   // Who answers completions: the embedded proxy, or else `backEndDescription` (an external proxy).
   const proxy::CompletionProxy* embeddedProxy = nullptr;
   std::string backEndDescription{};
-  platform::HttpClient* client = nullptr;  // the shared client when null
+  net::HttpClient* client = nullptr;  // the shared client when null
   // The completion client whose answers name the model that wrote them; none: no answer is told.
   const completion::NetworkManager* completions = nullptr;
 };

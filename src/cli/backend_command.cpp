@@ -141,7 +141,7 @@ int test(const BackEnd& backEnd) {
   if (!setup) throw CommandError(setup.error().description);
   std::cerr << "asking " << setup->backEndDescription << "\n";
   std::optional<platform::Result<std::string>> outcome;
-  proxy::checkBackEnd(platform::HttpClient::shared(), manager.proxyBase(), key,
+  proxy::checkBackEnd(net::HttpClient::shared(), manager.proxyBase(), key,
                       [&, poster = loop.poster()](platform::Result<std::string> result) {
                         poster.post([&, result = std::move(result)] { outcome = result; });
                       });

@@ -53,7 +53,7 @@ struct StreamState {
     onPiece(choice, text);
     return true;
   }
-  void setRequest(platform::HttpClient& httpClient, platform::HttpRequestId id) {
+  void setRequest(net::HttpClient& httpClient, net::HttpRequestId id) {
     std::lock_guard lock(mutex);
     client = &httpClient;
     request = id;
@@ -69,8 +69,8 @@ struct StreamState {
   mutable std::mutex mutex;
   bool isStopped_ = false;
   bool hasHandedOver_ = false;
-  platform::HttpClient* client = nullptr;
-  platform::HttpRequestId request = 0;
+  net::HttpClient* client = nullptr;
+  net::HttpRequestId request = 0;
 };
 
 }  // namespace detail
@@ -79,15 +79,15 @@ void CompletionStream::stop() const {
   if (state_) state_->stop();
 }
 
-NetworkManager::NetworkManager(platform::HttpClient& client, std::string proxyBase)
+NetworkManager::NetworkManager(net::HttpClient& client, std::string proxyBase)
     : client_(client), proxyBase_(std::move(proxyBase)) {}
 
 NetworkManager& NetworkManager::shared() {
   // Never destroyed: HTTP answers that arrive while the process exits still find it.
   static NetworkManager* const instance = [] {
-    auto* manager = new NetworkManager(platform::HttpClient::shared());
+    auto* manager = new NetworkManager(net::HttpClient::shared());
     if (const char* configured = std::getenv("LUMENO_PROXY_URL")) {
-      if (auto base = platform::serverBase(configured)) manager->setProxyBase(*base);
+      if (auto base = net::serverBase(configured)) manager->setProxyBase(*base);
     }
     return manager;
   }();
@@ -152,11 +152,11 @@ struct NetworkManager::StreamedAttempt {
 
 void NetworkManager::send(Attempt attempt) {
   if (attempt.stream && attempt.stream->isStopped()) {
-    attempt.completion(std::unexpected(platform::requestCancelledError()));
+    attempt.completion(std::unexpected(net::requestCancelledError()));
     return;
   }
   const catalogue::ConversationOpenerType kind = attempt.kind;
-  platform::HttpRequest request;
+  net::HttpRequest request;
   request.url = endpoint();
   const SamplingParameters sampling = samplingFor(kind);
   // The trailing line break is part of the line: an empty line follows it.
@@ -188,7 +188,7 @@ void NetworkManager::send(Attempt attempt) {
   auto work = loop ? loop->beginExternalWork() : platform::RunLoop::ExternalWork();
   if (!attempt.stream) {
     client_.start(std::move(request), [this, attempt = std::move(attempt), mainLoop,
-                                       work = std::move(work)](platform::HttpReply reply) mutable {
+                                       work = std::move(work)](net::HttpReply reply) mutable {
       handleCompletionResponse(std::move(reply), std::move(attempt), mainLoop);
     });
     return;
@@ -196,8 +196,7 @@ void NetworkManager::send(Attempt attempt) {
 
   auto streamed = std::make_shared<StreamedAttempt>(attempt.choiceCount);
   std::shared_ptr<detail::StreamState> stream = attempt.stream;
-  request.onBodyPiece = [streamed, stream](const platform::HttpResponse& head,
-                                           std::string_view piece) {
+  request.onBodyPiece = [streamed, stream](const net::HttpResponse& head, std::string_view piece) {
     if (!streamed->hasHead) {
       streamed->hasHead = true;
       streamed->isEventStream = isEventStream(head.headers.value("Content-Type").value_or(""));
@@ -217,18 +216,18 @@ void NetworkManager::send(Attempt attempt) {
     // The server may keep the connection open after its last event.
     return !streamed->reader.isDone() && !stream->isStopped();
   };
-  const platform::HttpRequestId id = client_.start(
-      std::move(request), [this, attempt = std::move(attempt), streamed, mainLoop,
-                           work = std::move(work)](platform::HttpReply reply) mutable {
+  const net::HttpRequestId id =
+      client_.start(std::move(request), [this, attempt = std::move(attempt), streamed, mainLoop,
+                                         work = std::move(work)](net::HttpReply reply) mutable {
         handleStreamedResponse(std::move(reply), *streamed, std::move(attempt), mainLoop);
       });
   stream->setRequest(client_, id);
 }
 
-void NetworkManager::handleStreamedResponse(platform::HttpReply reply, StreamedAttempt& streamed,
+void NetworkManager::handleStreamedResponse(net::HttpReply reply, StreamedAttempt& streamed,
                                             Attempt attempt, platform::TaskPoster mainLoop) {
   if (attempt.stream->isStopped()) {
-    attempt.completion(std::unexpected(platform::requestCancelledError()));
+    attempt.completion(std::unexpected(net::requestCancelledError()));
     return;
   }
   if (!streamed.isEventStream) {
@@ -266,7 +265,7 @@ void NetworkManager::networkFailed(platform::Error error, Attempt attempt,
                                    const platform::TaskPoster& mainLoop) {
   if (!canRetry(attempt, mainLoop)) {
     consoleLog("[error] Network error occurred: " + error.description);
-    if (error != platform::requestCancelledError()) noteFailure(0, error.description);
+    if (error != net::requestCancelledError()) noteFailure(0, error.description);
     attempt.completion(std::unexpected(std::move(error)));
     return;
   }
@@ -290,7 +289,7 @@ void NetworkManager::decodingFailed(platform::Error error, Attempt attempt,
   retryLater(std::move(attempt), mainLoop);
 }
 
-void NetworkManager::handleCompletionResponse(platform::HttpReply reply, Attempt attempt,
+void NetworkManager::handleCompletionResponse(net::HttpReply reply, Attempt attempt,
                                               platform::TaskPoster mainLoop) {
   if (reply.error) return networkFailed(std::move(*reply.error), std::move(attempt), mainLoop);
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "catalogue/conversation_opener_type.h"
+#include "net/http_client.h"
 #include "platform/error.h"
-#include "platform/http_client.h"
 #include "platform/run_loop.h"
 
 namespace lumeno::completion {
@@ -37,7 +37,7 @@ class CompletionStream {
   explicit CompletionStream(std::shared_ptr<detail::StreamState> state)
       : state_(std::move(state)) {}
   // Ends the request (or the pause before a retry): no more pieces are handed over, and the
-  // completion gets platform::requestCancelledError(). Any thread; later calls do nothing.
+  // completion gets net::requestCancelledError(). Any thread; later calls do nothing.
   void stop() const;
 
  private:
@@ -68,7 +68,7 @@ class NetworkManager {
   };
 
   // Without a proxy base, requests fail like an unreachable server until setProxyBase is called.
-  explicit NetworkManager(platform::HttpClient& client, std::string proxyBase = "");
+  explicit NetworkManager(net::HttpClient& client, std::string proxyBase = "");
 
   // The process's instance, created on first use (once, even from several threads at once) and
   // kept until the process ends. Its proxy base is LUMENO_PROXY_URL when that is set and valid.
@@ -125,13 +125,13 @@ class NetworkManager {
   FailureSource lastFailure() const;
 
   // What one attempt's answer means: success, failure, or a retry posted to `mainLoop`.
-  void handleCompletionResponse(platform::HttpReply reply, Attempt attempt,
+  void handleCompletionResponse(net::HttpReply reply, Attempt attempt,
                                 platform::TaskPoster mainLoop);
 
  private:
   struct StreamedAttempt;
   void send(Attempt attempt);
-  void handleStreamedResponse(platform::HttpReply reply, StreamedAttempt& streamed, Attempt attempt,
+  void handleStreamedResponse(net::HttpReply reply, StreamedAttempt& streamed, Attempt attempt,
                               platform::TaskPoster mainLoop);
   void networkFailed(platform::Error error, Attempt attempt, const platform::TaskPoster& mainLoop);
   // `status` and `serverWords`: the answer that did not decode, for lastFailure().
@@ -142,7 +142,7 @@ class NetworkManager {
   static bool canRetry(const Attempt& attempt, const platform::TaskPoster& mainLoop);
   void retryLater(Attempt attempt, const platform::TaskPoster& mainLoop);
 
-  platform::HttpClient& client_;
+  net::HttpClient& client_;
   mutable std::mutex mutex_;  // the settings below may be changed while requests run
   std::string proxyBase_;
   std::chrono::milliseconds timeout_ = kCompletionTimeout;

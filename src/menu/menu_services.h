@@ -7,8 +7,8 @@
 #include "completion/network_manager.h"
 #include "keyboard/shared_settings.h"
 #include "menu/photo_picker.h"
+#include "net/http_client.h"
 #include "ocr/read_service_configuration.h"
-#include "platform/http_client.h"
 #include "platform/notification_center.h"
 #include "platform/random.h"
 
@@ -23,7 +23,7 @@ struct MenuServices {
   // screenshot fails to read (the menu says so).
   std::optional<ocr::ReadServiceConfiguration> readService = std::nullopt;
   // None: HttpClient::shared().
-  platform::HttpClient* http = nullptr;
+  net::HttpClient* http = nullptr;
   // Draws the prompt's examples. None: processRandom().
   platform::Random* random = nullptr;
   // The app-group suite "group.corvel.tavish.lumeno.common". None: opened at creation; if that

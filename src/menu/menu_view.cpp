@@ -32,7 +32,7 @@ MenuView::MenuView(Bindings bindings, MenuServices services)
       services_(std::move(services)),
       loop_(platform::RunLoop::current()),
       imageRecognition_(readServiceFor(services_),
-                        services_.http ? *services_.http : platform::HttpClient::shared()),
+                        services_.http ? *services_.http : net::HttpClient::shared()),
       inputField_(bindings_.inputText),
       cards_(nullptr) {
   if (!services_.settings) {

@@ -18,9 +18,9 @@
 namespace lumeno::ocr {
 namespace {
 
+using net::HttpReply;
+using net::HttpRequest;
 using platform::Error;
-using platform::HttpReply;
-using platform::HttpRequest;
 using platform::Result;
 using platform::RunLoop;
 
@@ -55,7 +55,7 @@ std::unexpected<Error> noAnswer(const std::optional<Error>& transportError, OCRE
   return ocrError(code, "The OCR service did not answer " + std::string(request) + ".");
 }
 
-std::string describe(const std::optional<platform::HttpResponse>& response) {
+std::string describe(const std::optional<net::HttpResponse>& response) {
   return response ? "HTTP status " + std::to_string(response->status) : "nil";
 }
 
@@ -80,7 +80,7 @@ std::vector<screenshot::ChatBubble> chatBubbles(const platform::Image& image) {
 // One recognition's state, owned by its chain of callbacks. Each step runs either on the HTTP
 // worker or on the main loop, never both at once, so it needs no lock.
 struct ImageRecognition::Recognition : std::enable_shared_from_this<Recognition> {
-  platform::HttpClient& http;
+  net::HttpClient& http;
   platform::TaskPoster mainLoop;
   std::string subscriptionKey;
   bool isReplyMode = false;
@@ -96,7 +96,7 @@ struct ImageRecognition::Recognition : std::enable_shared_from_this<Recognition>
   ReadingCompletion readingCompletion;
   std::weak_ptr<std::string> ocrText;
 
-  Recognition(platform::HttpClient& client, std::string key, bool replyMode,
+  Recognition(net::HttpClient& client, std::string key, bool replyMode,
               std::weak_ptr<std::string> text)
       : http(client),
         subscriptionKey(std::move(key)),
@@ -145,7 +145,7 @@ struct ImageRecognition::Recognition : std::enable_shared_from_this<Recognition>
                      std::move(work));
     }
     platform::consoleLog("[ocr] Operation-location: " + *location);
-    if (auto allowed = platform::checkUrlAllowed(*location); !allowed) {
+    if (auto allowed = net::checkUrlAllowed(*location); !allowed) {
       return deliver(std::unexpected(allowed.error()), std::move(work));
     }
     operationLocation = *location;
@@ -201,8 +201,7 @@ struct ImageRecognition::Recognition : std::enable_shared_from_this<Recognition>
   }
 };
 
-ImageRecognition::ImageRecognition(ReadServiceConfiguration configuration,
-                                   platform::HttpClient& http)
+ImageRecognition::ImageRecognition(ReadServiceConfiguration configuration, net::HttpClient& http)
     : configuration_(std::move(configuration)), http_(http) {}
 
 Result<platform::Image> ImageRecognition::resizeImage(platform::Image image, double largestSide) {
@@ -249,7 +248,7 @@ void ImageRecognition::start(std::shared_ptr<Recognition> recognition, platform:
   recognition->mainLoop = loop->poster();
 
   const std::string url = configuration_.analyzeUrl();
-  if (auto allowed = platform::checkUrlAllowed(url); !allowed) {
+  if (auto allowed = net::checkUrlAllowed(url); !allowed) {
     return recognition->deliver(std::unexpected(allowed.error()), {});
   }
   HttpRequest request;

@@ -15,10 +15,10 @@
 #include <string_view>
 
 #include "catalogue/button_type.h"
+#include "net/http_client.h"
 #include "ocr/read_service_configuration.h"
 #include "ocr/screenshot_reading.h"
 #include "platform/error.h"
-#include "platform/http_client.h"
 #include "platform/image.h"
 
 namespace lumeno::ocr {
@@ -46,7 +46,7 @@ class ImageRecognition {
 
   // `http` must outlive every recognition started here.
   explicit ImageRecognition(ReadServiceConfiguration configuration,
-                            platform::HttpClient& http = platform::HttpClient::shared());
+                            net::HttpClient& http = net::HttpClient::shared());
 
   // Call on the main thread, whose run loop must be current. Only whether `buttonType` is `reply`
   // matters: it selects the girl/guy transcript, whose speakers are told by the chat bubbles found
@@ -73,7 +73,7 @@ class ImageRecognition {
   void start(std::shared_ptr<Recognition> recognition, platform::Image image,
              bool readsSpeakersFromBubbles);
   ReadServiceConfiguration configuration_;
-  platform::HttpClient& http_;
+  net::HttpClient& http_;
   // Shared with running recognitions, which set it only while this object lives.
   std::shared_ptr<std::string> ocrText_ = std::make_shared<std::string>();
 };

@@ -21,7 +21,7 @@ platform::Result<std::string> failure(BackEndCheckError code, std::string descri
                         std::move(description));
 }
 
-platform::Result<std::string> outcome(const platform::HttpReply& reply) {
+platform::Result<std::string> outcome(const net::HttpReply& reply) {
   if (reply.error || !reply.response || !reply.body) {
     return failure(BackEndCheckError::unreachable,
                    "The completion proxy could not be reached: " +
@@ -46,27 +46,27 @@ platform::Result<std::string> outcome(const platform::HttpReply& reply) {
 
 }  // namespace
 
-void checkBackEnd(platform::HttpClient& client, const std::string& proxyBase, std::string keyToHide,
+void checkBackEnd(net::HttpClient& client, const std::string& proxyBase, std::string keyToHide,
                   std::move_only_function<void(platform::Result<std::string>)> done) {
   const json body = {{"model", kDefaultUpstreamModel},
                      {"messages", {{{"role", "user"}, {"content", kBackEndCheckPrompt}}}},
                      {"max_tokens", 60}};
-  platform::HttpRequest request;
+  net::HttpRequest request;
   request.url = proxyBase + std::string(completion::kProxyPath);
   request.method = "POST";
   request.headers.add("Content-Type", "application/json");
   request.body = body.dump();
   request.timeout = kBackEndCheckTimeout;
-  client.start(std::move(request), [done = std::move(done),
-                                    key = std::move(keyToHide)](platform::HttpReply reply) mutable {
-    auto result = outcome(reply);
-    if (result) {
-      done(hideKey(*std::move(result), key));
-    } else {
-      result.error().description = hideKey(std::move(result.error().description), key);
-      done(std::move(result));
-    }
-  });
+  client.start(std::move(request),
+               [done = std::move(done), key = std::move(keyToHide)](net::HttpReply reply) mutable {
+                 auto result = outcome(reply);
+                 if (result) {
+                   done(hideKey(*std::move(result), key));
+                 } else {
+                   result.error().description = hideKey(std::move(result.error().description), key);
+                   done(std::move(result));
+                 }
+               });
 }
 
 }  // namespace lumeno::proxy

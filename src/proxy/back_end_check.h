@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "net/http_client.h"
 #include "platform/error.h"
-#include "platform/http_client.h"
 
 namespace lumeno::proxy {
 
@@ -25,7 +25,7 @@ enum class BackEndCheckError : std::int64_t {
 // Posts kBackEndCheckPrompt to `proxyBase` + the proxy path and calls `done` once, on the HTTP
 // client's thread, with the first choice's text or an error. Every occurrence of `keyToHide` in
 // what the server says is masked, for servers that quote the key they refuse.
-void checkBackEnd(platform::HttpClient& client, const std::string& proxyBase, std::string keyToHide,
+void checkBackEnd(net::HttpClient& client, const std::string& proxyBase, std::string keyToHide,
                   std::move_only_function<void(platform::Result<std::string>)> done);
 
 }  // namespace lumeno::proxy

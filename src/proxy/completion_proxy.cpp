@@ -9,8 +9,8 @@
 
 #include "completion/chat_stream_reader.h"
 #include "completion/network_manager.h"
+#include "net/http_server.h"
 #include "platform/bounded_json.h"
-#include "platform/http_server.h"
 #include "platform/run_loop.h"
 #include "proxy/answer_stream.h"
 #include "proxy/offline_responder.h"
@@ -19,10 +19,10 @@ namespace lumeno::proxy {
 
 namespace {
 
+using net::HttpResponder;
+using net::HttpServerRequest;
+using net::HttpServerResponse;
 using nlohmann::json;
-using platform::HttpResponder;
-using platform::HttpServerRequest;
-using platform::HttpServerResponse;
 
 constexpr const char* kJson = "application/json";
 
@@ -156,14 +156,14 @@ class StreamPacer {
 
   // Sends `steps` to `stream`, the first at once and each later one a pause after the one before;
   // a stream whose client has gone gets no more.
-  void send(std::shared_ptr<platform::HttpEventStream> stream, std::vector<std::string> steps) {
+  void send(std::shared_ptr<net::HttpEventStream> stream, std::vector<std::string> steps) {
     poster_.post([stream = std::move(stream), steps = std::move(steps)]() mutable {
       sendFrom(0, std::move(stream), std::move(steps));
     });
   }
 
  private:
-  static void sendFrom(std::size_t next, std::shared_ptr<platform::HttpEventStream> stream,
+  static void sendFrom(std::size_t next, std::shared_ptr<net::HttpEventStream> stream,
                        std::vector<std::string> steps) {
     if (!stream->isOpen()) return;
     stream->send(std::move(steps[next]));
@@ -199,7 +199,7 @@ std::string CompletionBackEnd::description() const {
 std::string CompletionBackEnd::place() const {
   if (!problem.empty()) return "no usable back end";
   if (isOffline) return "offline responder";
-  return "upstream " + platform::redactedUrl(url);
+  return "upstream " + net::redactedUrl(url);
 }
 
 struct CompletionProxy::Handlers {
@@ -260,7 +260,7 @@ struct CompletionProxy::Handlers {
     body["model"] = upstream.model;
     std::string sent = body.dump(-1, ' ', false, json::error_handler_t::replace);
     if (auto refused = refusals->recall(upstream, sent)) return responder.send(std::move(*refused));
-    platform::HttpRequest forwarded;
+    net::HttpRequest forwarded;
     forwarded.url = upstream.baseUrl + "/chat/completions";
     forwarded.method = "POST";
     forwarded.headers.add("Content-Type", kJson);
@@ -269,18 +269,16 @@ struct CompletionProxy::Handlers {
     forwarded.body = sent;
     forwarded.timeout = options.upstreamTimeout;
 
-    platform::HttpClient& client =
-        options.client ? *options.client : platform::HttpClient::shared();
+    net::HttpClient& client = options.client ? *options.client : net::HttpClient::shared();
     if (asksForStream(body))
       return relay(std::move(forwarded), client, {upstream, std::move(sent), refusals}, responder);
     client.start(std::move(forwarded),
-                 [asked = Asked{upstream, std::move(sent), refusals}, responder](
-                     platform::HttpReply reply) { passOn(std::move(reply), asked, responder); });
+                 [asked = Asked{upstream, std::move(sent), refusals},
+                  responder](net::HttpReply reply) { passOn(std::move(reply), asked, responder); });
   }
 
   // The upstream's whole answer, or 502 when there is none.
-  static void passOn(platform::HttpReply reply, const Asked& asked,
-                     const HttpResponder& responder) {
+  static void passOn(net::HttpReply reply, const Asked& asked, const HttpResponder& responder) {
     if (reply.error || !reply.response || !reply.body) {
       const std::string why = reply.error ? reply.error->description : "no answer";
       return responder.send(
@@ -299,15 +297,15 @@ struct CompletionProxy::Handlers {
   // Passes an event stream from the upstream on as it comes, each piece when it arrives; its
   // bound applies to the running total. Any other answer (an error, a server that does not
   // stream) is passed on whole, as forward() does.
-  static void relay(platform::HttpRequest forwarded, platform::HttpClient& client, Asked asked,
+  static void relay(net::HttpRequest forwarded, net::HttpClient& client, Asked asked,
                     const HttpResponder& responder) {
     struct Relay {
       bool hasHead = false;
-      std::shared_ptr<platform::HttpEventStream> stream;
+      std::shared_ptr<net::HttpEventStream> stream;
       std::string body;
     };
     auto relay = std::make_shared<Relay>();
-    forwarded.onBodyPiece = [relay, responder](const platform::HttpResponse& head,
+    forwarded.onBodyPiece = [relay, responder](const net::HttpResponse& head,
                                                std::string_view piece) {
       if (!relay->hasHead) {
         relay->hasHead = true;
@@ -327,7 +325,7 @@ struct CompletionProxy::Handlers {
       return true;
     };
     client.start(std::move(forwarded),
-                 [relay, asked = std::move(asked), responder](platform::HttpReply reply) {
+                 [relay, asked = std::move(asked), responder](net::HttpReply reply) {
                    // A stream cut short ends without its "[DONE]", which tells the client.
                    if (relay->stream) return relay->stream->finish();
                    if (!reply.error) reply.body = std::move(relay->body);
@@ -339,7 +337,7 @@ struct CompletionProxy::Handlers {
 CompletionProxy::CompletionProxy(Options options)
     : options_(std::move(options)), handlers_(std::make_unique<Handlers>(*this, options_)) {
   Handlers& handlers = *handlers_;
-  platform::HttpServerOptions server;
+  net::HttpServerOptions server;
   server.address = options_.host;
   server.port = options_.port;
   server.publicHostNames = options_.publicHostNames;
@@ -356,8 +354,8 @@ CompletionProxy::CompletionProxy(Options options)
   const auto answerOk = [](HttpServerRequest&, HttpResponder responder) {
     responder.send(HttpServerResponse::with(200, "ok\n", "text/plain"));
   };
-  server_ = std::make_unique<platform::HttpServer>(
-      std::move(server), std::vector<platform::HttpRoute>{
+  server_ = std::make_unique<net::HttpServer>(
+      std::move(server), std::vector<net::HttpRoute>{
                              {.method = "POST",
                               .path = std::string(completion::kProxyPath),
                               .handler =

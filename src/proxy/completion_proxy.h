@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "net/http_client.h"
 #include "platform/error.h"
-#include "platform/http_client.h"
 #include "platform/random.h"
 #include "proxy/upstream.h"
 
-namespace lumeno::platform {
+namespace lumeno::net {
 class HttpServer;
 }
 
@@ -62,7 +62,7 @@ class CompletionProxy {
     // back end applies to the next request without a restart. Called on the server's thread and
     // by backEnd(); a failure is answered with 502 and its description.
     std::function<platform::Result<std::optional<Upstream>>()> upstreamSource{};
-    platform::HttpClient* client = nullptr;  // for the upstream; the shared client when null
+    net::HttpClient* client = nullptr;  // for the upstream; the shared client when null
     std::chrono::milliseconds upstreamTimeout = std::chrono::seconds(60);
     platform::Random* random = nullptr;  // the offline responder's draws; the process's when null
     std::vector<std::string> publicHostNames;  // served besides the loopback names
@@ -88,7 +88,7 @@ class CompletionProxy {
   // Who answers the next request.
   CompletionBackEnd backEnd() const;
   // The server, for answering raw requests without a socket (fuzzing).
-  platform::HttpServer& server() { return *server_; }
+  net::HttpServer& server() { return *server_; }
 
  private:
   explicit CompletionProxy(Options options);
@@ -97,7 +97,7 @@ class CompletionProxy {
 
   Options options_;
   std::unique_ptr<Handlers> handlers_;
-  std::unique_ptr<platform::HttpServer> server_;
+  std::unique_ptr<net::HttpServer> server_;
 };
 
 }  // namespace lumeno::proxy

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/http_client.h"
+#include "net/http_client.h"
 #include "platform/secrets.h"
 
 namespace lumeno::proxy {
@@ -17,7 +17,7 @@ platform::Result<std::string> upstreamBaseUrl(std::string_view text) {
   std::string url(text);
   while (url.ends_with('/')) url.pop_back();
   if (url.empty()) return platform::fail("upstream", 1, "no URL was given");
-  if (auto allowed = platform::checkUrlAllowed(url); !allowed) {
+  if (auto allowed = net::checkUrlAllowed(url); !allowed) {
     return std::unexpected(allowed.error());
   }
   return url;

@@ -3,7 +3,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/http_client.h"
+#include "net/http_client.h"
 #include "platform/lumeno_home.h"
 #include "platform/secrets.h"
 
@@ -42,7 +42,7 @@ platform::Result<void> UpstreamSettings::save(std::string_view url, std::string_
                                               std::optional<std::string_view> key) {
   // The saved URL as it is shown, its password masked, and given back unchanged: the saved one.
   const auto savedUrl = store_.text(kUpstreamURLKey);
-  if (savedUrl && url != *savedUrl && url == platform::redactedUrl(*savedUrl)) url = *savedUrl;
+  if (savedUrl && url != *savedUrl && url == net::redactedUrl(*savedUrl)) url = *savedUrl;
   auto base = upstreamBaseUrl(url);
   if (!base) return std::unexpected(base.error());
   if (key) {

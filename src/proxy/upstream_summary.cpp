@@ -1,6 +1,6 @@
 #include "proxy/upstream_summary.h"
 
-#include "platform/http_client.h"
+#include "net/http_client.h"
 #include "proxy/upstream_key_file.h"
 
 namespace lumeno::proxy {
@@ -9,11 +9,11 @@ UpstreamSummary summarizeUpstream(const UpstreamEnvironment& environment,
                                   const StoredUpstream& stored) {
   UpstreamSummary summary;
   if (environment.url) {
-    summary.url = {platform::redactedUrl(environment.url->value), environment.url->variable};
+    summary.url = {net::redactedUrl(environment.url->value), environment.url->variable};
     // A saved key never goes to a URL from the environment: the key is the environment's too.
     summary.key.variable = environment.url->variable;
   } else if (stored.url) {
-    summary.url.shown = platform::redactedUrl(*stored.url);
+    summary.url.shown = net::redactedUrl(*stored.url);
     if (stored.key) summary.key.shown = maskedKey(*stored.key);
   }
   summary.isServer = !summary.url.shown.empty();

@@ -43,13 +43,12 @@ bool isIpAddress(std::string_view text) {
   return normalized(text, false).has_value();
 }
 
-std::string clientAddress(const platform::HttpServerRequest& request,
+std::string clientAddress(const net::HttpServerRequest& request,
                           const std::vector<std::string>& trustedProxies) {
   const auto peer = normalized(request.peerAddress, false);
   if (!peer) return request.peerAddress;
-  const bool isTrusted = std::ranges::any_of(trustedProxies, [&](const std::string& proxy) {
-    return normalized(proxy, false) == peer;
-  });
+  const bool isTrusted = std::ranges::any_of(
+      trustedProxies, [&](const std::string& proxy) { return normalized(proxy, false) == peer; });
   if (isTrusted) {
     // The last address of the last field: the one the proxy added.
     if (const auto forwarded = request.headers.lastValue("X-Forwarded-For")) {

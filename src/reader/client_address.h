@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/http_server.h"
+#include "net/http_server.h"
 
 namespace lumeno::reader {
 
@@ -19,7 +19,7 @@ namespace lumeno::reader {
 bool isIpAddress(std::string_view text);
 
 // "203.0.113.7", "2001:db8:1:2::/64"; the peer as given when it is no address (no socket).
-std::string clientAddress(const platform::HttpServerRequest& request,
+std::string clientAddress(const net::HttpServerRequest& request,
                           const std::vector<std::string>& trustedProxies);
 
 }  // namespace lumeno::reader

@@ -8,7 +8,7 @@
 #include <optional>
 #include <thread>
 
-#include "platform/http_server.h"
+#include "net/http_server.h"
 #include "platform/image.h"
 #include "platform/random.h"
 #include "reader/client_address.h"
@@ -24,9 +24,9 @@ constexpr const char* kAnalyzePath = "/vision/v3.2/read/analyze";
 constexpr const char* kResultsPath = "/vision/v3.2/read/analyzeResults/";
 constexpr const char* kKeyHeader = "Ocp-Apim-Subscription-Key";
 
-using platform::HttpResponder;
-using platform::HttpServerRequest;
-using platform::HttpServerResponse;
+using net::HttpResponder;
+using net::HttpServerRequest;
+using net::HttpServerResponse;
 
 constexpr const char* kJsonType = "application/json; charset=utf-8";
 
@@ -95,7 +95,7 @@ struct OcrReadService::State {
   }
 
   OcrReadServiceOptions options;
-  std::unique_ptr<platform::HttpServer> server;
+  std::unique_ptr<net::HttpServer> server;
   bool isServing = false;
   std::thread worker;
   // Two threads: a slow poll does not hold up an upload. The calls waiting keep their requests'
@@ -180,7 +180,7 @@ struct OcrReadService::State {
   }
 
   void makeServer() {
-    platform::HttpServerOptions serverOptions;
+    net::HttpServerOptions serverOptions;
     serverOptions.address = options.host;
     serverOptions.port = options.port;
     serverOptions.publicHostNames = options.publicHostNames;
@@ -202,9 +202,9 @@ struct OcrReadService::State {
         }
       };
     };
-    server = std::make_unique<platform::HttpServer>(
+    server = std::make_unique<net::HttpServer>(
         std::move(serverOptions),
-        std::vector<platform::HttpRoute>{
+        std::vector<net::HttpRoute>{
             {.method = "POST",
              .path = kAnalyzePath,
              .handler = answer([this](HttpServerRequest& request) { return analyze(request); }),
@@ -326,7 +326,7 @@ int OcrReadService::port() const {
   return state_->server->port();
 }
 
-platform::HttpServer& OcrReadService::server() {
+net::HttpServer& OcrReadService::server() {
   return *state_->server;
 }
 

@@ -34,7 +34,7 @@
 #include "reader/ocr_page.h"
 #include "reader/operation_store.h"
 
-namespace lumeno::platform {
+namespace lumeno::net {
 class HttpServer;
 }
 
@@ -86,7 +86,7 @@ class OcrReadService {
   bool waitUntilIdle(std::chrono::milliseconds timeout);
 
   // The server, for answering raw requests without a socket (fuzzing).
-  platform::HttpServer& server();
+  net::HttpServer& server();
 
  private:
   struct State;

@@ -8,10 +8,10 @@
 #include <sstream>
 #include <vector>
 
+#include "net/http_server.h"
 #include "platform/bounded_json.h"
 #include "platform/compact_json.h"
 #include "platform/console.h"
-#include "platform/http_server.h"
 #include "platform/installed_data.h"
 #include "platform/secrets.h"
 #include "platform/unicode_text.h"
@@ -20,10 +20,10 @@ namespace lumeno::sim {
 
 namespace {
 
+using net::HttpResponder;
+using net::HttpServerRequest;
+using net::HttpServerResponse;
 using nlohmann::json;
-using platform::HttpResponder;
-using platform::HttpServerRequest;
-using platform::HttpServerResponse;
 
 constexpr const char* kBusy = "The phone is busy; try again.";
 // A text event carries what one keystroke or one piece of a paste brings; the page sends longer
@@ -122,12 +122,12 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
   WebPhone* phone = nullptr;  // set by start()
   platform::TaskPoster mainLoop;
   WebServerOptions options;
-  std::unique_ptr<platform::HttpServer> server;
+  std::unique_ptr<net::HttpServer> server;
   bool isServing = false;
 
   std::mutex
       mutex;  // guards the tabs and the last frame and status; the phone is the main thread's
-  std::vector<std::shared_ptr<platform::HttpEventStream>> tabs;
+  std::vector<std::shared_ptr<net::HttpEventStream>> tabs;
   std::string lastFrame;
   std::string lastStatus;
   std::optional<platform::Console::Sink> previousConsoleSink;  // while serving
@@ -192,14 +192,14 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
     return it->get<std::string>();
   }
 
-  std::vector<platform::HttpRoute> routes() {
+  std::vector<net::HttpRoute> routes() {
     auto get = [](std::string path, auto handler) {
-      return platform::HttpRoute{.method = "GET", .path = std::move(path), .handler = handler};
+      return net::HttpRoute{.method = "GET", .path = std::move(path), .handler = handler};
     };
     // Posts of a small JSON object, with a limit and a message of their own; `handle` gets the
     // object.
     auto post = [](std::string path, auto handle) {
-      return platform::HttpRoute{
+      return net::HttpRoute{
           .method = "POST",
           .path = std::move(path),
           .handler =
@@ -231,7 +231,7 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
         operate(responder, [this, call, k = *key] { return (phone->*call)(k); });
       });
     };
-    auto withLimit = [](platform::HttpRoute route, std::size_t maxBodyBytes,
+    auto withLimit = [](net::HttpRoute route, std::size_t maxBodyBytes,
                         std::string tooLargeMessage) {
       route.maxBodyBytes = maxBodyBytes;
       route.tooLargeMessage = std::move(tooLargeMessage);
@@ -322,7 +322,7 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
                  return platform::Result<void>{};
                });
              }),
-        platform::HttpRoute{
+        net::HttpRoute{
             .method = "POST",
             .path = "/api/photos",
             .handler =
@@ -376,7 +376,7 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
 WebServer::WebServer(platform::RunLoop& loop, WebServerOptions options, WebServerLimits limits)
     : state_(std::make_shared<State>(loop, std::move(options))) {
   auto& s = *state_;
-  platform::HttpServerOptions server;
+  net::HttpServerOptions server;
   server.port = s.options.port;
   server.answerDeadline = limits.mainLoopWait;
   server.answerDeadlineStatus = 503;
@@ -387,7 +387,7 @@ WebServer::WebServer(platform::RunLoop& loop, WebServerOptions options, WebServe
   server.errorResponse = [](int status, const std::string& message) {
     return errorResponse(status, status == 404 ? "Not found." : message);
   };
-  s.server = std::make_unique<platform::HttpServer>(std::move(server), s.routes());
+  s.server = std::make_unique<net::HttpServer>(std::move(server), s.routes());
 }
 
 WebServer::~WebServer() {

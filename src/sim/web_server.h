@@ -60,7 +60,7 @@ class WebServer {
   std::string url() const;
 
   // Serves one client over an in-memory connection (fuzzing); see
-  // platform::HttpServer::serveInMemory. Call after start(), and run the main loop meanwhile.
+  // net::HttpServer::serveInMemory. Call after start(), and run the main loop meanwhile.
   void serveInMemory(std::string bytes, std::function<void(std::string)> onClosed);
 
  private:

@@ -59,7 +59,7 @@ class Generation {
  private:
   RunLoop loop_{RunLoop::Time::virtualTime};
   platform::ConsoleCapture console_;
-  platform::HttpClient client_;
+  net::HttpClient client_;
   NetworkManager manager_;
   platform::Duration elapsed_{};
 };
@@ -287,7 +287,7 @@ TEST(NetworkManagerTest, RequestArrivesAsSentWithPromptIntact) {
 
 // Three choices asked for from `base`, on a virtual-time loop.
 std::optional<Result<NetworkManager::Choices>> fetchThreeChoices(const std::string& base) {
-  platform::HttpClient client;
+  net::HttpClient client;
   NetworkManager manager(client, base);
   RunLoop loop(RunLoop::Time::virtualTime);
   std::optional<Result<NetworkManager::Choices>> result;
@@ -349,13 +349,13 @@ TEST(NetworkManagerTest, UnwritablePromptFailsAtOnceWithoutRequest) {
 }
 
 TEST(NetworkManagerTest, MissingBodyOrResponseIsInvalidAndNotRetried) {
-  platform::HttpClient client;
+  net::HttpClient client;
   NetworkManager manager(client);
   RunLoop loop(RunLoop::Time::virtualTime);
   platform::ConsoleCapture console;
-  platform::HttpReply noBody;
-  noBody.response = platform::HttpResponse{200, {}};
-  platform::HttpReply noResponse;
+  net::HttpReply noBody;
+  noBody.response = net::HttpResponse{200, {}};
+  net::HttpReply noResponse;
   noResponse.body = answerSaying("x");
 
   for (auto& reply : {noBody, noResponse}) {
@@ -374,7 +374,7 @@ TEST(NetworkManagerTest, MissingBodyOrResponseIsInvalidAndNotRetried) {
 }
 
 TEST(NetworkManagerTest, WithoutARunLoopTheFirstFailureIsFinal) {
-  platform::HttpClient client;
+  net::HttpClient client;
   NetworkManager manager(
       client, "http://127.0.0.1:" + std::to_string(lumeno::testing::unusedLoopbackPort()));
   platform::ConsoleCapture console;
@@ -470,7 +470,7 @@ StreamRun runStream(const std::string& base, int attemptsLeft = 3, int choiceCou
                     std::function<void(const CompletionStream&, std::size_t pieces)> onPiece = {}) {
   RunLoop loop(RunLoop::Time::virtualTime);
   platform::ConsoleCapture console;
-  platform::HttpClient client;
+  net::HttpClient client;
   NetworkManager manager(client, base);
   manager.setTimeout(timeout);
   StreamRun run;
@@ -660,7 +660,7 @@ TEST(NetworkManagerTest, StopEndsTheStreamAndKeepsWhatCame) {
                                   });
 
   ASSERT_FALSE(run.result);
-  EXPECT_EQ(run.result.error(), platform::requestCancelledError());
+  EXPECT_EQ(run.result.error(), net::requestCancelledError());
   EXPECT_EQ(run.text(), "w0 w1 ");
   // Ended at the stop, not after the 5 s the whole stream takes; and nothing was retried.
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);

@@ -64,7 +64,7 @@ class SmartKeyboardViewTest : public ::testing::Test {
 
   platform::RunLoop loop_{platform::RunLoop::Time::virtualTime};
   lumeno::testing::ScriptedHttpServer completionServer_;
-  platform::HttpClient http_;
+  net::HttpClient http_;
   completion::NetworkManager network_{http_, completionServer_.baseUrl()};
   platform::SeededRandom random_{7};
   host::DeviceState device_{fakes::freshDefaultsStore()};

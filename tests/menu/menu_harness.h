@@ -23,7 +23,7 @@
 #include "keyboard/shared_settings.h"
 #include "menu/menu_view.h"
 #include "menu/photo_picker.h"
-#include "platform/http_client.h"
+#include "net/http_client.h"
 #include "platform/random.h"
 #include "platform/run_loop.h"
 #include "ui/render_tree.h"
@@ -204,7 +204,7 @@ class MenuHarness {
       std::make_shared<keyboard::KeyboardViewController>(device, field);
   lumeno::testing::ScriptedHttpServer completionServer;
   lumeno::testing::ScriptedHttpServer ocrServer;
-  platform::HttpClient http;
+  net::HttpClient http;
   completion::NetworkManager network{http, completionServer.baseUrl()};
   FakePhotoPicker picker;
   platform::SeededRandom random{7};

@@ -89,7 +89,7 @@ class ImageRecognitionTest : public ::testing::Test {
 
   RunLoop loop_{RunLoop::Time::virtualTime};
   ScriptedHttpServer server_;
-  platform::HttpClient http_;
+  net::HttpClient http_;
   platform::ConsoleCapture console_;
   ImageRecognition recognition_{{.endpoint = server_.baseUrl()}, http_};
   platform::TimePoint started_, finished_;
@@ -288,7 +288,7 @@ TEST_F(ImageRecognitionTest, AnImageThatCannotBeDrawnFailsWithoutUploading) {
 
 TEST(ImageRecognitionWithoutLoopTest, FailsAtOnceOffTheMainLoop) {
   ASSERT_EQ(RunLoop::current(), nullptr);
-  platform::HttpClient http;
+  net::HttpClient http;
   ImageRecognition recognition({.endpoint = "https://ocr.example.com"}, http);
   std::vector<platform::Result<std::string>> outcomes;
   recognition.recognizeText(blankImage(10, 10), ButtonType::reply,

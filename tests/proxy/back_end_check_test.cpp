@@ -27,7 +27,7 @@ std::string refusal() {
 }
 
 platform::Result<std::string> check(const std::string& proxyBase) {
-  platform::HttpClient client;
+  net::HttpClient client;
   std::promise<platform::Result<std::string>> outcome;
   checkBackEnd(client, proxyBase, kKey,
                [&](platform::Result<std::string> result) { outcome.set_value(std::move(result)); });
@@ -36,7 +36,7 @@ platform::Result<std::string> check(const std::string& proxyBase) {
 
 // A proxy forwarding to `upstream` with kKey, and the check's outcome through it.
 platform::Result<std::string> checkThrough(ScriptedHttpServer& upstream) {
-  platform::HttpClient upstreamClient;
+  net::HttpClient upstreamClient;
   CompletionProxy::Options options;
   options.upstream = Upstream{upstream.baseUrl() + "/v1", kKey, "local-model"};
   options.client = &upstreamClient;

@@ -54,7 +54,7 @@ TEST(CompletionProxyTest, OfflineAnswerThroughTheCompletionClient) {
 
   platform::RunLoop loop(platform::RunLoop::Time::virtualTime);
   platform::ConsoleCapture console;
-  platform::HttpClient client;
+  net::HttpClient client;
   completion::NetworkManager manager(client, proxy->baseUrl());
   std::optional<platform::Result<std::string>> result;
   manager.fetchCompletion(
@@ -82,7 +82,7 @@ struct Streamed {
 Streamed streamThrough(const std::string& base, const std::string& prompt) {
   platform::RunLoop loop(platform::RunLoop::Time::virtualTime);
   platform::ConsoleCapture console;
-  platform::HttpClient client;
+  net::HttpClient client;
   completion::NetworkManager manager(client, base);
   Streamed streamed;
   std::mutex mutex;
@@ -142,7 +142,7 @@ TEST(CompletionProxyTest, AnUpstreamStreamIsPassedOnAsItComes) {
     SCOPED_TRACE(c.name);
     ScriptedHttpServer upstream;
     upstream.enqueue(c.upstreamReply);
-    platform::HttpClient upstreamClient;
+    net::HttpClient upstreamClient;
     auto proxy = startProxy({.upstream = Upstream{upstream.baseUrl() + "/v1", "", "m"},
                              .client = &upstreamClient,
                              .upstreamTimeout = 5s,
@@ -171,7 +171,7 @@ TEST(CompletionProxyTest, AnUpstreamStreamIsPassedOnAsItComes) {
 TEST(CompletionProxyTest, ForwardsWithClampedPenaltiesAndBearerKey) {
   ScriptedHttpServer upstream;
   upstream.enqueue(ScriptedReply::with(429, R"({"error":{"message":"slow down"}})"));
-  platform::HttpClient upstreamClient;  // closes its kept connection before the upstream stops
+  net::HttpClient upstreamClient;  // closes its kept connection before the upstream stops
   auto proxy =
       startProxy({.port = 0,
                   .upstream = Upstream{upstream.baseUrl() + "/v1", "sk-test", "gpt-4o-mini"},
@@ -213,7 +213,7 @@ struct Forwarded {
 };
 Forwarded forwardOnce(ScriptedHttpServer& upstream, const std::string& key, const json& body,
                       std::chrono::milliseconds timeout = 5s) {
-  platform::HttpClient upstreamClient;
+  net::HttpClient upstreamClient;
   auto proxy = startProxy({.port = 0,
                            .upstream = Upstream{upstream.baseUrl(), key, "gpt-4o"},
                            .client = &upstreamClient,
@@ -241,7 +241,7 @@ TEST(CompletionProxyTest, ARefusalNoRetryMendsIsAskedOfTheUpstreamOnce) {
     ScriptedHttpServer upstream;
     const std::string refusal = R"({"error":{"message":"Incorrect API key provided"}})";
     upstream.enqueue(ScriptedReply::with(c.status, refusal), 6);
-    platform::HttpClient upstreamClient;
+    net::HttpClient upstreamClient;
     auto proxy = startProxy({.port = 0,
                              .upstream = Upstream{upstream.baseUrl(), "sk-wrong", "gpt-4o"},
                              .client = &upstreamClient,
@@ -271,7 +271,7 @@ TEST(CompletionProxyTest, AnotherKeyIsAskedDespiteARememberedRefusal) {
   ScriptedHttpServer upstream;
   upstream.enqueue(ScriptedReply::with(401, R"({"error":{"message":"Incorrect API key"}})"));
   upstream.enqueue(ScriptedReply::with(200, kAnswerWithEverything));
-  platform::HttpClient upstreamClient;
+  net::HttpClient upstreamClient;
   std::mutex keyMutex;
   std::string key = "sk-wrong";
   CompletionProxy::Options options;
@@ -381,7 +381,7 @@ TEST(CompletionProxyTest, AHangingUpstreamEndsInA502WithinTheTimeout) {
 // What a web page or a rebound DNS name could send: none of it reaches the upstream with the key.
 TEST(CompletionProxyTest, RefusesRequestsNotAddressedToItOrNotJson) {
   ScriptedHttpServer upstream;
-  platform::HttpClient upstreamClient;
+  net::HttpClient upstreamClient;
   auto proxy = startProxy({.port = 0,
                            .upstream = Upstream{upstream.baseUrl(), "sk-secret", "gpt-4o"},
                            .client = &upstreamClient,
@@ -423,7 +423,7 @@ TEST(CompletionProxyTest, RefusesRequestsNotAddressedToItOrNotJson) {
 TEST(CompletionProxyTest, WithATokenOnlyItsHolderIsServed) {
   ScriptedHttpServer upstream;
   upstream.enqueue(ScriptedReply::with(200, R"({"choices":[{"message":{"content":"ok"}}]})"));
-  platform::HttpClient upstreamClient;
+  net::HttpClient upstreamClient;
   CompletionProxy::Options options;
   options.upstream = Upstream{upstream.baseUrl(), "sk-secret", "gpt-4o"};
   options.client = &upstreamClient;
@@ -458,11 +458,11 @@ TEST(CompletionProxyTest, WithATokenOnlyItsHolderIsServed) {
   EXPECT_EQ(upstream.requests().size(), 1u);
 
   // This process's clients carry the token to that server, and to no other.
-  platform::addServerHeader(proxy->baseUrl(), std::string(kProxyTokenHeader),
-                            "token-of-this-process-0123456789");
+  net::addServerHeader(proxy->baseUrl(), std::string(kProxyTokenHeader),
+                       "token-of-this-process-0123456789");
   upstream.enqueue(ScriptedReply::with(200, completion::testing::answerSaying("ok")));
   platform::RunLoop loop(platform::RunLoop::Time::virtualTime);
-  platform::HttpClient client;
+  net::HttpClient client;
   completion::NetworkManager manager(client, proxy->baseUrl());
   std::optional<platform::Result<std::string>> result;
   manager.fetchCompletion("Craft one.", catalogue::ConversationOpenerType::joke, 1,
@@ -625,7 +625,7 @@ TEST(CompletionProxyTest, TakesASavedChangeOfTheBackEndWithoutARestart) {
                             UpstreamKeyFile(fakes::testDefaultsDirectory() / "upstream-key"));
   ScriptedHttpServer upstream;
   upstream.enqueue(ScriptedReply::with(200, R"({"from":"upstream"})"));
-  platform::HttpClient upstreamClient;
+  net::HttpClient upstreamClient;
   CompletionProxy::Options options;
   options.client = &upstreamClient;
   options.upstreamTimeout = 5s;

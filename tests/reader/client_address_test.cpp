@@ -54,7 +54,7 @@ TEST(ClientAddressTest, TheClientIsThePeerOrWhatATrustedProxyForwarded) {
       {"no socket", "", {{"X-Forwarded-For", "198.51.100.1"}}, ""},
   };
   for (const auto& c : cases) {
-    platform::HttpServerRequest request;
+    net::HttpServerRequest request;
     request.peerAddress = c.peer;
     for (const auto& [name, value] : c.fields) request.headers.add(name, value);
     EXPECT_EQ(clientAddress(request, trusted), c.expected) << c.name;

@@ -290,7 +290,7 @@ TEST_F(DeviceTest, TheBrowsersKeysAndImagesReachThePhone) {
 }
 
 TEST_F(DeviceTest, AnAnswerIsToldWithItsModelBeforeTheFrameThatShowsIt) {
-  completion::NetworkManager manager(platform::HttpClient::shared());
+  completion::NetworkManager manager(net::HttpClient::shared());
   auto setup = app::setUpCompletion(manager, [](std::string_view) { return std::nullopt; });
   ASSERT_TRUE(setup) << setup.error();
   auto backEnd = app::SavedBackEndStore::forCompletion(*setup, manager);
@@ -329,7 +329,7 @@ TEST_F(DeviceTest, ARefusalIsToldWithItsStatusAndTheUpstreamIsAskedOnce) {
       lumeno::testing::ScriptedReply::with(
           401, R"({"error":{"message":"Incorrect API key provided: sk-refused-key-97531"}})"),
       4);
-  completion::NetworkManager manager(platform::HttpClient::shared());
+  completion::NetworkManager manager(net::HttpClient::shared());
   auto setup =
       app::setUpCompletion(manager, [&](std::string_view name) -> std::optional<std::string> {
         if (name == "LUMENO_UPSTREAM_URL") return upstream.baseUrl() + "/v1";
@@ -362,7 +362,7 @@ TEST_F(DeviceTest, ARefusalIsToldWithItsStatusAndTheUpstreamIsAskedOnce) {
 
 TEST_F(DeviceTest, TheBackEndPageTakesThePhonesKeyboardAndTheBadgeFollowsWhatIsSaved) {
   constexpr std::string_view kKey = "sk-device-secret-2468";
-  completion::NetworkManager manager(platform::HttpClient::shared());
+  completion::NetworkManager manager(net::HttpClient::shared());
   auto setup = app::setUpCompletion(manager, [](std::string_view) { return std::nullopt; });
   ASSERT_TRUE(setup) << setup.error();
   auto backEnd = app::SavedBackEndStore::forCompletion(*setup, manager);

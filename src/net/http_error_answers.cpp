@@ -1,8 +1,8 @@
-#include "platform/http_error_answers.h"
+#include "net/http_error_answers.h"
 
 #include <exception>
 
-namespace lumeno::platform {
+namespace lumeno::net {
 
 HttpServerResponse HttpServerResponse::with(int status, std::string body,
                                             std::string_view contentType) {
@@ -34,4 +34,4 @@ HttpServerResponse ErrorAnswers::busyWithBodies() const {
 }
 
 }  // namespace detail
-}  // namespace lumeno::platform
+}  // namespace lumeno::net

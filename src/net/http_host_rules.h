@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lumeno::platform {
+namespace lumeno::net {
 
 // Whether `host` (a Host header) names this server: a loopback name with no port or `port`, or one
 // of `publicNames` with any port. A port that is not a number in range is no match.
@@ -15,4 +15,4 @@ bool isServedHost(std::string_view host, int port, const std::vector<std::string
 // the port spelt out, or "https://<public name>[:port]".
 bool isServedOrigin(std::string_view origin, int port, const std::vector<std::string>& publicNames);
 
-}  // namespace lumeno::platform
+}  // namespace lumeno::net

@@ -11,9 +11,9 @@
 #include <memory>
 #include <optional>
 
-#include "platform/http_server_core.h"
+#include "net/http_server_core.h"
 
-namespace lumeno::platform::detail {
+namespace lumeno::net::detail {
 
 // `Stream`: tcp::socket or beast::test::stream, the two instantiated.
 template <class Stream>
@@ -65,7 +65,7 @@ class Session final : public Connection, public std::enable_shared_from_this<Ses
 
   HttpServer::Core& core_;
   Stream stream_;
-  net::steady_timer deadline_;
+  asio::steady_timer deadline_;
   beast::flat_buffer buffer_;
   std::optional<Parser> parser_;
   const HttpRoute* route_ = nullptr;
@@ -73,8 +73,8 @@ class Session final : public Connection, public std::enable_shared_from_this<Ses
   std::shared_ptr<BodyClaim> bodyClaim_;         // of the body being received or handled
   std::optional<std::uint64_t> receivingEntry_;  // in the server's bodies being received
   bool keepAlive_ = false;
-  net::steady_timer answerTimer_;
-  net::steady_timer keepAliveTimer_;
+  asio::steady_timer answerTimer_;
+  asio::steady_timer keepAliveTimer_;
   std::shared_ptr<EventStreamSink> sink_;
   std::optional<std::uint64_t> idleEntry_;    // in the server's idle sessions
   std::optional<std::uint64_t> streamEntry_;  // in the server's streams
@@ -83,4 +83,4 @@ class Session final : public Connection, public std::enable_shared_from_this<Ses
   std::size_t discarded_ = 0;
 };
 
-}  // namespace lumeno::platform::detail
+}  // namespace lumeno::net::detail

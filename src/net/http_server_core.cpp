@@ -1,9 +1,9 @@
-#include "platform/http_server_core.h"
+#include "net/http_server_core.h"
 
 #include <algorithm>
 #include <charconv>
 
-namespace lumeno::platform {
+namespace lumeno::net {
 
 namespace {
 
@@ -174,4 +174,4 @@ std::optional<HttpServerResponse> HttpServer::Core::answerToBroken(
   return std::nullopt;
 }
 
-}  // namespace lumeno::platform
+}  // namespace lumeno::net

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/http_headers.h"
+#include "net/http_headers.h"
 
-namespace lumeno::platform {
+namespace lumeno::net {
 
 struct HttpServerResponse {
   int status = 200;
@@ -37,4 +37,4 @@ class ErrorAnswers {
 };
 
 }  // namespace detail
-}  // namespace lumeno::platform
+}  // namespace lumeno::net

@@ -18,10 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include "net/http_headers.h"
 #include "platform/error.h"
-#include "platform/http_headers.h"
 
-namespace lumeno::platform {
+namespace lumeno::net {
 
 struct HttpResponse {
   int status = 0;
@@ -48,7 +48,7 @@ struct HttpRequest {
 struct HttpReply {
   std::optional<std::string> body;
   std::optional<HttpResponse> response;
-  std::optional<Error> error;
+  std::optional<platform::Error> error;
 };
 
 using HttpCallback = std::move_only_function<void(HttpReply)>;
@@ -57,7 +57,7 @@ using HttpRequestId = std::uint64_t;
 
 // Ok for https:// URLs and for http:// URLs whose host is loopback (127.0.0.0/8, localhost,
 // [::1]); otherwise the error a request for that URL fails with.
-Result<void> checkUrlAllowed(std::string_view url);
+platform::Result<void> checkUrlAllowed(std::string_view url);
 
 // `url` with its user info (a name and password before "@") replaced by "***", for messages and
 // console lines: credentials in a URL are never printed. Text that is no URL is redacted the same.
@@ -66,10 +66,10 @@ std::string redactedUrl(std::string_view url);
 // A configured server base such as "https://api.example.com" or "http://127.0.0.1:8080": scheme,
 // host and optional port only (a trailing "/" is dropped), so that fixed paths can be appended.
 // Anything else (a path, a query, user info, a disallowed URL) is an error that says why.
-Result<std::string> serverBase(std::string_view text);
+platform::Result<std::string> serverBase(std::string_view text);
 
 // What a request that cancel() ended, or that a piece handler refused, ends with.
-Error requestCancelledError();
+platform::Error requestCancelledError();
 
 // Adds `name: value` to every request to the server `base` (as serverBase gives it) that any client
 // of this process sends: the access token of an embedded server that this process started.
@@ -115,4 +115,4 @@ class HttpClient {
   std::thread worker_;
 };
 
-}  // namespace lumeno::platform
+}  // namespace lumeno::net

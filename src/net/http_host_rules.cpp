@@ -1,11 +1,11 @@
-#include "platform/http_host_rules.h"
+#include "net/http_host_rules.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <optional>
 
-namespace lumeno::platform {
+namespace lumeno::net {
 
 namespace {
 
@@ -85,4 +85,4 @@ bool isServedOrigin(std::string_view origin, int port,
   return false;
 }
 
-}  // namespace lumeno::platform
+}  // namespace lumeno::net

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace lumeno::platform {
+namespace lumeno::net {
 
 namespace detail {
 
@@ -90,4 +90,4 @@ class HttpEventStream {
   std::shared_ptr<detail::EventStreamSink> sink_;
 };
 
-}  // namespace lumeno::platform
+}  // namespace lumeno::net

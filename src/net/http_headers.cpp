@@ -1,10 +1,10 @@
-#include "platform/http_headers.h"
+#include "net/http_headers.h"
 
 #include <algorithm>
 #include <cctype>
 #include <ranges>
 
-namespace lumeno::platform {
+namespace lumeno::net {
 
 void HttpHeaders::add(std::string name, std::string value) {
   fields_.emplace_back(std::move(name), std::move(value));
@@ -34,4 +34,4 @@ std::optional<std::string> HttpHeaders::lastValue(std::string_view name) const {
   return found->second;
 }
 
-}  // namespace lumeno::platform
+}  // namespace lumeno::net

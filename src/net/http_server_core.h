@@ -17,15 +17,15 @@
 #include <thread>
 #include <vector>
 
-#include "platform/http_body_budget.h"
-#include "platform/http_server.h"
+#include "net/http_body_budget.h"
+#include "net/http_server.h"
 
-namespace lumeno::platform {
+namespace lumeno::net {
 
-namespace net = boost::asio;
+namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
-using tcp = net::ip::tcp;
+using tcp = asio::ip::tcp;
 using Parser = http::request_parser<http::string_body>;
 
 namespace detail {
@@ -92,16 +92,16 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
   std::mutex mutex;  // guards isStopped against posts from other threads
   bool isStopped = false;
   // After what the connections use: the context goes first, and with it the connections it holds.
-  std::optional<net::io_context> io{std::in_place};
+  std::optional<asio::io_context> io{std::in_place};
   std::optional<tcp::acceptor> acceptor;
-  std::optional<net::steady_timer> acceptRetry;
+  std::optional<asio::steady_timer> acceptRetry;
   std::vector<std::thread> threads;
 
   // Runs `work` on `executor` unless the server has stopped. Callable from any thread.
   template <class Executor, class Work>
   void post(const Executor& executor, Work work) {
     std::lock_guard lock(mutex);
-    if (!isStopped) net::post(executor, std::move(work));
+    if (!isStopped) asio::post(executor, std::move(work));
   }
 
   // Runs `work` on an I/O thread unless the server has stopped. The context's own executor is a
@@ -110,7 +110,7 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
   template <class Work>
   void postToContext(Work work) {
     std::lock_guard lock(mutex);
-    if (!isStopped) net::post(io->get_executor(), std::move(work));
+    if (!isStopped) asio::post(io->get_executor(), std::move(work));
   }
 
   struct Admission {
@@ -132,4 +132,4 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
   void accept();
 };
 
-}  // namespace lumeno::platform
+}  // namespace lumeno::net

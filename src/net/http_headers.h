@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace lumeno::platform {
+namespace lumeno::net {
 
 // Header fields in arrival order; names compare case-insensitively.
 class HttpHeaders {
@@ -23,4 +23,4 @@ class HttpHeaders {
   std::vector<std::pair<std::string, std::string>> fields_;
 };
 
-}  // namespace lumeno::platform
+}  // namespace lumeno::net

@@ -1,4 +1,4 @@
-#include "platform/http_client.h"
+#include "net/http_client.h"
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -10,7 +10,7 @@
 
 #include "platform/console.h"
 
-namespace lumeno::platform {
+namespace lumeno::net {
 
 namespace {
 
@@ -50,15 +50,15 @@ bool hasLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != text.npos;
 }
 
-Error cancellation() {
-  return Error{"curl", CURLE_ABORTED_BY_CALLBACK,
-               "The request was cancelled because the HTTP client shut down."};
+platform::Error cancellation() {
+  return platform::Error{"curl", CURLE_ABORTED_BY_CALLBACK,
+                         "The request was cancelled because the HTTP client shut down."};
 }
 
 }  // namespace
 
-Error requestCancelledError() {
-  return Error{"curl", CURLE_ABORTED_BY_CALLBACK, "The request was stopped."};
+platform::Error requestCancelledError() {
+  return platform::Error{"curl", CURLE_ABORTED_BY_CALLBACK, "The request was stopped."};
 }
 
 namespace {
@@ -89,12 +89,12 @@ struct UrlParts {
   std::string host;    // lower case; an IPv6 address in brackets
 };
 
-Result<UrlParts> parseUrl(std::string_view url) {
+platform::Result<UrlParts> parseUrl(std::string_view url) {
   initialiseCurlOnce();
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
   const std::string text(url);
   if (CURLUcode rc = curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0); rc != CURLUE_OK) {
-    return fail(
+    return platform::fail(
         "curl", CURLE_URL_MALFORMAT,
         "The URL \"" + redactedUrl(url) + "\" is not valid: " + curl_url_strerror(rc) + ".");
   }
@@ -108,29 +108,31 @@ Result<UrlParts> parseUrl(std::string_view url) {
   return UrlParts{part(CURLUPART_SCHEME), part(CURLUPART_HOST)};
 }
 
-Result<UrlParts> allowedUrl(std::string_view url) {
+platform::Result<UrlParts> allowedUrl(std::string_view url) {
   auto parts = parseUrl(url);
   if (!parts || parts->scheme == "https") return parts;
   if (parts->scheme != "http") {
-    return fail("curl", CURLE_UNSUPPORTED_PROTOCOL,
-                "Only https:// URLs (and http:// to loopback hosts) are supported, not \"" +
-                    redactedUrl(url) + "\".");
+    return platform::fail(
+        "curl", CURLE_UNSUPPORTED_PROTOCOL,
+        "Only https:// URLs (and http:// to loopback hosts) are supported, not \"" +
+            redactedUrl(url) + "\".");
   }
   if (isLoopbackHost(parts->host)) return parts;
-  return fail("curl", CURLE_UNSUPPORTED_PROTOCOL,
-              "Plain http:// is allowed only for loopback hosts (127.0.0.0/8, localhost, [::1]); "
-              "use https:// for \"" +
-                  redactedUrl(url) + "\".");
+  return platform::fail(
+      "curl", CURLE_UNSUPPORTED_PROTOCOL,
+      "Plain http:// is allowed only for loopback hosts (127.0.0.0/8, localhost, [::1]); "
+      "use https:// for \"" +
+          redactedUrl(url) + "\".");
 }
 
 }  // namespace
 
-Result<void> checkUrlAllowed(std::string_view url) {
+platform::Result<void> checkUrlAllowed(std::string_view url) {
   if (auto allowed = allowedUrl(url); !allowed) return std::unexpected(allowed.error());
   return {};
 }
 
-Result<std::string> serverBase(std::string_view text) {
+platform::Result<std::string> serverBase(std::string_view text) {
   std::string base(trim(text));
   if (base.ends_with('/')) base.pop_back();
   const auto schemeEnd = base.find("://");
@@ -141,7 +143,7 @@ Result<std::string> serverBase(std::string_view text) {
     std::string description = "\"";
     description += redactedUrl(text);
     description += "\" is not a server base; expected https://host or https://host:port.";
-    return fail("curl", CURLE_URL_MALFORMAT, std::move(description));
+    return platform::fail("curl", CURLE_URL_MALFORMAT, std::move(description));
   }
   if (auto allowed = checkUrlAllowed(base + "/"); !allowed) return std::unexpected(allowed.error());
   return base;
@@ -170,13 +172,13 @@ struct HttpClient::Transfer {
     try {
       callback(std::move(reply));
     } catch (const std::exception& e) {
-      consoleLog(std::string("[http] a request callback threw: ") + e.what());
+      platform::consoleLog(std::string("[http] a request callback threw: ") + e.what());
     } catch (...) {
-      consoleLog("[http] a request callback threw");
+      platform::consoleLog("[http] a request callback threw");
     }
   }
 
-  void finishWithError(Error error) {
+  void finishWithError(platform::Error error) {
     HttpReply reply;
     reply.error = std::move(error);
     finish(std::move(reply));
@@ -218,17 +220,17 @@ struct HttpClient::Transfer {
   }
 
   // Prepares the easy handle, or says why the request cannot be sent.
-  Result<void> prepare() {
+  platform::Result<void> prepare() {
     auto url = allowedUrl(request.url);
     if (!url) return std::unexpected(url.error());
     if (!isToken(request.method)) {
-      return fail("curl", CURLE_BAD_FUNCTION_ARGUMENT,
-                  "\"" + request.method + "\" is not a valid HTTP method.");
+      return platform::fail("curl", CURLE_BAD_FUNCTION_ARGUMENT,
+                            "\"" + request.method + "\" is not a valid HTTP method.");
     }
     for (const auto& [name, value] : request.headers.fields()) {
       if (!isToken(name) || hasLineBreak(value)) {
-        return fail("curl", CURLE_BAD_FUNCTION_ARGUMENT,
-                    "The header field \"" + name + "\" is not valid.");
+        return platform::fail("curl", CURLE_BAD_FUNCTION_ARGUMENT,
+                              "The header field \"" + name + "\" is not valid.");
       }
       // "Name;" is libcurl's way to send a field with an empty value.
       const std::string field = value.empty() ? name + ";" : name + ": " + value;
@@ -238,7 +240,8 @@ struct HttpClient::Transfer {
     headerList = curl_slist_append(headerList, "Expect:");
 
     easy = curl_easy_init();
-    if (!easy) return fail("curl", CURLE_OUT_OF_MEMORY, "libcurl could not create a transfer.");
+    if (!easy)
+      return platform::fail("curl", CURLE_OUT_OF_MEMORY, "libcurl could not create a transfer.");
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -296,7 +299,7 @@ struct HttpClient::Transfer {
       reply.error = requestCancelledError();
       return reply;
     }
-    reply.error = Error{"curl", code, std::move(description)};
+    reply.error = platform::Error{"curl", code, std::move(description)};
     return reply;
   }
 };
@@ -315,7 +318,7 @@ HttpClient::~HttpClient() {
 
 HttpClient& HttpClient::shared() {
   // Constructed first so that it outlives the client, whose last callbacks may still log.
-  Console::shared();
+  platform::Console::shared();
   static HttpClient client;
   return client;
 }
@@ -469,4 +472,4 @@ void HttpClient::work() {
   multi_ = nullptr;
 }
 
-}  // namespace lumeno::platform
+}  // namespace lumeno::net

@@ -1,4 +1,4 @@
-#include "platform/http_server.h"
+#include "net/http_server.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 #include "fakes/raw_http_connection.h"
 
-namespace lumeno::platform {
+namespace lumeno::net {
 namespace {
 
 using namespace std::chrono_literals;
@@ -564,4 +564,4 @@ TEST(HttpServerInMemoryTest, ServesAClientThroughTheSessionWithoutASocket) {
 }
 
 }  // namespace
-}  // namespace lumeno::platform
+}  // namespace lumeno::net

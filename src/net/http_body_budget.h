@@ -12,7 +12,7 @@
 #include <mutex>
 #include <utility>
 
-namespace lumeno::platform::detail {
+namespace lumeno::net::detail {
 
 // What one request's body holds of a shared budget: the bytes received so far, until the request
 // is answered. Given back when released, revoked or dropped; claims may outlive the server.
@@ -93,4 +93,4 @@ class BodiesBeingReceived {
   std::map<std::uint64_t, Entry> entries_;
 };
 
-}  // namespace lumeno::platform::detail
+}  // namespace lumeno::net::detail

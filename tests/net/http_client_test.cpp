@@ -1,4 +1,4 @@
-#include "platform/http_client.h"
+#include "net/http_client.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include "fakes/scoped_environment.h"
 #include "fakes/scripted_http_server.h"
 
-namespace lumeno::platform {
+namespace lumeno::net {
 namespace {
 
 using namespace std::chrono_literals;
@@ -567,4 +567,4 @@ TEST(HttpClientTest, RemoteRequestsReachAProxyOnlyAsATunnel) {
 }
 
 }  // namespace
-}  // namespace lumeno::platform
+}  // namespace lumeno::net

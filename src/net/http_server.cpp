@@ -1,13 +1,13 @@
-#include "platform/http_server.h"
+#include "net/http_server.h"
 
 // The listener: binds, accepts connections within the cap and runs the I/O threads.
 #include <array>
 #include <boost/asio/strand.hpp>
 
-#include "platform/http_server_core.h"
-#include "platform/http_session.h"
+#include "net/http_server_core.h"
+#include "net/http_session.h"
 
-namespace lumeno::platform {
+namespace lumeno::net {
 
 namespace {
 
@@ -17,8 +17,8 @@ constexpr auto kAcceptRetryDelay = std::chrono::milliseconds(50);
 
 void HttpServer::Core::accept() {
   acceptor->async_accept(
-      net::make_strand(*io), [this](beast::error_code error, tcp::socket socket) {
-        if (error == net::error::operation_aborted) return;
+      asio::make_strand(*io), [this](beast::error_code error, tcp::socket socket) {
+        if (error == asio::error::operation_aborted) return;
         if (error) {  // out of descriptors, say: try again shortly rather than spin
           acceptRetry->expires_after(kAcceptRetryDelay);
           acceptRetry->async_wait([this](beast::error_code e) {
@@ -46,34 +46,37 @@ HttpServer::~HttpServer() {
   stop();
 }
 
-Result<void> HttpServer::bind() {
+platform::Result<void> HttpServer::bind() {
   Core& core = *core_;
   if (core.acceptor) return {};
   const std::string where = core.options.address + ":" + std::to_string(core.options.port);
   beast::error_code error;
-  const auto address = net::ip::make_address(core.options.address, error);
-  if (error) return fail("HttpServer", 1, "\"" + core.options.address + "\" is not an address.");
+  const auto address = asio::ip::make_address(core.options.address, error);
+  if (error)
+    return platform::fail("HttpServer", 1, "\"" + core.options.address + "\" is not an address.");
   tcp::acceptor acceptor(*core.io);
   const tcp::endpoint endpoint(address, static_cast<unsigned short>(core.options.port));
   // SO_REUSEADDR for quick restarts, and no SO_REUSEPORT: a second server on a busy port must fail
   // instead of silently sharing it.
   acceptor.open(endpoint.protocol(), error);
-  if (!error) acceptor.set_option(net::socket_base::reuse_address(true), error);
+  if (!error) acceptor.set_option(asio::socket_base::reuse_address(true), error);
   if (!error) acceptor.bind(endpoint, error);
-  if (!error) acceptor.listen(net::socket_base::max_listen_connections, error);
-  if (error) return fail("HttpServer", 2, "Cannot listen on " + where + ": " + error.message());
+  if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
+  if (error)
+    return platform::fail("HttpServer", 2, "Cannot listen on " + where + ": " + error.message());
   core.port = acceptor.local_endpoint().port();
   core.acceptor.emplace(std::move(acceptor));
   core.acceptRetry.emplace(*core.io);
   return {};
 }
 
-Result<void> HttpServer::start() {
+platform::Result<void> HttpServer::start() {
   Core& core = *core_;
   if (!core.threads.empty()) return {};
   {
     std::lock_guard lock(core.mutex);
-    if (core.isStopped) return fail("HttpServer", 3, "A stopped server cannot start again.");
+    if (core.isStopped)
+      return platform::fail("HttpServer", 3, "A stopped server cannot start again.");
   }
   if (auto bound = bind(); !bound) return bound;
   core.accept();
@@ -114,11 +117,11 @@ namespace {
 
 // The client's end of an in-memory connection: keeps what the server sends until it closes.
 struct InMemoryClient : std::enable_shared_from_this<InMemoryClient> {
-  InMemoryClient(net::any_io_executor executor, std::function<void(std::string)> whenClosed)
+  InMemoryClient(asio::any_io_executor executor, std::function<void(std::string)> whenClosed)
       : stream(std::move(executor)), onClosed(std::move(whenClosed)) {}
 
   void read() {
-    stream.async_read_some(net::buffer(buffer),
+    stream.async_read_some(asio::buffer(buffer),
                            [self = shared_from_this()](beast::error_code error, std::size_t n) {
                              self->received.append(self->buffer.data(), n);
                              if (error) return self->onClosed(std::move(self->received));
@@ -137,8 +140,8 @@ struct InMemoryClient : std::enable_shared_from_this<InMemoryClient> {
 void HttpServer::serveInMemory(std::string bytes, std::function<void(std::string)> onClosed) {
   Core& core = *core_;
   using Session = detail::Session<beast::test::stream>;
-  beast::test::stream server(net::make_strand(*core.io));
-  auto client = std::make_shared<InMemoryClient>(net::make_strand(*core.io), std::move(onClosed));
+  beast::test::stream server(asio::make_strand(*core.io));
+  auto client = std::make_shared<InMemoryClient>(asio::make_strand(*core.io), std::move(onClosed));
   client->stream.connect(server);
   server.append(bytes);
   server.close_remote();  // the client has sent all: the server reads `bytes`, then their end
@@ -148,4 +151,4 @@ void HttpServer::serveInMemory(std::string bytes, std::function<void(std::string
   });
 }
 
-}  // namespace lumeno::platform
+}  // namespace lumeno::net

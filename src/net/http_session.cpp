@@ -1,4 +1,4 @@
-#include "platform/http_session.h"
+#include "net/http_session.h"
 
 #include <algorithm>
 #include <boost/asio/dispatch.hpp>
@@ -6,7 +6,7 @@
 #include <cctype>
 #include <utility>
 
-namespace lumeno::platform::detail {
+namespace lumeno::net::detail {
 
 namespace {
 
@@ -101,14 +101,14 @@ void Session<Stream>::expireAfter(std::chrono::milliseconds limit) {
   deadline_.expires_after(limit);
   deadline_.async_wait([weak = weakSelf()](beast::error_code error) {
     auto self = weak.lock();
-    if (error || !self || self->deadline_.expiry() > net::steady_timer::clock_type::now()) return;
+    if (error || !self || self->deadline_.expiry() > asio::steady_timer::clock_type::now()) return;
     self->close();
   });
 }
 
 template <class Stream>
 void Session<Stream>::expireNever() {
-  deadline_.expires_at(net::steady_timer::time_point::max());
+  deadline_.expires_at(asio::steady_timer::time_point::max());
 }
 
 template <class Stream>
@@ -232,8 +232,8 @@ void Session<Stream>::onSession(const std::weak_ptr<HttpServer::Core>& core,
   if (!server) return;
   server->postToContext([weak = std::move(weak), work = std::move(work)]() mutable {
     if (auto self = weak.lock()) {
-      net::dispatch(self->stream_.get_executor(),
-                    [self, work = std::move(work)]() mutable { work(*self); });
+      asio::dispatch(self->stream_.get_executor(),
+                     [self, work = std::move(work)]() mutable { work(*self); });
     }
   });
 }
@@ -270,7 +270,7 @@ void Session<Stream>::dispatch() {
     sink->wake = [core, weak] { onSession(core, weak, [](Session& self) { self.flushEvents(); }); };
     server->postToContext([core, weak, sink] {
       if (auto self = weak.lock()) {
-        net::dispatch(self->stream_.get_executor(), [self, sink] { self->beginStream(sink); });
+        asio::dispatch(self->stream_.get_executor(), [self, sink] { self->beginStream(sink); });
         return;
       }
       sink->close();
@@ -333,7 +333,7 @@ void Session<Stream>::discardAndClose() {
 
 template <class Stream>
 void Session<Stream>::discard() {
-  stream_.async_read_some(net::buffer(scratch_),
+  stream_.async_read_some(asio::buffer(scratch_),
                           [self = self()](beast::error_code error, std::size_t n) {
                             self->discarded_ += n;
                             if (error || self->discarded_ > kMaxDiscardedBytes)
@@ -380,7 +380,7 @@ void Session<Stream>::beginStream(std::shared_ptr<EventStreamSink> sink) {
 // A tab that closes shows up as the end of its connection; anything it sends is ignored.
 template <class Stream>
 void Session<Stream>::watchForClose() {
-  stream_.async_read_some(net::buffer(scratch_),
+  stream_.async_read_some(asio::buffer(scratch_),
                           [self = self()](beast::error_code error, std::size_t) {
                             if (error) return self->close();
                             self->watchForClose();
@@ -412,13 +412,13 @@ void Session<Stream>::flushEvents() {
   isWriting_ = true;
   auto message = std::make_shared<std::string>(std::move(*next));
   expireAfter(core_.options.writeDeadline);
-  net::async_write(stream_, http::make_chunk(net::buffer(*message)),
-                   [self = self(), message](beast::error_code error, std::size_t) {
-                     self->isWriting_ = false;
-                     if (error) return self->close();
-                     self->expireNever();
-                     self->flushEvents();
-                   });
+  asio::async_write(stream_, http::make_chunk(asio::buffer(*message)),
+                    [self = self(), message](beast::error_code error, std::size_t) {
+                      self->isWriting_ = false;
+                      if (error) return self->close();
+                      self->expireNever();
+                      self->flushEvents();
+                    });
 }
 
 // The end of the chunked body, then the end of the connection.
@@ -426,14 +426,14 @@ template <class Stream>
 void Session<Stream>::endStream() {
   isWriting_ = true;
   expireAfter(core_.options.writeDeadline);
-  net::async_write(stream_, http::make_chunk_last(),
-                   [self = self()](beast::error_code, std::size_t) {
-                     self->isWriting_ = false;
-                     self->close();
-                   });
+  asio::async_write(stream_, http::make_chunk_last(),
+                    [self = self()](beast::error_code, std::size_t) {
+                      self->isWriting_ = false;
+                      self->close();
+                    });
 }
 
 template class Session<tcp::socket>;
 template class Session<beast::test::stream>;
 
-}  // namespace lumeno::platform::detail
+}  // namespace lumeno::net::detail

@@ -19,13 +19,13 @@
 #include <string_view>
 #include <vector>
 
+#include "net/http_error_answers.h"
+#include "net/http_event_stream.h"
+#include "net/http_headers.h"
+#include "net/http_host_rules.h"
 #include "platform/error.h"
-#include "platform/http_error_answers.h"
-#include "platform/http_event_stream.h"
-#include "platform/http_headers.h"
-#include "platform/http_host_rules.h"
 
-namespace lumeno::platform {
+namespace lumeno::net {
 
 struct HttpServerRequest {
   std::string method;    // "GET", "POST", ...
@@ -123,9 +123,9 @@ class HttpServer {
   HttpServer& operator=(const HttpServer&) = delete;
 
   // Takes the address and port; fails when they cannot be bound. Idempotent.
-  Result<void> bind();
+  platform::Result<void> bind();
   // Binds if not done yet, then serves on the I/O threads until stop().
-  Result<void> start();
+  platform::Result<void> start();
   // Closes every connection and joins the I/O threads. Idempotent.
   void stop();
   int port() const;
@@ -146,4 +146,4 @@ class HttpServer {
   std::shared_ptr<Core> core_;
 };
 
-}  // namespace lumeno::platform
+}  // namespace lumeno::net

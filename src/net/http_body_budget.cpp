@@ -1,6 +1,6 @@
-#include "platform/http_body_budget.h"
+#include "net/http_body_budget.h"
 
-namespace lumeno::platform::detail {
+namespace lumeno::net::detail {
 
 bool BodyClaim::claimUpTo(std::size_t total) {
   std::lock_guard lock(mutex_);
@@ -36,4 +36,4 @@ std::size_t BodyClaim::bytes() const {
   return bytes_;
 }
 
-}  // namespace lumeno::platform::detail
+}  // namespace lumeno::net::detail

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/http_server.h"
+#include "net/http_server.h"
 #include "support/http_answers.h"
 
 namespace {
 
-using namespace lumeno::platform;
+using namespace lumeno::net;
 
 HttpServer& server() {
   static HttpServer* started = [] {

@@ -1,9 +1,9 @@
-#include "platform/http_event_stream.h"
+#include "net/http_event_stream.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace lumeno::platform {
+namespace lumeno::net {
 
 namespace detail {
 
@@ -147,4 +147,4 @@ void HttpEventStream::setCloseObserver(std::function<void()> onClose) {
   sink_->setCloseObserver(std::move(onClose));
 }
 
-}  // namespace lumeno::platform
+}  // namespace lumeno::net
