@@ -14,9 +14,13 @@ struct Command {
   std::string summary;  // one line for `lumeno help`
   // Returns the exit code; throws UsageError (exit 2) or CommandError (exit 1).
   int (*run)(Arguments& args);
+  std::string details{};  // more lines for the command's own --help; empty: none
 };
 
 const std::vector<Command>& commands();
+
+// What `lumeno COMMAND --help` prints: the usage, the summary and the details.
+std::string commandHelp(const Command& command);
 
 // Sends console lines to stderr for the rest of the process (--verbose).
 void showConsoleOnStderr();

@@ -47,7 +47,11 @@ const std::vector<Command>& commands() {
        "[--suggestions 1|3 [--pick K]] [--stream] [--bubbles] [--undo] [--timeout S] [--verbose] "
        "[--trace]",
        "drives the keyboard on the simulated phone through a journey and prints the message field",
-       runRunCommand},
+       runRunCommand,
+       "PATH names a page by the titles leading to it (\"Openers/Craft a poem/Use her name in a "
+       "poem\"),\nas `lumeno pages` lists them.\n"
+       "Exit codes: 0 done, the field printed; 1 the generation or the screenshot failed (why on "
+       "stderr);\n2 bad arguments or path; 3 no answer within the timeout.\n"},
       {"serve", "serve [--port N] [--no-full-access] [--dark] [--verbose]",
        "shows the simulated phone in the browser (default port 8080) until interrupted",
        runServeCommand},

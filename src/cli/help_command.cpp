@@ -4,13 +4,17 @@
 
 namespace lumeno::cli {
 
+std::string commandHelp(const Command& command) {
+  return "usage: lumeno " + command.usage + "\n" + command.summary + "\n" + command.details;
+}
+
 int runHelpCommand(Arguments& args) {
   const auto words = args.positional();
   if (words.size() > 1) throw UsageError("help takes at most one command name.");
   if (words.size() == 1) {
     for (const auto& command : commands()) {
       if (command.name != words.front()) continue;
-      std::cout << "usage: lumeno " << command.usage << "\n" << command.summary << "\n";
+      std::cout << commandHelp(command);
       return 0;
     }
     throw UsageError("there is no command \"" + words.front() + "\".");

@@ -12,6 +12,8 @@ namespace {
 int run(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
   if (words.empty()) words.push_back("help");
+  // "lumeno --help" and "lumeno -h" ask for the list of commands, as "lumeno help" does.
+  if (words.front() == "--help" || words.front() == "-h") words.front() = "help";
   const std::string name = words.front();
   words.erase(words.begin());
 
@@ -21,7 +23,7 @@ int run(int argc, char** argv) {
     for (const auto& word : words) {
       if (word == "--") break;
       if (word == "--help" || word == "-h") {
-        std::cout << "usage: lumeno " << command.usage << "\n" << command.summary << "\n";
+        std::cout << commandHelp(command);
         return 0;
       }
     }

@@ -248,6 +248,11 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
                 return responder.send(errorResponse(404, "Not found."));
               responder.send(serveFile(options.webRoot / request.wildcard));
             }),
+        // Browsers ask for it whatever the page names; an SVG serves under the old name too.
+        get("/favicon.ico",
+            [this](HttpServerRequest&, HttpResponder responder) {
+              responder.send(serveFile(options.webRoot / "favicon.svg"));
+            }),
         get("/fonts/MaterialIcons-Regular.woff2",
             [this](HttpServerRequest&, HttpResponder responder) {
               responder.send(fontResponse(readFile(options.iconFont), "font/woff2", "icon"));

@@ -63,7 +63,8 @@ export class Phone {
 
   // `env`: variables for the server on top of the cleared ones (an upstream to answer, say).
   // `openTimeout`: how long the page may take to show the phone.
-  static async open({ args = [], env = {}, openTimeout = kSlowWork } = {}) {
+  // `colorScheme`: the computer's light or dark setting as the page sees it.
+  static async open({ args = [], env = {}, openTimeout = kSlowWork, colorScheme = "light" } = {}) {
     const phone = new Phone();
     phone.home = mkdtempSync(path.join(tmpdir(), "lumeno-home-"));
     phone.profile = mkdtempSync(path.join(tmpdir(), "lumeno-chromium-"));
@@ -79,6 +80,7 @@ export class Phone {
         args: launchArgs,
         headless: true,
         viewport: { width: 1000, height: 940 },
+        colorScheme,
       });
       phone.page = phone.browser.pages()[0] ?? (await phone.browser.newPage());
       await phone.page.goto(phone.url, { timeout: openTimeout });

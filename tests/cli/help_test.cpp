@@ -21,7 +21,8 @@ TEST(HelpTest, EveryCommandAnswersHelpWithItsUsage) {
       SCOPED_TRACE(command.name + " " + flag);
       const auto run = runLumeno({command.name, flag});
       EXPECT_EQ(run.exitCode, 0) << run.err;
-      EXPECT_EQ(run.out, "usage: lumeno " + command.usage + "\n" + command.summary + "\n");
+      EXPECT_EQ(run.out,
+                "usage: lumeno " + command.usage + "\n" + command.summary + "\n" + command.details);
       EXPECT_EQ(run.err, "");
     }
   }
@@ -32,6 +33,15 @@ TEST(HelpTest, EveryCommandAnswersHelpWithItsUsage) {
   const auto named = runLumeno({"help", "run"});
   EXPECT_EQ(named.exitCode, 0);
   EXPECT_TRUE(named.out.starts_with("usage: lumeno run --path PATH")) << named.out;
+  const auto runHelp = runLumeno({"run", "--help"});
+  EXPECT_NE(runHelp.out.find("`lumeno pages` lists"), std::string::npos) << runHelp.out;
+  EXPECT_NE(runHelp.out.find("Exit codes: 0"), std::string::npos) << runHelp.out;
+  // The program's own --help lists the commands, as `lumeno help` does.
+  for (const char* flag : {"--help", "-h"}) {
+    const auto whole = runLumeno({flag});
+    EXPECT_EQ(whole.exitCode, 0) << flag << whole.err;
+    EXPECT_EQ(whole.out, runLumeno({"help"}).out) << flag;
+  }
   // After "--" it is a word like any other.
   EXPECT_NE(runLumeno({"pages", "--", "--help"}).exitCode, 0);
   const auto unknown = runLumeno({"help", "fly"});

@@ -234,6 +234,13 @@ TEST_F(WebServerTest, ServesThePageAndTheCurrentFrame) {
   auto frame = c.Get("/api/frame");
   ASSERT_TRUE(frame);
   EXPECT_EQ(json::parse(frame->body)["root"]["action"], "counter");
+
+  // What a browser asks for by itself, whatever the page names.
+  auto icon = c.Get("/favicon.ico");
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->status, 200);
+  EXPECT_EQ(icon->get_header_value("Content-Type"), "image/svg+xml");
+  EXPECT_TRUE(icon->body.starts_with("<svg")) << icon->body.substr(0, 40);
 }
 
 TEST_F(WebServerTest, RefusesPathsOutsideTheWebFolder) {

@@ -139,9 +139,28 @@ export function showConnected(isLive) {
   connection.classList.toggle("is-live", isLive);
 }
 
+// The phone follows the computer's light or dark setting until the user chooses with the switch;
+// the choice is kept for the next visit. A phone started dark (`lumeno serve --dark`) is not made
+// light by a light system at the start, only by a change of the system's setting.
+const kAppearanceChoice = "lumeno.appearance";
+const systemDark = window.matchMedia("(prefers-color-scheme: dark)");
+const hasChosenAppearance = () => {
+  try {
+    return localStorage.getItem(kAppearanceChoice) !== null;
+  } catch {
+    return false;  // storage refused (a locked-down profile): follow the system
+  }
+};
+let isFirstAppearance = true;
+
 export function showAppearance(appearance) {
   darkSwitch.checked = appearance === "dark";
   document.body.dataset.appearance = appearance;
+  if (!isFirstAppearance) return;
+  isFirstAppearance = false;
+  if (!hasChosenAppearance() && systemDark.matches && appearance !== "dark") {
+    send("/api/appearance", { dark: true }).catch(() => {});
+  }
 }
 
 async function addPhoto(file) {
@@ -179,7 +198,15 @@ export function startPanel({ keyboardToPhone }) {
   }
   darkSwitch.addEventListener("change", () => {
     send("/api/appearance", { dark: darkSwitch.checked });
+    try {
+      localStorage.setItem(kAppearanceChoice, darkSwitch.checked ? "dark" : "light");
+    } catch {
+      // Not kept: the choice holds for this visit only.
+    }
     giveKeyboardBack();
+  });
+  systemDark.addEventListener("change", () => {
+    if (!hasChosenAppearance()) send("/api/appearance", { dark: systemDark.matches }).catch(() => {});
   });
   photoInput.addEventListener("change", async () => {
     giveKeyboardBack();

@@ -1,0 +1,53 @@
+// Light and dark: the phone follows the computer's setting until the user chooses with the
+// panel's switch, and keeps that choice; the switch works from the keyboard without typing.
+
+import assert from "node:assert/strict";
+import { afterEach, test } from "node:test";
+import { Phone } from "./phone.js";
+
+let phone;
+afterEach(async () => {
+  await phone?.close();
+  phone = undefined;
+});
+
+const appearance = () => phone.page.evaluate(() => document.querySelector("#screen").dataset.appearance);
+const waitForAppearance = (want) =>
+  phone.page.waitForFunction((w) => document.querySelector("#screen").dataset.appearance === w, want);
+
+test("the phone follows the system's dark setting until the user chooses", async () => {
+  phone = await Phone.open({ colorScheme: "dark" });
+  await waitForAppearance("dark");
+  assert.equal(await phone.page.isChecked("#dark"), true, "the switch says so");
+
+  // The system turns light, and the phone with it.
+  await phone.page.emulateMedia({ colorScheme: "light" });
+  await waitForAppearance("light");
+
+  // The user chooses dark: a later change of the system's setting no longer moves it.
+  await phone.page.locator("#dark").click();
+  await waitForAppearance("dark");
+  await phone.page.emulateMedia({ colorScheme: "dark" });
+  await phone.page.emulateMedia({ colorScheme: "light" });
+  await phone.page.waitForTimeout(300);
+  assert.equal(await appearance(), "dark", "the user's choice holds");
+  await phone.page.reload();
+  await phone.page.waitForSelector("#screen [data-action]");
+  await phone.page.waitForTimeout(300);
+  assert.equal(await appearance(), "dark", "and is kept across a reload");
+});
+
+test("Space on the focused Dark switch toggles it and types nothing", async () => {
+  phone = await Phone.open();
+  await phone.page.keyboard.type("Hi");
+  await phone.waitForHostText((text) => text === "Hi");
+  await phone.page.locator("#dark").focus();
+  await phone.page.keyboard.press("Space");
+  await waitForAppearance("dark");
+  // Used, the switch hands the keyboard back to the phone; focused again, it toggles again.
+  await phone.page.locator("#dark").focus();
+  await phone.page.keyboard.press("Space");
+  await waitForAppearance("light");
+  await phone.page.waitForTimeout(300);
+  assert.equal(await phone.waitForHostText(() => true), "Hi", "no space reached the message field");
+});
