@@ -60,6 +60,8 @@ constexpr int kCornerPercent = 4;
 // and at most this wide.
 constexpr int kQuoteBarTallestPercent = 6;
 constexpr int kQuoteBarWidestPercent = 1;
+// A bar running down at least this share (percent) of its bubble is the bubble's border.
+constexpr int kBorderRunPercent = 70;
 
 // A pale bubble on white lies a dozen steps from it; compression noise on a flat colour within 4.
 constexpr SurfaceTolerance kBubbleTolerance{.step = 4, .spread = 8};
@@ -245,21 +247,31 @@ std::optional<PixelBox> barredQuote(const RgbImage& image, const PixelBox& box,
     const std::uint8_t* pixel = &image.pixels[(std::size_t(y) * image.width + x) * 3];
     return colourDistance({pixel[0], pixel[1], pixel[2]}, colour) >= kInkContrast;
   };
+  const auto isOwn = [&](int x, int y) {
+    if (x < 0) return false;
+    const std::uint8_t* pixel = &image.pixels[(std::size_t(y) * image.width + x) * 3];
+    return colourDistance({pixel[0], pixel[1], pixel[2]}, colour) <= kSameColour;
+  };
   const int tallest = image.width * kQuoteBarTallestPercent / 100;
   const int widest = std::max(1, image.width * kQuoteBarWidestPercent / 100);
-  for (int x = box.left + 1; x < box.left + box.width() / 4 && x + widest < box.right; ++x) {
+  for (int x = box.left + 2; x < box.left + box.width() / 4 && x + widest < box.right; ++x) {
     for (int y = box.top, run = 0; y < box.bottom; ++y) {
       if (isInk(x, y)) {
         ++run;
         continue;
       }
       // A bar stands inside the bubble, clear of its top, and thin: on both sides of it, the rows
-      // it spans are mostly the bubble's own colour.
+      // it spans are mostly the bubble's own colour. A bubble's border down its left side has the
+      // page, not the bubble, on its left, and runs down most of the bubble, which a quote leaves
+      // room for the message under it.
       if (run >= tallest && y - run > box.top) {
-        int inkBeside = 0;
-        for (int row = y - run; row < y; ++row)
+        int inkBeside = 0, ownLeft = 0;
+        for (int row = y - run; row < y; ++row) {
           inkBeside += (isInk(x - 1, row) ? 1 : 0) + (isInk(x + widest, row) ? 1 : 0);
-        if (inkBeside * 4 < run) return PixelBox{x, y - run, box.right, y};
+          ownLeft += isOwn(x - 2, row) ? 1 : 0;
+        }
+        const bool isBorder = ownLeft * 2 <= run || run * 100 >= box.height() * kBorderRunPercent;
+        if (inkBeside * 4 < run && !isBorder) return PixelBox{x, y - run, box.right, y};
       }
       run = 0;
     }

@@ -199,6 +199,28 @@ TEST(ChatBubbles, AQuoteMarkedByABarIsAnInset) {
   EXPECT_TRUE(bubbles[1].insets.empty());
 }
 
+// A border drawn down a bubble's side, inside its box where a tail widens it, is no quote bar: it
+// has the page on its left (here also a page near the bubble's own grey, as on a dark screen), and
+// it runs down most of the bubble.
+TEST(ChatBubbles, ABubblesBorderIsNoQuote) {
+  for (const Colour page : {kWhite, Colour{225, 225, 228}}) {
+    SCOPED_TRACE(int(page[0]));
+    Canvas canvas = chatScreen();
+    canvas.fill({0, 60, kWidth, 640}, page);
+    canvas.fill({18, 82, 298, 218}, kGrey);
+    canvas.fill({16, 92, 18, 208}, kBrown);  // the border down its left, below a rounded corner
+    canvas.fill({18, 80, 298, 82}, kBrown);
+    canvas.fill({6, 200, 18, 218}, kGrey);  // the tail at its foot widens its box to the left
+    canvas.strokes(30, 96, 20, kBlack);
+    canvas.strokes(30, 124, 20, kBlack);
+    canvas.strokes(30, 152, 12, kBlack);
+    bubble(canvas, {180, 240, 384, 284}, kBlue, kWhite);
+    const auto bubbles = findChatBubbles(canvas.image());
+    ASSERT_EQ(bubbles.size(), 2u);
+    EXPECT_TRUE(bubbles[0].insets.empty()) << bubbles[0].insets.size();
+  }
+}
+
 // Keys of a keyboard and an avatar's square are no wider than tall, and a date divider is centred
 // and narrow; a profile has bars and text on the page but no bubble.
 TEST(ChatBubbles, KeysAvatarsBarsAndPlainTextAreNoBubbles) {
