@@ -19,8 +19,16 @@ std::string languageClause(std::string_view language) {
          " language, don't give me translation into English)";
 }
 
+void appendInstructionSentence(std::string& instruction, std::string_view sentence) {
+  if (sentence.empty()) return;
+  if (!instruction.empty() && instruction.back() != ' ') instruction += ' ';
+  instruction += sentence;
+  instruction += ' ';
+}
+
 std::string buildPrompt(std::span<const catalogue::ConditionalPageData> pageStack,
-                        std::string_view selectedLanguage, platform::Random& random) {
+                        std::string_view selectedLanguage, platform::Random& random,
+                        const Voice& voice) {
   const auto kind = pageStack.empty() ? std::nullopt : pageStack.back().type;
 
   std::string prompt;
@@ -28,11 +36,13 @@ std::string buildPrompt(std::span<const catalogue::ConditionalPageData> pageStac
 
   // The clause goes into the template's own placeholder only, so an example that happens to
   // contain the placeholder text reaches the model unchanged.
-  auto instruction =
-      instructionTemplate(kind.value_or(catalogue::ConversationOpenerType::compliment), random);
+  const auto instructionKind = kind.value_or(catalogue::ConversationOpenerType::compliment);
+  auto instruction = instructionTemplate(instructionKind, random);
   if (const auto at = instruction.find(kPlaceholder); at != std::string::npos) {
     instruction.replace(at, kPlaceholder.size(), languageClause(selectedLanguage));
   }
+  appendInstructionSentence(instruction, aboutMeSentence(voice.aboutMe, instructionKind));
+  if (voice.tone) appendInstructionSentence(instruction, toneSentence(*voice.tone));
   prompt += instruction;
 
   for (const auto& page : pageStack) {

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "catalogue/example_block.h"
 #include "catalogue/feature.h"
 #include "catalogue/global_data.h"
 #include "fakes/scripted_random.h"
 #include "platform/console.h"
+#include "platform/random.h"
 #include "prompt/persona.h"
 
 namespace lumeno::prompt {
@@ -162,6 +165,105 @@ TEST(PromptBuilderTest, OnlyTheTemplatePlaceholderIsReplaced) {
   EXPECT_TRUE(prompt.contains("opener joke " + kSpanish + ".. Keep in mind"));
   EXPECT_TRUE(
       prompt.ends_with("Must be a funny joke related to her bio: 50% of my bio is %@ and %d\n"));
+}
+
+// Every leaf page of the three features, with the material the menu would have put in it.
+std::vector<std::vector<ConditionalPageData>> everyJourney() {
+  std::vector<std::vector<ConditionalPageData>> journeys;
+  std::vector<ConditionalPageData> stack;
+  std::function<void()> walk = [&] {
+    const ConditionalPageData& page = stack.back();
+    if (!page.isNode()) {
+      auto leaf = stack;
+      if (leaf.back().takesInput() || leaf.back().type == improve) leaf.back().input = "Anna";
+      journeys.push_back(std::move(leaf));
+      return;
+    }
+    for (const ConditionalPageData& child : *page.children) {
+      stack.push_back(child);
+      walk();
+      stack.pop_back();
+    }
+  };
+  for (const auto& feature : catalogue::features()) {
+    stack = {rootPage(feature)};
+    walk();
+  }
+  return journeys;
+}
+
+// What the pages add after the instruction: every prompt fragment and input, root to leaf.
+std::string pageFragments(const std::vector<ConditionalPageData>& stack) {
+  std::string text;
+  for (const auto& page : stack) {
+    text += page.prompt.value_or("");
+    if (page.input && !page.input->empty()) text += *page.input + "\n";
+  }
+  return text;
+}
+
+// `without` with `sentence` added where the instruction ends, as appendInstructionSentence adds it.
+std::string withSentence(const std::string& without, const std::vector<ConditionalPageData>& stack,
+                         const std::string& sentence) {
+  const std::size_t end = without.size() - pageFragments(stack).size();
+  const bool needsBlank = end > 0 && without[end - 1] != ' ';
+  return without.substr(0, end) + (needsBlank ? " " : "") + sentence + " " + without.substr(end);
+}
+
+TEST(PromptBuilderTest, ToneIsThePromptWithoutItPlusOneSentence) {
+  const auto journeys = everyJourney();
+  ASSERT_GT(journeys.size(), 20u);
+  for (const auto& stack : journeys) {
+    for (const std::string language : {"English", "Spanish"}) {
+      for (const std::uint64_t seed : {1u, 7u}) {
+        platform::SeededRandom plainRandom(seed);
+        const auto without = buildPrompt(stack, language, plainRandom);
+        ASSERT_TRUE(without.ends_with(pageFragments(stack)));
+        for (const Tone tone : kTones) {
+          platform::SeededRandom random(seed);
+          const auto with = buildPrompt(stack, language, random, {.tone = tone});
+          EXPECT_EQ(with, withSentence(without, stack, toneSentence(tone)))
+              << stack.back().id << " " << toneName(tone);
+        }
+      }
+    }
+  }
+}
+
+TEST(PromptBuilderTest, AboutMeGoesBeforeTheToneAndDrawsNothing) {
+  const AboutMe about{.name = "Sam", .interests = "climbing, jazz", .style = "short"};
+  fakes::ScriptedRandom plain{0};
+  fakes::ScriptedRandom voiced{0};
+  EXPECT_EQ(buildPrompt({}, "English", voiced, {.tone = Tone::bold, .aboutMe = about}),
+            buildPrompt({}, "English", plain) +
+                " About me: Sam, likes climbing and jazz; writes short. Write it in a bold tone. ");
+  EXPECT_EQ(voiced.ranges(), plain.ranges());
+
+  const auto improvePage = journey("Improve", {0}, "me like dogs");
+  platform::SeededRandom random(3);
+  const auto prompt = buildPrompt(improvePage, "English", random, {.aboutMe = about});
+  EXPECT_TRUE(prompt.contains("standalone text. About me: writes short. ")) << prompt;
+  EXPECT_FALSE(prompt.contains("Sam")) << prompt;
+}
+
+TEST(PromptBuilderTest, EmptyVoiceIsTodaysPrompt) {
+  for (const auto& stack : everyJourney()) {
+    platform::SeededRandom a(5);
+    platform::SeededRandom b(5);
+    EXPECT_EQ(buildPrompt(stack, "French", a, Voice{.aboutMe = AboutMe{}}),
+              buildPrompt(stack, "French", b))
+        << stack.back().id;
+  }
+}
+
+TEST(PromptBuilderTest, AboutMeNamesTheUserInOpenersAndReplies) {
+  const AboutMe about{.name = "Sam", .interests = "climbing, jazz"};
+  for (const auto& stack : everyJourney()) {
+    if (stack.back().type == improve) continue;
+    platform::SeededRandom random(2);
+    const auto prompt = buildPrompt(stack, "English", random, {.aboutMe = about});
+    EXPECT_TRUE(prompt.contains("About me: Sam, likes climbing and jazz. ")) << stack.back().id;
+  }
 }
 
 TEST(PromptBuilderTest, WritesTheWholePromptToTheConsole) {
