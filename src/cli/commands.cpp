@@ -3,11 +3,13 @@
 namespace lumeno::cli {
 
 // Defined in the <name>_command.cpp files.
+int runAboutCommand(Arguments& args);
 int runBackendCommand(Arguments& args);
 int runCompleteCommand(Arguments& args);
 int runDemoCommand(Arguments& args);
 int runDefaultsCommand(Arguments& args);
 int runHelpCommand(Arguments& args);
+int runHistoryCommand(Arguments& args);
 int runOcrCommand(Arguments& args);
 int runPagesCommand(Arguments& args);
 int runPromptCommand(Arguments& args);
@@ -18,6 +20,11 @@ int runTranscriptCommand(Arguments& args);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> all = {
+      {"about",
+       "about show | set [--name N] [--age A] [--interests \"a, b\"] [--style \"...\"] | clear",
+       "shows, sets or clears what the prompts may say about you (the containing app's \"About "
+       "me\")",
+       runAboutCommand},
       {"backend", "backend show | set URL [--model M] [--key-stdin] | test | reset",
        "shows or sets the AI back end (an OpenAI-compatible server, or the offline samples); "
        "the key is read from standard input",
@@ -31,6 +38,9 @@ const std::vector<Command>& commands() {
       {"demo", "demo", "prints every feature's pages and one sample prompt", runDemoCommand},
       {"help", "help [COMMAND]", "lists the commands, or prints one command's usage",
        runHelpCommand},
+      {"history", "history [list | clear]",
+       "lists the answers the keyboard kept, newest first (one a line), or forgets them all",
+       runHistoryCommand},
       {"ocr", "ocr [--reply] [--bubbles] [--verbose] IMAGE [IMAGE...]",
        "reads a screenshot through the OCR client and prints its transcript; several screenshots "
        "of one chat, top to bottom, give one transcript",
@@ -38,12 +48,14 @@ const std::vector<Command>& commands() {
       {"pages", "pages [FEATURE]",
        "prints a feature's page tree (all three without FEATURE) with each page's kind and input",
        runPagesCommand},
-      {"prompt", "prompt --path PATH [--input T] [--language L] [--seed N] [--verbose]",
+      {"prompt",
+       "prompt --path PATH [--input T] [--language L] [--tone NAME|none] [--seed N] [--verbose]",
        "prints the prompt a journey would send, e.g. --path \"Openers/Craft a poem/Use her name in "
        "a poem\"",
        runPromptCommand},
       {"run",
        "run --path PATH [--input T | --screenshot FILE] [--host-text T] [--repeat] [--language L] "
+       "[--tone NAME|none] "
        "[--suggestions 1|3 [--pick K]] [--stream] [--bubbles] [--undo] [--timeout S] [--verbose] "
        "[--trace]",
        "drives the keyboard on the simulated phone through a journey and prints the message field",

@@ -4,20 +4,14 @@
 #include "catalogue/conversation_opener_type.h"
 #include "cli/command.h"
 #include "cli/page_path.h"
-#include "platform/defaults_store.h"
+#include "cli/shared_settings_access.h"
+#include "cli/tone_option.h"
 #include "platform/random.h"
 #include "prompt/prompt_builder.h"
 
 namespace lumeno::cli {
 
 namespace {
-
-// The output language the containing app chose, "English" until it chooses one.
-std::string storedLanguage() {
-  auto store = platform::DefaultsStore::open(platform::DefaultsStore::kSharedSuite);
-  if (!store) throw CommandError("Cannot read the shared settings: " + store.error().description);
-  return store->text("selectedLanguage").value_or("English");
-}
 
 // Puts the user's material where the menu would: typed text or a transcript on pages that take
 // input, the host field's text on Improve pages.
@@ -41,6 +35,7 @@ int runPromptCommand(Arguments& args) {
   const auto path = args.takeValue("--path");
   const auto input = args.takeValue("--input");
   const auto language = args.takeValue("--language");
+  const auto tone = parseToneOption(args.takeValue("--tone"));
   const auto seed = args.takeInteger("--seed", 0, std::numeric_limits<long long>::max());
   if (!args.positional().empty()) throw UsageError("prompt takes no positional arguments.");
   if (!path) throw UsageError("--path is required.");
@@ -54,7 +49,12 @@ int runPromptCommand(Arguments& args) {
 
   platform::SeededRandom seeded(static_cast<std::uint64_t>(seed.value_or(0)));
   auto& random = seed ? static_cast<platform::Random&>(seeded) : platform::processRandom();
-  const auto prompt = prompt::buildPrompt(stack, language ? *language : storedLanguage(), random);
+  // As the keyboard would send it: the containing app's language, About me and default tone.
+  const auto settings = openSharedSettings();
+  const prompt::Voice voice{.tone = tone ? *tone : settings.defaultTone(),
+                            .aboutMe = settings.aboutMe()};
+  const auto prompt =
+      prompt::buildPrompt(stack, language ? *language : settings.selectedLanguage(), random, voice);
   std::cout << prompt;
   if (!prompt.ends_with('\n')) std::cout << '\n';
   return 0;

@@ -1,5 +1,6 @@
 // lumeno run --path P [--input T | --screenshot F] [--host-text T] [--repeat] [--language L]
-//            [--suggestions 1|3 [--pick K]] [--stream] [--bubbles] [--undo] [--timeout S]
+//            [--tone NAME|none] [--suggestions 1|3 [--pick K]] [--stream] [--bubbles] [--undo]
+//            [--timeout S]
 //            [--verbose] [--trace]
 // Drives the real keyboard on the headless simulated phone through one journey, tap by tap and
 // key by key, and prints the message field's final text. Exit codes: 0 done, 1 the generation or
@@ -17,6 +18,7 @@
 #include "catalogue/global_data.h"
 #include "cli/command.h"
 #include "cli/page_path.h"
+#include "cli/tone_option.h"
 #include "menu/menu_view.h"
 #include "platform/run_loop.h"
 #include "sim/device.h"
@@ -39,6 +41,7 @@ struct RunOptions {
   bool repeat = false;
   bool undo = false;
   std::optional<std::string> language;
+  std::optional<std::optional<prompt::Tone>> tone;  // the "Default tone" for this journey
   std::optional<int> suggestions;
   std::optional<int> pick;
   bool stream = false;   // answers written into the field as they arrive
@@ -259,6 +262,7 @@ int runRunCommand(Arguments& args) {
   options.screenshot = args.takeValue("--screenshot");
   options.hostText = args.takeValue("--host-text").value_or("");
   options.language = args.takeValue("--language");
+  options.tone = parseToneOption(args.takeValue("--tone"));
   if (auto count = args.takeInteger("--suggestions", 1, 3)) {
     if (*count == 2) throw UsageError("--suggestions is 1 or 3.");
     options.suggestions = static_cast<int>(*count);
@@ -319,6 +323,21 @@ int runRunCommand(Arguments& args) {
     }
   } suggestionsRestorer{device, device.containingApp().suggestionCount(),
                         options.suggestions.has_value()};
+
+  // And the default tone.
+  struct ToneRestorer {
+    sim::Device& device;
+    std::optional<prompt::Tone> stored;
+    bool isNeeded;
+    ~ToneRestorer() {
+      if (isNeeded) (void)device.containingApp().setDefaultTone(stored);
+    }
+  } toneRestorer{device, device.containingApp().defaultTone(), options.tone.has_value()};
+  if (options.tone) {
+    if (auto set = device.containingApp().setDefaultTone(*options.tone); !set) {
+      throw CommandError("Cannot choose the tone: " + set.error().description);
+    }
+  }
 
   // And the switches that a flag turns on.
   struct SwitchRestorer {

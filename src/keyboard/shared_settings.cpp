@@ -1,11 +1,31 @@
 #include "keyboard/shared_settings.h"
 
+#include <array>
+
 namespace lumeno::keyboard {
 
 namespace {
 std::string countKey(std::string_view digest) {
   return std::string(digest) + "_count";
 }
+
+std::string_view aboutMeKey(prompt::AboutMeField field) {
+  switch (field) {
+    case prompt::AboutMeField::name:
+      return kAboutMeNameKey;
+    case prompt::AboutMeField::age:
+      return kAboutMeAgeKey;
+    case prompt::AboutMeField::interests:
+      return kAboutMeInterestsKey;
+    case prompt::AboutMeField::style:
+      return kAboutMeStyleKey;
+  }
+  return kAboutMeNameKey;
+}
+
+constexpr std::array kAboutMeFields = {prompt::AboutMeField::name, prompt::AboutMeField::age,
+                                       prompt::AboutMeField::interests,
+                                       prompt::AboutMeField::style};
 }  // namespace
 
 platform::Result<SharedSettings> SharedSettings::open() {
@@ -61,6 +81,66 @@ bool SharedSettings::readsSpeakersFromBubbles() const {
 
 platform::Result<void> SharedSettings::setReadsSpeakersFromBubbles(bool isOn) {
   return store_.setInteger(kReadsSpeakersFromBubblesKey, isOn ? 1 : 0);
+}
+
+std::optional<prompt::Tone> SharedSettings::defaultTone() const {
+  const auto name = store_.text(kDefaultToneKey);
+  return name ? prompt::parseTone(*name) : std::nullopt;
+}
+
+platform::Result<void> SharedSettings::setDefaultTone(std::optional<prompt::Tone> tone) {
+  if (!tone) {
+    auto removed = store_.remove(kDefaultToneKey);
+    if (!removed) return std::unexpected(removed.error());
+    return {};
+  }
+  return store_.setText(kDefaultToneKey, prompt::toneName(*tone));
+}
+
+prompt::AboutMe SharedSettings::aboutMe() const {
+  prompt::AboutMe about;
+  for (const auto field : kAboutMeFields) {
+    const auto stored = store_.text(aboutMeKey(field));
+    if (!stored) continue;
+    auto checked = prompt::checkAboutMeValue(field, *stored);
+    if (!checked) continue;
+    switch (field) {
+      case prompt::AboutMeField::name:
+        about.name = *std::move(checked);
+        break;
+      case prompt::AboutMeField::age:
+        about.age = *std::move(checked);
+        break;
+      case prompt::AboutMeField::interests:
+        about.interests = *std::move(checked);
+        break;
+      case prompt::AboutMeField::style:
+        about.style = *std::move(checked);
+        break;
+    }
+  }
+  return about;
+}
+
+platform::Result<void> SharedSettings::setAboutMe(prompt::AboutMeField field,
+                                                  std::string_view value) {
+  auto checked = prompt::checkAboutMeValue(field, value);
+  if (!checked) return std::unexpected(checked.error());
+  if (checked->empty()) {
+    auto removed = store_.remove(aboutMeKey(field));
+    if (!removed) return std::unexpected(removed.error());
+    return {};
+  }
+  return store_.setText(aboutMeKey(field), *checked);
+}
+
+platform::Result<void> SharedSettings::clearAboutMe() {
+  for (const auto field : kAboutMeFields) {
+    if (auto removed = store_.remove(aboutMeKey(field)); !removed) {
+      return std::unexpected(removed.error());
+    }
+  }
+  return {};
 }
 
 }  // namespace lumeno::keyboard

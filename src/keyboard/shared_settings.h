@@ -5,11 +5,14 @@
 // is seen by the other at once.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/defaults_store.h"
 #include "platform/error.h"
+#include "prompt/about_me.h"
+#include "prompt/tone.h"
 
 namespace lumeno::keyboard {
 
@@ -26,6 +29,13 @@ inline constexpr std::string_view kShowAnswersAsWrittenKey = "showAnswersAsWritt
 // Whether a chat screenshot's speakers are told by its bubbles (the containing app's "Read
 // speakers from chat bubbles"): the integer 1 for on; off when absent.
 inline constexpr std::string_view kReadsSpeakersFromBubblesKey = "readsSpeakersFromBubbles";
+// The containing app's "Default tone": a tone's name ("flirty"); no tone when absent.
+inline constexpr std::string_view kDefaultToneKey = "defaultTone";
+// The containing app's "About me", one text each; a field not given is absent.
+inline constexpr std::string_view kAboutMeNameKey = "aboutMeName";
+inline constexpr std::string_view kAboutMeAgeKey = "aboutMeAge";
+inline constexpr std::string_view kAboutMeInterestsKey = "aboutMeInterests";
+inline constexpr std::string_view kAboutMeStyleKey = "aboutMeStyle";
 
 class SharedSettings {
  public:
@@ -51,6 +61,16 @@ class SharedSettings {
   // Off unless the stored value is 1.
   bool readsSpeakersFromBubbles() const;
   platform::Result<void> setReadsSpeakersFromBubbles(bool isOn);
+  // The tone of every answer until the menu picks another; none unless a tone's name is stored.
+  std::optional<prompt::Tone> defaultTone() const;
+  // None removes the key.
+  platform::Result<void> setDefaultTone(std::optional<prompt::Tone> tone);
+  // What the user told about themselves. A stored value that checkAboutMeValue refuses (written
+  // by other means) reads as not given.
+  prompt::AboutMe aboutMe() const;
+  // Stores the checked value; "" removes the field. A refused value changes nothing.
+  platform::Result<void> setAboutMe(prompt::AboutMeField field, std::string_view value);
+  platform::Result<void> clearAboutMe();
 
   platform::DefaultsStore& store() { return store_; }
   const platform::DefaultsStore& store() const { return store_; }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "catalogue/feature.h"
+#include "keyboard/answer_history.h"
 #include "keyboard/keyboard_view_controller.h"
 #include "keyboard/localized_string.h"
 #include "menu/host_field_state.h"
@@ -10,6 +11,7 @@
 #include "menu/menu_services.h"
 #include "menu/menu_view.h"
 #include "menu/undo_button.h"
+#include "platform/console.h"
 #include "ui/transaction.h"
 #include "ui/views.h"
 
@@ -92,7 +94,7 @@ ui::View SmartKeyboardView::featureArea(const ui::Environment& environment) {
   if (pageStack_.empty()) {
     if (menu_) keepUndoOf(*menu_);
     menu_.reset();
-    return homeRow();
+    return showSaved_ ? savedRow() : homeRow();
   }
   if (!controller_->inputState().fullAccessGranted()) {
     menu_.reset();
@@ -123,6 +125,12 @@ ui::View SmartKeyboardView::homeRow() {
   }
   items.push_back(ui::Spacer());
   if (canUndoImprove()) items.push_back(menu::undoButton([this] { undoImprove(); }));
+  items.push_back(ui::Button(ui::Symbol("bookmark.fill") | ui::font(ui::Font::system(18)) |
+                                 ui::foreground(ui::Color::white()) | ui::frame(32, 32) |
+                                 ui::background(ui::Color::rgb(178, 74, 0)) |
+                                 ui::clip(continuousCorners(8)) | ui::padding(4),
+                             [this] { openSaved(); }) |
+                  ui::buttonStyle(menu::menuButtonStyle()) | ui::id("home.saved"));
   items.push_back(ui::Button(ui::Symbol("gearshape") | ui::font(ui::Font::system(18)) |
                                  ui::foreground(ui::Color::white()) | ui::frame(32, 32) |
                                  ui::background(ui::Color::gray()) |
@@ -148,6 +156,74 @@ ui::View SmartKeyboardView::hintRow() {
                  [this] { controller_->openLink(kKeyboardHelpLink); }, "hint.help"),
          }) |
          ui::id("hintRow");
+}
+
+ui::View SmartKeyboardView::savedRow() {
+  std::vector<ui::View> items{ui::Spacer() | ui::frame({.width = 10})};
+  if (favourites_.empty()) {
+    items.push_back(ui::Text("No favourites yet: star answers in Lumeno's History.") | bodyFont() |
+                    ui::foreground(ui::Color::primary()) | ui::lineLimit(2) |
+                    ui::id("saved.empty"));
+    items.push_back(ui::Spacer());
+  } else {
+    std::vector<ui::View> chips;
+    for (std::size_t i = 0; i < favourites_.size(); ++i) {
+      // As wide as a suggestion's chip; a browser shows the whole text on a long press.
+      ui::View label = ui::Text(favourites_[i]) | bodyFont(true) |
+                       ui::foreground(ui::Color::black()) | ui::lineLimit(1) |
+                       ui::frame({.maxWidth = 150}) | ui::padding(8) |
+                       ui::background(ui::Color::systemGray5()) | ui::clip(continuousCorners(10));
+      chips.push_back(ui::Button(std::move(label), [this, i] { insertFavourite(i); }) |
+                      ui::buttonStyle(menu::menuButtonStyle()) |
+                      ui::id("saved." + std::to_string(i + 1)));
+    }
+    items.push_back(ui::ScrollView(ui::HStack(std::move(chips), {.spacing = 8}) |
+                                       ui::padding(ui::Edges::vertical, 8),
+                                   {.axis = ui::Axis::horizontal, .showsIndicators = false}) |
+                    ui::id("saved.list"));
+  }
+  items.push_back(ui::Button(ui::Symbol("chevron.left") | ui::font(ui::Font::system(20)) |
+                                 ui::foreground(ui::Color::white()) | ui::frame(32, 32) |
+                                 ui::background(ui::Color::gray()) |
+                                 ui::clip(continuousCorners(8)) | ui::padding(4),
+                             [this] { closeSaved(); }) |
+                  ui::buttonStyle(menu::menuButtonStyle()) | ui::id("saved.back"));
+  return ui::HStack(std::move(items), {.spacing = 8}) | ui::id("savedRow");
+}
+
+void SmartKeyboardView::openSaved() {
+  favourites_.clear();
+  std::optional<keyboard::SharedSettings> settings =
+      menuServices_ ? menuServices_().settings : std::nullopt;
+  if (!settings) {
+    auto opened = keyboard::SharedSettings::open();
+    if (!opened) {
+      platform::consoleLog("[error] " + opened.error().description);
+    } else {
+      settings.emplace(*std::move(opened));
+    }
+  }
+  if (settings) {
+    for (const auto& entry : keyboard::AnswerHistory(settings->store()).favourites()) {
+      favourites_.push_back(entry.text);
+    }
+  }
+  showSaved_ = true;
+}
+
+void SmartKeyboardView::closeSaved() {
+  showSaved_ = false;
+  favourites_.clear();
+}
+
+void SmartKeyboardView::insertFavourite(std::size_t index) {
+  if (index >= favourites_.size()) return;
+  host::TextDocumentProxy& proxy = controller_->keyboardContext().hostProxy();
+  const std::string& text = favourites_[index];
+  const bool needsSpace =
+      menu::needsSeparatingSpace(proxy.documentContextBeforeInput().value_or(""));
+  proxy.insertText(needsSpace ? " " + text : text);
+  closeSaved();
 }
 
 void SmartKeyboardView::openFeature(ConversationOpenerType kind) {

@@ -1,7 +1,8 @@
 #pragma once
 // SmartKeyboardView: the keyboard's whole view. A feature area on top, the typing keyboard below
 // it in every state. The feature area is chosen from the page stack on every render:
-//   empty stack                     the home row (Openers, Improve, Reply, settings)
+//   empty stack                     the home row (Openers, Improve, Reply, Saved, settings), or
+//                                   after Saved the favourites from the answer history
 //   a feature open, no Full Access  the hint row (links to the settings and to the help page)
 //   a feature open, Full Access     the menu (menu::MenuView), sharing the page stack and input
 //   text
@@ -53,6 +54,14 @@ class SmartKeyboardView final : public host::KeyboardView {
 
   // Puts the feature's root page on the stack and pulses its button's scale.
   void openFeature(catalogue::ConversationOpenerType kind);
+  // The home row's "Saved": shows the favourites of the answer history in its place (read now).
+  void openSaved();
+  void closeSaved();
+  // Inserts favourite `index` of those shown at the host cursor, as an answer is inserted, and
+  // goes back to the home row.
+  void insertFavourite(std::size_t index);
+  bool showSaved() const { return showSaved_; }
+  const std::vector<std::string>& favourites() const { return favourites_; }
 
   const std::vector<catalogue::ConditionalPageData>& pageStack() const { return pageStack_; }
   const std::string& inputText() const { return inputText_; }
@@ -72,6 +81,7 @@ class SmartKeyboardView final : public host::KeyboardView {
   bool canUndoImprove() const;
   void undoImprove();
   ui::View hintRow();
+  ui::View savedRow();
   double& scaleOf(catalogue::ConversationOpenerType kind);
   void invalidate() const;
 
@@ -89,6 +99,8 @@ class SmartKeyboardView final : public host::KeyboardView {
   MenuServicesMaker menuServices_;
   std::shared_ptr<menu::MenuView> menu_;
   std::optional<menu::ImproveUndo> improveUndo_;
+  bool showSaved_ = false;
+  std::vector<std::string> favourites_;  // the texts shown after Saved, newest first
   platform::TaskHandle improveUndoEnd_;
   std::function<void()> invalidate_;
 };

@@ -1,8 +1,11 @@
 // Generation and the host field: starting a result page, the request, the answer, and the
 // Repeat / Improve replacement of the host text.
 
+#include <chrono>
 #include <utility>
 
+#include "catalogue/feature.h"
+#include "keyboard/answer_history.h"
 #include "keyboard/keyboard_view_controller.h"
 #include "menu/host_field_state.h"
 #include "menu/menu_view.h"
@@ -54,7 +57,10 @@ void MenuView::generate() {
 void MenuView::generate(std::optional<HostReplacement> replacement) {
   const PageStack stack = pageStack();
   platform::Random& random = services_.random ? *services_.random : platform::processRandom();
-  std::string prompt = prompt::buildPrompt(stack, selectedLanguage(), random);
+  const prompt::Voice voice{
+      .tone = tone_,
+      .aboutMe = services_.settings ? services_.settings->aboutMe() : prompt::AboutMe{}};
+  std::string prompt = prompt::buildPrompt(stack, selectedLanguage(), random, voice);
   const ConversationOpenerType kind =
       !stack.empty() && stack.back().type ? *stack.back().type : ConversationOpenerType::compliment;
 
@@ -113,6 +119,7 @@ void MenuView::writeAnswer(std::vector<std::string> choices,
                            std::optional<HostReplacement> replacement) {
   host::TextDocumentProxy& proxy = hostProxy();
   LastWrite write;
+  nameWrite(write);  // before an Improve closes its page
   isWritingHost_ = true;
   if (replacement) {
     write.before = replacement->fieldBefore;
@@ -130,8 +137,53 @@ void MenuView::writeAnswer(std::vector<std::string> choices,
   rememberWrite(std::move(write));
 }
 
+void MenuView::nameWrite(LastWrite& write) const {
+  const PageStack stack = pageStack();
+  if (stack.empty()) return;
+  for (const catalogue::Feature& feature : catalogue::features()) {
+    if (feature.kind == stack.front().type) write.feature = std::string(feature.label);
+  }
+  write.page = stack.back().title;
+}
+
+void MenuView::keepInHistory(LastWrite& write) {
+  if (!services_.settings || write.choices.empty()) return;
+  keyboard::AnswerHistory history(services_.settings->store());
+  const std::string& text = write.choices[write.picked];
+  if (write.keptId) {
+    if (auto replaced = history.replaceText(*write.keptId, text); !replaced) {
+      platform::consoleLog("[error] The answer could not be kept in the history: " +
+                           replaced.error().description);
+    }
+    return;
+  }
+  auto kept = history.keep({.text = text,
+                            .feature = write.feature,
+                            .page = write.page,
+                            .tone = tone_ ? std::string(prompt::toneName(*tone_)) : "",
+                            .time = std::chrono::duration_cast<std::chrono::seconds>(
+                                        std::chrono::system_clock::now().time_since_epoch())
+                                        .count()});
+  if (!kept) {
+    platform::consoleLog("[error] The answer could not be kept in the history: " +
+                         kept.error().description);
+    return;
+  }
+  write.keptId = *kept;
+}
+
+void MenuView::forgetInHistory(const LastWrite& write) {
+  if (!services_.settings || !write.keptId) return;
+  if (auto forgotten = keyboard::AnswerHistory(services_.settings->store()).forget(*write.keptId);
+      !forgotten) {
+    platform::consoleLog("[error] The answer could not be taken out of the history: " +
+                         forgotten.error().description);
+  }
+}
+
 void MenuView::rememberWrite(LastWrite write) {
   write.showsChips = suggestionCount() > keyboard::kSingleSuggestion;
+  keepInHistory(write);
   lastWrite_ = std::move(write);
   if (lastWrite_->wasImprove && loop_) {
     showUndoAfterImprove_ = true;
@@ -154,6 +206,7 @@ void MenuView::undo() {
   clearNotices();
   if (!canUndo()) return;
   const LastWrite write = *std::exchange(lastWrite_, std::nullopt);
+  forgetInHistory(write);
   showUndoAfterImprove_ = false;
   host::TextDocumentProxy& proxy = hostProxy();
   isWritingHost_ = true;
@@ -195,13 +248,19 @@ void MenuView::pickSuggestion(std::size_t index) {
   isWritingHost_ = false;
   write.picked = index;
   write.after = readHostFieldState(proxy);
+  keepInHistory(write);
   textToCopy_ = write.choices[index];
   invalidate();
 }
 
 void MenuView::noticeHostChange() {
   if (!lastWrite_ || isWritingHost_ || isLoading_) return;
-  if (readHostFieldState(hostProxy()).text() == lastWrite_->after.text()) return;
+  const std::string text = readHostFieldState(hostProxy()).text();
+  if (text == lastWrite_->after.text()) return;
+  // Sent (the field emptied at once) or written on: the answer was kept. Changed inside: not.
+  if (!text.empty() && !text.contains(lastWrite_->choices[lastWrite_->picked])) {
+    forgetInHistory(*lastWrite_);
+  }
   lastWrite_.reset();
   showUndoAfterImprove_ = false;
 }
@@ -214,7 +273,9 @@ void MenuView::repeatRequest() {
 
 void MenuView::moveHostCursorToEnd(ButtonType kind) {
   buttonType_ = kind;
-  // The keyboard writes again: the last write can no longer be undone or swapped.
+  // The keyboard writes again: the last write can no longer be undone or swapped, and its answer
+  // was not the one kept.
+  if (lastWrite_) forgetInHistory(*lastWrite_);
   lastWrite_.reset();
   showUndoAfterImprove_ = false;
   fieldBeforeWrite_ = readHostFieldState(hostProxy());

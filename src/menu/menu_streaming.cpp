@@ -140,6 +140,7 @@ void MenuView::endStream(const std::optional<platform::Error>& failure) {
     }
   }
   write.wasImprove = stream.replacement && stream.replacement->kind == ButtonType::improve;
+  nameWrite(write);
   if (write.wasImprove) closeImprovePage();
   rememberWrite(std::move(write));
   invalidate();

@@ -43,6 +43,7 @@ MenuView::MenuView(Bindings bindings, MenuServices services)
     }
   }
   cards_ = ExplanationCards(services_.settings ? &*services_.settings : nullptr);
+  if (services_.settings) tone_ = services_.settings->defaultTone();
 }
 
 MenuView::~MenuView() {
@@ -75,6 +76,17 @@ void MenuView::setFocused(bool isFocused) {
   }
 }
 
+void MenuView::toggleTonePicker() {
+  clearNotices();
+  showTonePicker_ = !showTonePicker_;
+}
+
+void MenuView::pickTone(std::optional<prompt::Tone> tone) {
+  showTonePicker_ = false;
+  tone_ = tone;
+  repeatRequest();
+}
+
 void MenuView::clearNotices() {
   screenshotNotice_.reset();
   showFailureCaption_ = false;
@@ -103,6 +115,10 @@ void MenuView::goBack() {
   clearNotices();
   // Leaving the page ends its answer where it is.
   stopStreaming();
+  if (showTonePicker_) {
+    showTonePicker_ = false;
+    return;
+  }
   if (showInputOptions_) {
     showInputOptions_ = false;
     return;

@@ -29,6 +29,7 @@
 #include "ocr/image_recognition.h"
 #include "platform/error.h"
 #include "platform/run_loop.h"
+#include "prompt/tone.h"
 #include "ui/binding.h"
 #include "ui/environment.h"
 #include "ui/modifier.h"
@@ -113,6 +114,11 @@ class MenuView {
   void pickSuggestion(std::size_t index);
   // Ends the answer that is being written into the field as it arrives, keeping what it wrote.
   void stopStreaming();
+  // The answer row's tone control: shows or hides the tones in place of the row.
+  void toggleTonePicker();
+  // Every later answer is written in `tone` (none: no tone), and the page's answer is asked for
+  // again, as "Repeat Request" does.
+  void pickTone(std::optional<prompt::Tone> tone);
 
   // Input panels.
   void chooseScreenshot();
@@ -129,6 +135,9 @@ class MenuView {
   bool showInputOptions() const { return showInputOptions_; }
   bool showInputField() const { return showInputField_; }
   bool showPhotoPicker() const { return showPhotoPicker_; }
+  bool showTonePicker() const { return showTonePicker_; }
+  // The tone answers are written in: the containing app's "Default tone" until one is picked.
+  std::optional<prompt::Tone> tone() const { return tone_; }
   bool isLoading() const { return isLoading_; }
   // Whether an answer is being written into the field as it arrives (Stop is offered).
   bool isStreaming() const { return stream_.has_value(); }
@@ -168,6 +177,9 @@ class MenuView {
     std::size_t picked = 0;            // the choice in the field
     bool showsChips = false;           // several were asked for: one chip per choice
     bool wasImprove = false;
+    std::string feature;  // where the answer was asked for, for the history
+    std::string page;
+    std::optional<std::int64_t> keptId;  // its entry in the answer history, while it is there
   };
 
   // An answer being written into the field as it arrives ("Show answers as they are written").
@@ -203,6 +215,11 @@ class MenuView {
   void insertIntoHost(const HostReplacement& replacement, const std::string& answer);
   void closeImprovePage();
   void rememberWrite(LastWrite write);
+  // Fills in the write's feature and page from the current page stack.
+  void nameWrite(LastWrite& write) const;
+  // The answer history in the shared suite keeps, updates and forgets the last write's answer.
+  void keepInHistory(LastWrite& write);
+  void forgetInHistory(const LastWrite& write);
   bool showsAnswersAsWritten() const;
   void generateStreamed(std::string prompt, catalogue::ConversationOpenerType kind,
                         std::optional<HostReplacement> replacement);
@@ -228,6 +245,8 @@ class MenuView {
   ui::View undoButton() const;
   ui::View stopButton() const;
   std::vector<ui::View> suggestionChips() const;
+  ui::View toneButton() const;
+  std::vector<ui::View> toneChoices() const;
   std::vector<ui::View> inputOptionItems() const;
   ui::View typedInputRow() const;
   ui::View backButton() const;
@@ -244,6 +263,8 @@ class MenuView {
   bool showInputOptions_ = false;
   bool showInputField_ = false;
   bool showPhotoPicker_ = false;
+  bool showTonePicker_ = false;
+  std::optional<prompt::Tone> tone_;
   bool isLoading_ = false;
   std::shared_ptr<PickedPhoto> uploadItem_;
   bool isFocused_ = false;

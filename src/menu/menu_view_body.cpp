@@ -124,6 +124,11 @@ View MenuView::resultRow(const ConditionalPageData& page) const {
     items.push_back(Spacer());
   } else if (isLoading_) {
     items.insert(items.end(), {Spacer(), ProgressView(), Spacer()});
+  } else if (showTonePicker_) {
+    // In place of the row's own items, so the row keeps its name and starts no generation.
+    items.push_back(ScrollView(HStack(toneChoices(), {.spacing = kRowSpacing}),
+                               {.axis = Axis::horizontal, .showsIndicators = false}) |
+                    id("tones"));
   } else {
     View bubble = HStack({Symbol("arrow.clockwise") | font(Font::system(14)) |
                               foreground(Color::black()) | padding(Edges::trailing, 2),
@@ -134,6 +139,7 @@ View MenuView::resultRow(const ConditionalPageData& page) const {
                   clip(continuousCorners(10)) | id("repeat") |
                   onTap(weakAction([](MenuView& menu) { menu.repeatRequest(); }));
     items.push_back(std::move(bubble));
+    items.push_back(toneButton());
     if (canUndo()) items.push_back(undoButton());
     // The chips scroll sideways in the room that Repeat and Undo leave, each readable.
     if (auto chips = suggestionChips(); !chips.empty()) {
@@ -173,13 +179,45 @@ std::vector<View> MenuView::suggestionChips() const {
     const bool isPicked = i == pickedSuggestion();
     View label = Text(choices[i]) | font(Font::system(12, FontWeight::semibold)) |
                  foreground(isPicked ? Color::white() : Color::black()) | lineLimit(1) |
-                 frame({.maxWidth = kSuggestionChipWidth}) | padding(8) | background(isPicked ? Color::blue() : Color::systemGray5()) |
+                 frame({.maxWidth = kSuggestionChipWidth}) | padding(8) |
+                 background(isPicked ? Color::blue() : Color::systemGray5()) |
                  clip(continuousCorners(10));
     chips.push_back(
         Button(std::move(label), weakAction([i](MenuView& menu) { menu.pickSuggestion(i); })) |
         buttonStyle(menuButtonStyle()) | id("suggestion." + std::to_string(i + 1)));
   }
   return chips;
+}
+
+View MenuView::toneButton() const {
+  // Names the tone in use, so the row says how its answers are written.
+  const std::string title = tone_ ? std::string(prompt::toneLabel(*tone_)) : "Tone";
+  View label = HStack({Symbol("theatermasks") | font(Font::system(14)) | foreground(Color::black()),
+                       Text(title) | font(Font::system(14, FontWeight::bold)) |
+                           foreground(Color::black()) | lineLimit(1)},
+                      {.spacing = 4}) |
+               padding(8) | background(Color::lightGray()) | clip(continuousCorners(10));
+  return Button(std::move(label), weakAction([](MenuView& menu) { menu.toggleTonePicker(); })) |
+         buttonStyle(menuButtonStyle()) | id("tone");
+}
+
+std::vector<View> MenuView::toneChoices() const {
+  std::vector<View> choices;
+  const auto choice = [&](std::optional<prompt::Tone> tone, std::string title, std::string name) {
+    const bool isPicked = tone == tone_;
+    View label = Text(std::move(title)) | font(Font::system(14, FontWeight::semibold)) |
+                 foreground(isPicked ? Color::white() : Color::black()) | lineLimit(1) |
+                 padding(8) | background(isPicked ? Color::blue() : Color::systemGray5()) |
+                 clip(continuousCorners(10));
+    choices.push_back(
+        Button(std::move(label), weakAction([tone](MenuView& menu) { menu.pickTone(tone); })) |
+        buttonStyle(menuButtonStyle()) | id("tone." + name));
+  };
+  choice(std::nullopt, "No tone", "none");
+  for (const prompt::Tone tone : prompt::kTones) {
+    choice(tone, std::string(prompt::toneLabel(tone)), std::string(prompt::toneName(tone)));
+  }
+  return choices;
 }
 
 std::vector<View> MenuView::inputOptionItems() const {

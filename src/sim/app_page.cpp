@@ -1,6 +1,7 @@
 #include "sim/app_page.h"
 
 #include <utility>
+#include <vector>
 
 #include "sim/phone_colors.h"
 #include "ui/views.h"
@@ -31,6 +32,15 @@ ui::View appPage(std::string title, ui::View content, ui::Action back, std::stri
                     .maxHeight = ui::kInfinity,
                     .alignment = ui::Alignment::top}) |
          ui::background(colors::groupedBackground());
+}
+
+ui::View settingsSubpage(std::string title, std::vector<ui::View> sections, ui::Action back,
+                         std::string id) {
+  return appPage(std::move(title),
+                 ui::ScrollView(ui::VStack(std::move(sections), {.spacing = 24}) |
+                                ui::padding({.bottom = 24})),
+                 std::move(back), "Lumeno") |
+         ui::id(std::move(id));
 }
 
 }  // namespace lumeno::sim

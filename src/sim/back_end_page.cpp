@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/app_page.h"
+#include "sim/focused_field_typing.h"
 #include "sim/grouped_list.h"
 #include "sim/phone_colors.h"
 #include "ui/views.h"
@@ -28,60 +29,12 @@ std::string fieldId(BackEndField field) {
   return "backEnd.url";
 }
 
-// These fields hold one line: line ends and other control characters are dropped.
-std::string oneLine(std::string_view text) {
-  std::string line;
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) line += c;
-  }
-  return line;
-}
-
-ui::View note(std::string text, ui::Color color, std::string id) {
-  return ui::Text(std::move(text)) | ui::font(ui::Font::footnote()) | ui::foreground(color) |
-         ui::lineLimit(0) |
-         ui::frame({.maxWidth = ui::kInfinity, .alignment = ui::Alignment::leading}) |
-         ui::padding({.leading = 32, .trailing = 32}) | ui::id(std::move(id));
-}
-
 // What a page without a store answers when asked to change something.
 std::unexpected<platform::Error> noStore() {
   return std::unexpected(platform::Error{"BackEndPage", 1, "this phone keeps no back end"});
 }
 
 }  // namespace
-
-// Typing on the phone's keyboard, into the field that has focus.
-class BackEndPage::Typing final : public host::TextDocumentProxy {
- public:
-  explicit Typing(BackEndPage& page) : page_(&page) {}
-
-  std::optional<std::string> documentContextBeforeInput() const override {
-    auto* field = focusedProxy();
-    return field ? field->documentContextBeforeInput() : std::nullopt;
-  }
-  std::optional<std::string> documentContextAfterInput() const override {
-    auto* field = focusedProxy();
-    return field ? field->documentContextAfterInput() : std::nullopt;
-  }
-  void insertText(std::string_view text) override {
-    const auto lineEnd = text.find_first_of("\r\n");
-    if (auto* field = focusedProxy()) field->insertText(oneLine(text.substr(0, lineEnd)));
-    if (lineEnd != std::string_view::npos) page_->focusNext();
-  }
-  void deleteBackward() override {
-    if (auto* field = focusedProxy()) field->deleteBackward();
-  }
-  void adjustTextPositionByCharacterOffset(std::int64_t offset) override {
-    if (auto* field = focusedProxy()) field->adjustTextPositionByCharacterOffset(offset);
-  }
-
- private:
-  menu::InputFieldProxy* focusedProxy() const {
-    return page_->focused_ ? &page_->fieldProxy(*page_->focused_) : nullptr;
-  }
-  BackEndPage* page_;
-};
 
 BackEndPage::BackEndPage(platform::RunLoop& loop, BackEndStore* store,
                          std::function<void()> changed, std::function<void()> invalidate)
@@ -92,7 +45,9 @@ BackEndPage::BackEndPage(platform::RunLoop& loop, BackEndStore* store,
       inputs_{menu::InputFieldProxy(binding(BackEndField::url)),
               menu::InputFieldProxy(binding(BackEndField::model)),
               menu::InputFieldProxy(binding(BackEndField::key))},
-      typing_(std::make_unique<Typing>(*this)) {
+      typing_(std::make_unique<FocusedFieldTyping>(
+          [this] { return focused_ ? &fieldProxy(*focused_) : nullptr; },
+          [this] { focusNext(); })) {
   reload();
 }
 
@@ -371,29 +326,26 @@ ui::View BackEndPage::testSection() {
 ui::View BackEndPage::body(ui::Action back) {
   std::vector<ui::View> parts;
   if (!saved_.externalProxy.empty()) {
-    parts.push_back(note("Completions go to the proxy that LUMENO_PROXY_URL names (" +
-                             saved_.externalProxy +
-                             "); these settings apply only to the keyboard's own proxy.",
-                         colors::secondaryText(), "backEnd.externalProxy"));
+    parts.push_back(sectionNote("Completions go to the proxy that LUMENO_PROXY_URL names (" +
+                                    saved_.externalProxy +
+                                    "); these settings apply only to the keyboard's own proxy.",
+                                colors::secondaryText(), "backEnd.externalProxy"));
   }
   parts.push_back(choiceSection());
   if (isServerChosen_) parts.push_back(serverSection());
   if (notice_) {
-    parts.push_back(note(notice_->text,
-                         notice_->isFailure ? colors::failureText() : colors::secondaryText(),
-                         "backEnd.notice"));
+    parts.push_back(sectionNote(
+        notice_->text, notice_->isFailure ? colors::failureText() : colors::secondaryText(),
+        "backEnd.notice"));
   }
   parts.push_back(testSection());
-  return appPage(
-             "AI back end",
-             ui::ScrollView(ui::VStack(std::move(parts), {.spacing = 24}) |
-                            ui::padding({.bottom = 24})),
-             [this, back = std::move(back)] {
-               focus(std::nullopt);
-               back();
-             },
-             "Lumeno") |
-         ui::id("containingBackEnd");
+  return settingsSubpage(
+      "AI back end", std::move(parts),
+      [this, back = std::move(back)] {
+        focus(std::nullopt);
+        back();
+      },
+      "containingBackEnd");
 }
 
 }  // namespace lumeno::sim

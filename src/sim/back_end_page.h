@@ -21,6 +21,7 @@
 #include "platform/error.h"
 #include "platform/run_loop.h"
 #include "sim/back_end_store.h"
+#include "sim/focused_field_typing.h"
 #include "ui/binding.h"
 #include "ui/modifier.h"
 #include "ui/view.h"
@@ -74,7 +75,6 @@ class BackEndPage {
   ui::View body(ui::Action back);
 
  private:
-  class Typing;
   struct Outcome {
     bool isFailure = false;
     std::string text;
@@ -109,7 +109,7 @@ class BackEndPage {
   std::string key_;  // typed and not yet saved; never shown
   std::optional<BackEndField> focused_;
   std::array<menu::InputFieldProxy, 3> inputs_;  // what typing edits, by BackEndField
-  std::unique_ptr<Typing> typing_;
+  std::unique_ptr<FocusedFieldTyping> typing_;
 
   std::optional<Outcome> notice_;  // of the last save
   std::optional<Outcome> answer_;  // of the last test

@@ -19,6 +19,8 @@ ContainingApp::ContainingApp(platform::DefaultsStore sharedSuite,
                              std::function<void(std::string_view)> openURL,
                              std::function<void(Screen)> show)
     : settings_(std::move(sharedSuite)),
+      aboutMe_(settings_),
+      history_(settings_, [this](std::string text) { pasteboard_ = std::move(text); }),
       backEnd_(std::move(backEnd)),
       openURL_(std::move(openURL)),
       show_(std::move(show)) {}
@@ -72,6 +74,76 @@ platform::Result<void> ContainingApp::setReadsSpeakersFromBubbles(bool isOn) {
   return settings_.setReadsSpeakersFromBubbles(isOn);
 }
 
+std::optional<prompt::Tone> ContainingApp::defaultTone() const {
+  return settings_.defaultTone();
+}
+
+platform::Result<void> ContainingApp::setDefaultTone(std::optional<prompt::Tone> tone) {
+  return settings_.setDefaultTone(tone);
+}
+
+bool ContainingApp::isTyping(Screen screen) const {
+  switch (screen) {
+    case Screen::containingBackEnd:
+      return backEnd_->focusedField().has_value();
+    case Screen::containingAboutMe:
+      return aboutMe_.focusedField().has_value();
+    default:
+      return false;
+  }
+}
+
+ui::View ContainingApp::voiceSection() {
+  const auto tone = defaultTone();
+  return groupedSection(
+      "YOUR VOICE",
+      {linkRow(
+           "Default tone", [this] { show_(Screen::containingTone); }, "settings.tone",
+           tone ? std::string(prompt::toneLabel(*tone)) : "None"),
+       linkRow(
+           "About me",
+           [this] {
+             aboutMe_.reload();
+             show_(Screen::containingAboutMe);
+           },
+           "settings.aboutMe", aboutMe_.summary()),
+       linkRow(
+           "History",
+           [this] {
+             history_.reload();
+             show_(Screen::containingHistory);
+           },
+           "settings.history")},
+      "The tone every answer starts in, what openers and replies may say about you, and the "
+      "answers you kept.");
+}
+
+ui::View ContainingApp::tonePage() {
+  const auto selected = defaultTone();
+  std::vector<ui::View> rows{checkRow(
+      "None", !selected, [this] { (void)setDefaultTone(std::nullopt); }, "tone.none")};
+  for (const prompt::Tone tone : prompt::kTones) {
+    rows.push_back(checkRow(
+        std::string(prompt::toneLabel(tone)), selected == tone,
+        [this, tone] { (void)setDefaultTone(tone); },
+        "tone." + std::string(prompt::toneName(tone))));
+  }
+  return settingsSubpage(
+      "Default tone",
+      {groupedSection("TONE", std::move(rows),
+                      "Every answer is written in this tone until you pick "
+                      "another on the keyboard's answer row.")},
+      [this] { show_(Screen::containingSettings); }, "containingTone");
+}
+
+ui::View ContainingApp::aboutMePage() {
+  return aboutMe_.body([this] { show_(Screen::containingSettings); });
+}
+
+ui::View ContainingApp::historyPage() {
+  return history_.body([this] { show_(Screen::containingSettings); });
+}
+
 ui::View ContainingApp::settingsPage() {
   const std::string selected = selectedLanguage();
   std::vector<ui::View> rows;
@@ -111,6 +183,7 @@ ui::View ContainingApp::settingsPage() {
                               "settings.bubbles")},
                           "A chat screenshot's lines are hers or yours by the "
                           "bubble they sit in; the rest of the screen is left out."),
+                      voiceSection(),
                       groupedSection("",
                                      {linkRow(
                                          "AI back end",

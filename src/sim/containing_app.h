@@ -1,9 +1,9 @@
 #pragma once
 // The containing app that ships the keyboard: its settings page, where the user chooses the output
 // language (stored as "selectedLanguage" in the shared app-group suite, which the keyboard reads)
-// how many suggestions to get and whether answers show as they are written, its "AI back end" page
-// (BackEndPage), and its keyboard help page, which explains how to turn the keyboard and Full
-// Access on.
+// how many suggestions to get and whether answers show as they are written, its "Default tone",
+// "About me" (AboutMePage), "History" (HistoryPage) and "AI back end" (BackEndPage) pages, and its
+// keyboard help page, which explains how to turn the keyboard and Full Access on.
 
 #include <functional>
 #include <memory>
@@ -11,10 +11,15 @@
 #include <string>
 #include <string_view>
 
+#include "host/text_document_proxy.h"
 #include "keyboard/shared_settings.h"
 #include "platform/defaults_store.h"
 #include "platform/error.h"
+#include "prompt/tone.h"
+#include "sim/about_me_page.h"
 #include "sim/back_end_page.h"
+#include "sim/focused_field_typing.h"
+#include "sim/history_page.h"
 #include "sim/screen.h"
 #include "ui/view.h"
 
@@ -47,19 +52,65 @@ class ContainingApp {
   bool readsSpeakersFromBubbles() const;
   platform::Result<void> setReadsSpeakersFromBubbles(bool isOn);
 
+  // The tone of every answer until the keyboard's menu picks another ("Default tone"); none by
+  // default.
+  std::optional<prompt::Tone> defaultTone() const;
+  platform::Result<void> setDefaultTone(std::optional<prompt::Tone> tone);
+
   // The state of the "AI back end" page.
   BackEndPage& backEnd() { return *backEnd_; }
   const BackEndPage& backEnd() const { return *backEnd_; }
 
+  AboutMePage& aboutMe() { return aboutMe_; }
+  HistoryPage& history() { return history_; }
+  // What the History page copied last: the phone's pasteboard.
+  const std::string& pasteboard() const { return pasteboard_; }
+
+  // Whether a text field of the page on `screen` has focus: the phone's keyboard is up.
+  bool isTyping(Screen screen) const;
+  // Where the phone's keyboard types: the field with focus on the About me or AI back end page.
+  host::TextDocumentProxy& textInput() { return typing_; }
+
   ui::View settingsPage();
   ui::View backEndPage();
+  ui::View tonePage();
+  ui::View aboutMePage();
+  ui::View historyPage();
   ui::View helpPage();
 
  private:
+  ui::View voiceSection();
+
   keyboard::SharedSettings settings_;  // the app group's suite
+  AboutMePage aboutMe_;
+  HistoryPage history_;
+  std::string pasteboard_;
   std::unique_ptr<BackEndPage> backEnd_;
   std::function<void(std::string_view)> openURL_;
   std::function<void(Screen)> show_;
+  // Sends the keys to the About me page while one of its fields has focus, else to the back end.
+  class Typing final : public host::TextDocumentProxy {
+   public:
+    explicit Typing(ContainingApp& app) : app_(&app) {}
+    std::optional<std::string> documentContextBeforeInput() const override {
+      return target().documentContextBeforeInput();
+    }
+    std::optional<std::string> documentContextAfterInput() const override {
+      return target().documentContextAfterInput();
+    }
+    void insertText(std::string_view text) override { target().insertText(text); }
+    void deleteBackward() override { target().deleteBackward(); }
+    void adjustTextPositionByCharacterOffset(std::int64_t offset) override {
+      target().adjustTextPositionByCharacterOffset(offset);
+    }
+
+   private:
+    host::TextDocumentProxy& target() const {
+      return app_->aboutMe_.focusedField() ? app_->aboutMe_.textInput()
+                                           : app_->backEnd_->textInput();
+    }
+    ContainingApp* app_;
+  } typing_{*this};
 };
 
 }  // namespace lumeno::sim

@@ -69,7 +69,7 @@ Device::Device(platform::RunLoop& loop, DeviceOptions options,
               loop, options_.backEnd, [this] { refreshStatus(); },
               [this] { viewHost_.invalidate(); }),
           [this](std::string_view url) { openURL(url); }, [this](Screen screen) { show(screen); }),
-      appKeyboardContext_(containingApp_.backEnd().textInput()),
+      appKeyboardContext_(containingApp_.textInput()),
       appKeyboard_(appKeyboardContext_, {.invalidate = [this] { viewHost_.invalidate(); }}),
       settingsApp_(state_, [this] { show(Screen::chat); }),
       photoLibrary_(options_.photoDirectory),
@@ -86,7 +86,7 @@ Device::Device(platform::RunLoop& loop, DeviceOptions options,
             keyboardSwitch_ =
                 loop_->postDelayed(platform::Duration::zero(), [this] { switchKeyboards(); });
           })) {
-  // The containing app's fields hold addresses, model names and keys, not sentences.
+  // The containing app's fields hold addresses, model names, keys and short facts, not sentences.
   appKeyboard_.setCapitalizesSentences(false);
 }
 
@@ -122,8 +122,7 @@ void Device::show(Screen screen) {
 }
 
 bool Device::isAppKeyboardUp() const {
-  return screen_ == Screen::containingBackEnd &&
-         containingApp_.backEnd().focusedField().has_value();
+  return containingApp_.isTyping(screen_);
 }
 
 void Device::setFieldFocused(bool isFocused) {
@@ -207,6 +206,12 @@ ui::View Device::screenBody() {
       return containingApp_.helpPage();
     case Screen::containingBackEnd:
       return containingApp_.backEndPage();
+    case Screen::containingTone:
+      return containingApp_.tonePage();
+    case Screen::containingAboutMe:
+      return containingApp_.aboutMePage();
+    case Screen::containingHistory:
+      return containingApp_.historyPage();
     case Screen::systemSettings:
       return settingsApp_.body();
   }

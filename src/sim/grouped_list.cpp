@@ -127,4 +127,11 @@ ui::View buttonRow(std::string title, ui::Action action, std::string id, bool is
   return ui::VStack({std::move(button)}, {.spacing = 0}) | ui::background(colors::cell());
 }
 
+ui::View sectionNote(std::string text, ui::Color color, std::string id) {
+  return ui::Text(std::move(text)) | ui::font(ui::Font::footnote()) | ui::foreground(color) |
+         ui::lineLimit(0) |
+         ui::frame({.maxWidth = ui::kInfinity, .alignment = ui::Alignment::leading}) |
+         ui::padding({.leading = 32, .trailing = 32}) | ui::id(std::move(id));
+}
+
 }  // namespace lumeno::sim

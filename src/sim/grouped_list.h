@@ -23,6 +23,9 @@ ui::View fieldRow(std::string title, ui::View field);
 // A row with a title (none: the value alone) and a value that cannot be changed here; a lock
 // says so.
 ui::View fixedRow(std::string title, std::string value, std::string id);
+// A note between sections, in the footers' small type and in `color` (secondary text, or the
+// failure colour when it says what went wrong).
+ui::View sectionNote(std::string text, ui::Color color, std::string id);
 // A row that is a button: its title in the tint colour, or greyed and inert when not enabled.
 ui::View buttonRow(std::string title, ui::Action action, std::string id, bool isEnabled = true);
 

@@ -23,6 +23,12 @@ const char* name(Screen screen) {
       return "containingHelp";
     case Screen::containingBackEnd:
       return "containingBackEnd";
+    case Screen::containingTone:
+      return "containingTone";
+    case Screen::containingAboutMe:
+      return "containingAboutMe";
+    case Screen::containingHistory:
+      return "containingHistory";
     case Screen::systemSettings:
       return "systemSettings";
   }

@@ -12,6 +12,9 @@ enum class Screen {
   containingSettings,  // the containing app's settings page ("lumeno://settings")
   containingHelp,      // the containing app's keyboard help page ("lumeno://keyboardfaq")
   containingBackEnd,   // the containing app's "AI back end" page, reached from its settings
+  containingTone,      // the containing app's "Default tone" page, reached from its settings
+  containingAboutMe,   // the containing app's "About me" page, reached from its settings
+  containingHistory,   // the containing app's "History" page, reached from its settings
   systemSettings,      // the phone's settings for the app ("app-settings:")
 };
 

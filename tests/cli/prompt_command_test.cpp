@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 
 #include "catalogue/example_block.h"
 #include "cli/arguments.h"
 #include "cli/command_output.h"
+#include "keyboard/shared_settings.h"
 #include "platform/defaults_store.h"
 
 namespace lumeno::cli {
@@ -85,6 +87,51 @@ TEST(PromptCommandTest, LanguageComesFromTheSharedSuiteUnlessGiven) {
     french.insert(french.end(), {"--language", "French"});
     EXPECT_TRUE(prompt(french).contains("(i need it in French language"));
   }
+}
+
+// `prompt --path P --input X --seed 3` as the keyboard would send it with the stored settings.
+std::string seededPoem(Words more = {}) {
+  Words words = {"--path", std::string(kPoemPath), "--input", "Anna", "--seed", "3"};
+  words.insert(words.end(), more.begin(), more.end());
+  return prompt(words);
+}
+
+TEST(PromptCommandTest, ToneAddsItsWordAndChangesNothingElse) {
+  StoredLanguage english(std::nullopt);
+  const auto without = seededPoem();
+  for (const std::string tone : {"flirty", "Funny", "SINCERE", "bold", "casual"}) {
+    const auto with = seededPoem({"--tone", tone});
+    std::string word = tone;
+    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string sentence = "Write it in a " + word + " tone.";
+    const auto at = with.find(sentence);
+    ASSERT_NE(at, std::string::npos) << with;
+    // The poem's instruction ends with a blank: the sentence and one blank are all that is new.
+    EXPECT_EQ(with.substr(0, at) + with.substr(at + sentence.size() + 1), without) << tone;
+  }
+  EXPECT_EQ(seededPoem({"--tone", "none"}), without);
+}
+
+TEST(PromptCommandTest, UnknownTonesAreUsageErrors) {
+  EXPECT_EQ(
+      usageError({"--path", std::string(kPoemPath), "--input", "Anna", "--tone", "sarcastic"}),
+      "unknown tone \"sarcastic\"; choose one of: flirty, funny, sincere, bold, casual, none.");
+}
+
+TEST(PromptCommandTest, StoredDefaultToneAndAboutMeAreUsedUntilCleared) {
+  StoredLanguage english(std::nullopt);
+  const auto fresh = seededPoem();
+  auto shared = *keyboard::SharedSettings::open();
+  ASSERT_TRUE(shared.setDefaultTone(prompt::Tone::bold));
+  ASSERT_TRUE(shared.setAboutMe(prompt::AboutMeField::name, "Sam"));
+  ASSERT_TRUE(shared.setAboutMe(prompt::AboutMeField::interests, "climbing, jazz"));
+  const auto voiced = seededPoem();
+  EXPECT_TRUE(voiced.contains("About me: Sam, likes climbing and jazz. Write it in a bold tone. "))
+      << voiced;
+  EXPECT_FALSE(seededPoem({"--tone", "none"}).contains("tone.")) << "--tone none wins";
+  ASSERT_TRUE(shared.setDefaultTone(std::nullopt));
+  ASSERT_TRUE(shared.clearAboutMe());
+  EXPECT_EQ(seededPoem(), fresh);
 }
 
 TEST(PromptCommandTest, BadJourneysAreUsageErrors) {

@@ -255,6 +255,54 @@ TEST(RunCommandTest, BubblesReadTheScreenshotsSpeakersFromItsBubblesForThisJourn
   EXPECT_NE(shared->integer("readsSpeakersFromBubbles"), 1) << "the user's own setting is back";
 }
 
+TEST(RunCommandTest, ToneIsTheDefaultToneForThisJourneyOnly) {
+  testing::ScriptedHttpServer upstream;
+  upstream.enqueue(testing::ScriptedReply::with(200, completion::testing::kRealWorldAnswer));
+  auto shared = platform::DefaultsStore::open(platform::DefaultsStore::kSharedSuite);
+  ASSERT_TRUE(shared.has_value());
+  ASSERT_TRUE(shared->setText("defaultTone", "sincere").has_value());
+
+  const auto result =
+      runLumenoRun({"--path", "Openers/Craft a poem/Use her name in a poem", "--input", "Anna",
+                    "--tone", "flirty"},
+                   {"LUMENO_UPSTREAM_URL=" + upstream.baseUrl(), "LUMENO_UPSTREAM_KEY=k"});
+
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  ASSERT_EQ(upstream.requests().size(), 1u);
+  const auto prompt = nlohmann::json::parse(upstream.requests()[0].body)["messages"][0]["content"]
+                          .get<std::string>();
+  EXPECT_TRUE(prompt.contains("Write it in a flirty tone. ")) << prompt;
+  EXPECT_FALSE(prompt.contains("sincere")) << prompt;
+  EXPECT_EQ(shared->text("defaultTone"), "sincere");
+  EXPECT_TRUE(shared->remove("defaultTone").has_value());
+
+  EXPECT_EQ(runLumenoRun({"--path", "Improve/Add humor", "--tone", "grumpy"}).exitCode, 2);
+}
+
+TEST(RunCommandTest, HistoryListsTheAnswerLeftInTheFieldUntilCleared) {
+  ASSERT_EQ(runLumeno({"history", "clear"}).exitCode, 0);
+  const auto run = runLumenoRun({"--path", "Openers/Craft a poem/Use her name in a poem", "--input",
+                                 "Anna", "--host-text", "Hey "});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_TRUE(run.out.starts_with("Hey "));
+  const std::string answer = run.out.substr(4);  // with the line end the command adds
+
+  const auto listed = runLumeno({"history", "list"});
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_EQ(listed.out, answer);
+
+  // Undone: not left in the field, so not kept.
+  const auto undone = runLumenoRun(
+      {"--path", "Reply/Add Humor", "--input", "girl: hi!", "--host-text", "x", "--undo"});
+  ASSERT_EQ(undone.exitCode, 0) << undone.err;
+  EXPECT_EQ(runLumeno({"history"}).out, answer);
+
+  ASSERT_EQ(runLumeno({"history", "clear"}).exitCode, 0);
+  const auto cleared = runLumeno({"history", "list"});
+  EXPECT_EQ(cleared.exitCode, 0);
+  EXPECT_EQ(cleared.out, "");
+}
+
 TEST(RunCommandTest, AnAnswerThatNeverComesTimesOut) {
   testing::ScriptedHttpServer proxy;
   proxy.enqueue(testing::ScriptedReply::hanging(), 4);

@@ -12,6 +12,7 @@
 #include "fakes/recording_application.h"
 #include "fakes/scripted_http_server.h"
 #include "host/host_text_field.h"
+#include "keyboard/answer_history.h"
 #include "keyboard/keyboard_view_controller.h"
 #include "keyboard/localized_string.h"
 #include "menu/menu_services.h"
@@ -104,11 +105,47 @@ TEST_F(SmartKeyboardViewTest, ANewHomeScreenShowsTheHomeRow) {
       Symbol "arrowshape.turn.up.left" .font(14) .foreground(white)
       Text "Reply" .font(14, bold) .foreground(white)
     Spacer
+    Button #home.saved .buttonStyle(MenuButtonStyle)
+      Symbol "bookmark.fill" .font(18) .foreground(white) .frame(width: 32, height: 32) .background(#B24A00) .clip(roundedRectangle(8, continuous)) .padding(4)
     Button #home.settings .buttonStyle(MenuButtonStyle)
       Symbol "gearshape" .font(18) .foreground(white) .frame(width: 32, height: 32) .background(gray) .clip(roundedRectangle(8, continuous)) .padding(4)
     Spacer .frame(width: 5)
 )");
   EXPECT_TRUE(isOnScreen("key.q"));
+}
+
+TEST_F(SmartKeyboardViewTest, SavedInsertsAFavouriteAsAnAnswerIsInserted) {
+  auto store = fakes::freshDefaultsStore(platform::DefaultsStore::kSharedSuite);
+  keyboard::AnswerHistory history(store);
+  const auto starred = **history.keep({.text = "Anna, you had me at hello", .time = 1});
+  ASSERT_TRUE(history.keep({.text = "not starred", .time = 2}));
+  const auto older = **history.keep({.text = "Coffee?", .time = 3});
+  ASSERT_TRUE(history.setFavourite(starred, true));
+  ASSERT_TRUE(history.setFavourite(older, true));
+
+  tap("home.saved");
+  loop_.runUntilIdle();
+  EXPECT_TRUE(view_->showSaved());
+  EXPECT_EQ(view_->favourites(), (List{"Coffee?", "Anna, you had me at hello"}));
+  EXPECT_FALSE(isOnScreen("home.openers"));
+  tap("saved.2");
+  loop_.runUntilIdle();
+  EXPECT_EQ(field_.text(), "Hi Anna, you had me at hello");
+  EXPECT_FALSE(view_->showSaved());
+  EXPECT_TRUE(isOnScreen("home.openers"));
+  EXPECT_EQ(history.entries().size(), 3u) << "inserting a favourite keeps nothing new";
+}
+
+TEST_F(SmartKeyboardViewTest, SavedWithoutFavouritesSaysHowToGetOne) {
+  tap("home.saved");
+  loop_.runUntilIdle();
+  EXPECT_NE(host_.outline().find("No favourites yet: star answers in Lumeno's History."),
+            std::string::npos)
+      << host_.outline();
+  tap("saved.back");
+  loop_.runUntilIdle();
+  EXPECT_TRUE(isOnScreen("home.openers"));
+  EXPECT_EQ(field_.text(), "Hi");
 }
 
 TEST_F(SmartKeyboardViewTest, HomeRowTextsComeFromTheStringsTable) {

@@ -35,14 +35,6 @@ std::vector<std::string> prompts(const MenuHarness& harness) {
   return result;
 }
 
-void typeDetails(MenuHarness& harness, const std::string& page, const std::string& text) {
-  harness.tap(page);
-  harness.tap("Enter details manually");
-  // The typing keyboard types through the controller's current proxy: the menu's field.
-  harness.controller->textDocumentProxy().insertText(text);
-  harness.tap("send");
-}
-
 // An OCR line `text` whose box spans x0..x2 on a 1080-point-wide screenshot.
 std::string ocrLine(const std::string& text, int x0, int x2) {
   const std::string box = "[" + std::to_string(x0) + ",10," + std::to_string(x2) + ",10," +

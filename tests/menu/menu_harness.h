@@ -212,4 +212,12 @@ class MenuHarness {
   std::unique_ptr<ui::ViewHost> view;
 };
 
+// Opens `page`, types `text` as its details and sends them, as a user would.
+inline void typeDetails(MenuHarness& harness, const std::string& page, const std::string& text) {
+  harness.tap(page);
+  harness.tap("Enter details manually");
+  harness.controller->textDocumentProxy().insertText(text);
+  harness.tap("send");
+}
+
 }  // namespace lumeno::menu::testing

@@ -19,13 +19,7 @@ using lumeno::testing::ScriptedReply;
 using testing::answer;
 using testing::answers;
 using testing::MenuHarness;
-
-void typeDetails(MenuHarness& harness, const std::string& page, const std::string& text) {
-  harness.tap(page);
-  harness.tap("Enter details manually");
-  harness.controller->textDocumentProxy().insertText(text);
-  harness.tap("send");
-}
+using testing::typeDetails;
 
 // The field's text with "|" at the insertion point.
 std::string fieldWithCaret(const MenuHarness& harness) {

@@ -12,6 +12,7 @@
 #include "app/saved_back_end_store.h"
 #include "fakes/noise_jpeg.h"
 #include "fakes/scripted_http_server.h"
+#include "keyboard/answer_history.h"
 #include "keyboard/shared_settings.h"
 #include "keyboard/typing_keyboard.h"
 #include "menu/menu_view.h"
@@ -212,6 +213,99 @@ TEST_F(DeviceTest, TheContainingAppStoresTheLanguageTheKeyboardReads) {
   EXPECT_EQ(device_->containingApp().selectedLanguage(), "French");
   EXPECT_FALSE(device_->containingApp().selectLanguage("Klingon").has_value());
   EXPECT_EQ(shared->selectedLanguage(), "French");
+}
+
+// The identity of the view with explicit id `id` on the device's current frame, or empty.
+std::string identityOf(Device& device, std::string_view id) {
+  const std::string suffix = std::string("#").append(id);
+  for (const auto& node : device.viewHost().tree().nodes()) {
+    if (node.identity.ends_with(suffix)) return node.identity;
+  }
+  return {};
+}
+
+TEST_F(DeviceTest, AboutMeIsTypedOnThePhonesKeyboardAndSavedForTheKeyboard) {
+  start();
+  ASSERT_TRUE(device_->openURL("lumeno://settings"));
+  EXPECT_TRUE(driver_->outline().contains("\"Not set\"")) << driver_->outline();
+  tap("settings.aboutMe");
+  EXPECT_EQ(device_->currentScreen(), Screen::containingAboutMe);
+  ASSERT_TRUE(device_->focusField(identityOf(*device_, "aboutMe.name")).has_value());
+  driver_->settle();
+  EXPECT_TRUE(driver_->isOnScreen("key.q")) << "the phone's keyboard is up";
+  ASSERT_TRUE(driver_->type("Sam\n29\nclimbing, jazz").has_value());
+  EXPECT_EQ(device_->containingApp().aboutMe().focusedField(), prompt::AboutMeField::interests);
+  tap("aboutMe.save");
+  EXPECT_FALSE(driver_->isOnScreen("key.q")) << "saving puts the keyboard away";
+  EXPECT_EQ(keyboard::SharedSettings::open()->aboutMe(),
+            (prompt::AboutMe{.name = "Sam", .age = "29", .interests = "climbing, jazz"}));
+  EXPECT_TRUE(driver_->outline().contains("\"Saved.\""));
+
+  // A refused age saves nothing and says why.
+  ASSERT_TRUE(device_->focusField(identityOf(*device_, "aboutMe.age")).has_value());
+  driver_->settle();
+  ASSERT_TRUE(driver_->type("0").has_value());
+  ASSERT_TRUE(device_->focusField(identityOf(*device_, "aboutMe.name")).has_value());
+  driver_->settle();
+  ASSERT_TRUE(driver_->type("my").has_value());
+  tap("aboutMe.save");
+  EXPECT_TRUE(driver_->outline().contains("Not saved: The age is a whole number from 18 to 120."))
+      << driver_->outline();
+  EXPECT_EQ(keyboard::SharedSettings::open()->aboutMe().name, "Sam");
+
+  tap("aboutMe.clear");
+  EXPECT_TRUE(keyboard::SharedSettings::open()->aboutMe().isEmpty());
+  tap("app.back");
+  EXPECT_EQ(device_->currentScreen(), Screen::containingSettings);
+}
+
+TEST_F(DeviceTest, TheDefaultToneIsChosenInTheContainingApp) {
+  start();
+  ASSERT_TRUE(device_->openURL("lumeno://settings"));
+  tap("settings.tone");
+  EXPECT_EQ(device_->currentScreen(), Screen::containingTone);
+  tap("tone.flirty");
+  EXPECT_EQ(keyboard::SharedSettings::open()->defaultTone(), prompt::Tone::flirty);
+  tap("app.back");
+  EXPECT_TRUE(driver_->outline().contains("\"Flirty\"")) << "the link names the tone";
+  tap("settings.tone");
+  tap("tone.none");
+  EXPECT_EQ(keyboard::SharedSettings::open()->defaultTone(), std::nullopt);
+}
+
+TEST_F(DeviceTest, TheHistoryPageStarsCopiesSwitchesOffAndClears) {
+  auto shared = *keyboard::SharedSettings::open();
+  keyboard::AnswerHistory history(shared.store());
+  const auto id = **history.keep({.text = "Anna, you rhyme with everything",
+                                  .feature = "Openers",
+                                  .page = "Use her name in a poem",
+                                  .tone = "bold",
+                                  .time = 1'800'000'000});
+  start();
+  ASSERT_TRUE(device_->openURL("lumeno://settings"));
+  tap("settings.history");
+  EXPECT_EQ(device_->currentScreen(), Screen::containingHistory);
+  const std::string outline = driver_->outline();
+  EXPECT_TRUE(outline.contains("\"Anna, you rhyme with everything\"")) << outline;
+  EXPECT_TRUE(outline.contains("\"Openers · Use her name in a poem · Bold · 15 Jan 2027, 08:00\""))
+      << outline;
+
+  const std::string number = std::to_string(id);
+  tap("history.star." + number);
+  EXPECT_EQ(history.favourites().size(), 1u);
+  EXPECT_TRUE(driver_->outline().contains("Symbol \"star.fill\""));
+  tap("history.copy." + number);
+  EXPECT_EQ(device_->containingApp().pasteboard(), "Anna, you rhyme with everything");
+
+  tap("history.switch");
+  EXPECT_FALSE(history.isOn());
+  EXPECT_EQ(*history.keep({.text = "while off"}), std::nullopt);
+  tap("history.clear");
+  EXPECT_TRUE(history.entries().empty());
+  EXPECT_TRUE(driver_->isOnScreen("history.empty") ||
+              driver_->outline().contains("\"No answers yet.\""));
+  tap("history.switch");
+  EXPECT_TRUE(history.isOn());
 }
 
 TEST_F(DeviceTest, UnknownURLsAreDeclined) {

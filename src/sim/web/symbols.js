@@ -47,6 +47,11 @@ export const symbolIcons = {
   "globe.europe.africa": "public",
   "character.bubble": "translate",
   "message.fill": "chat_bubble",
+  "theatermasks": "theater_comedy",
+  "star": "star_border",
+  "star.fill": "star",
+  "doc.on.doc": "content_copy",
+  "bookmark.fill": "bookmark",
 };
 
 // What a symbol means, for the name of a button that shows only symbols.
@@ -87,6 +92,11 @@ const symbolMeanings = {
   "info.circle": "Information",
   "lock.fill": "Fixed",
   "message.fill": "Messages",
+  "theatermasks": "Tone",
+  "star": "Favourite",
+  "star.fill": "Favourite",
+  "doc.on.doc": "Copy",
+  "bookmark.fill": "Saved",
 };
 
 // The phone's keyboard glyphs, as SVG paths in a 24-unit box: the shift arrow outlined (off),

@@ -1,0 +1,151 @@
+#include "sim/history_page.h"
+
+#include <algorithm>
+#include <ctime>
+#include <utility>
+
+#include "prompt/tone.h"
+#include "sim/app_page.h"
+#include "sim/grouped_list.h"
+#include "sim/phone_colors.h"
+#include "ui/views.h"
+
+namespace lumeno::sim {
+
+namespace {
+
+constexpr double kInset = 16;
+
+// "Openers · Use her name in a poem · Flirty · 13 Dec 2026, 18:05"
+std::string entryCaption(const keyboard::KeptAnswer& entry) {
+  std::vector<std::string> parts;
+  if (!entry.feature.empty()) parts.push_back(entry.feature);
+  if (!entry.page.empty()) parts.push_back(entry.page);
+  if (auto tone = prompt::parseTone(entry.tone)) parts.emplace_back(prompt::toneLabel(*tone));
+  parts.push_back(keptTimeText(entry.time));
+  std::string caption;
+  for (const auto& part : parts) caption += (caption.empty() ? "" : " · ") + part;
+  return caption;
+}
+
+ui::View iconButton(std::string symbol, ui::Color color, ui::Action action, std::string id) {
+  return ui::Button(ui::Symbol(std::move(symbol)) | ui::font(ui::Font::title3()) |
+                        ui::foreground(color) | ui::frame(44, 44),
+                    std::move(action)) |
+         ui::id(std::move(id));
+}
+
+}  // namespace
+
+std::string keptTimeText(std::int64_t secondsSinceEpoch) {
+  const std::time_t time = static_cast<std::time_t>(secondsSinceEpoch);
+  std::tm parts{};
+  if (gmtime_r(&time, &parts) == nullptr) return "";
+  char text[32];
+  const std::size_t length = std::strftime(text, sizeof text, "%d %b %Y, %H:%M", &parts);
+  return std::string(text, length);
+}
+
+HistoryPage::HistoryPage(keyboard::SharedSettings& settings, std::function<void(std::string)> copy)
+    : settings_(&settings), copy_(std::move(copy)) {
+  reload();
+}
+
+void HistoryPage::reload() {
+  entries_ = keyboard::AnswerHistory(settings_->store()).entries();
+}
+
+bool HistoryPage::isOn() const {
+  return keyboard::AnswerHistory(settings_->store()).isOn();
+}
+
+platform::Result<void> HistoryPage::setOn(bool isOn) {
+  auto result = keyboard::AnswerHistory(settings_->store()).setOn(isOn);
+  finish(result, isOn ? "The keyboard keeps your answers again."
+                      : "The keyboard keeps no answers now; those above stay until you clear "
+                        "them.");
+  return result;
+}
+
+platform::Result<void> HistoryPage::toggleFavourite(std::int64_t id) {
+  const auto entry = std::ranges::find(entries_, id, &keyboard::KeptAnswer::id);
+  if (entry == entries_.end()) return {};
+  const bool isFavourite = !entry->isFavourite;
+  auto result = keyboard::AnswerHistory(settings_->store()).setFavourite(id, isFavourite);
+  finish(result,
+         isFavourite ? "Starred: the keyboard's Saved entry offers it." : "No longer a favourite.");
+  return result;
+}
+
+void HistoryPage::copy(std::int64_t id) {
+  const auto entry = std::ranges::find(entries_, id, &keyboard::KeptAnswer::id);
+  if (entry == entries_.end()) return;
+  if (copy_) copy_(entry->text);
+  finish({}, "Copied.");
+}
+
+platform::Result<void> HistoryPage::clear() {
+  auto result = keyboard::AnswerHistory(settings_->store()).clear();
+  finish(result, "History cleared.");
+  return result;
+}
+
+void HistoryPage::finish(const platform::Result<void>& result, std::string done) {
+  isNoticeFailure_ = !result;
+  notice_ = result ? std::move(done) : "Not changed: " + result.error().description;
+  reload();
+}
+
+ui::View HistoryPage::entryRow(const keyboard::KeptAnswer& entry) {
+  const std::string number = std::to_string(entry.id);
+  ui::View texts = ui::VStack({ui::Text(entry.text) | ui::font(ui::Font::body()) |
+                                   ui::foreground(ui::Color::primary()) | ui::lineLimit(0),
+                               ui::Text(entryCaption(entry)) | ui::font(ui::Font::footnote()) |
+                                   ui::foreground(colors::secondaryText()) | ui::lineLimit(0)},
+                              {.alignment = ui::Alignment::leading, .spacing = 4}) |
+                   ui::frame({.maxWidth = ui::kInfinity, .alignment = ui::Alignment::leading});
+  const std::int64_t id = entry.id;
+  return ui::HStack({std::move(texts),
+                     iconButton(
+                         entry.isFavourite ? "star.fill" : "star", colors::tint(),
+                         [this, id] { (void)toggleFavourite(id); }, "history.star." + number),
+                     iconButton(
+                         "doc.on.doc", colors::tint(), [this, id] { copy(id); },
+                         "history.copy." + number)},
+                    {.spacing = 4}) |
+         ui::padding({.top = 8, .leading = kInset, .bottom = 8, .trailing = 8}) |
+         ui::background(colors::cell()) | ui::id("history.entry." + number);
+}
+
+ui::View HistoryPage::body(ui::Action back) {
+  std::vector<ui::View> parts{groupedSection(
+      "",
+      {switchRow(
+          "Keep history", isOn(), [this] { (void)setOn(!isOn()); }, "history.switch")},
+      "The answer you leave in a message, or send, is kept here with its feature, page, tone and "
+      "time: the last 500. Nothing of it leaves this phone.")};
+  if (notice_) {
+    parts.push_back(sectionNote(*notice_,
+                                isNoticeFailure_ ? colors::failureText() : colors::secondaryText(),
+                                "history.notice"));
+  }
+  std::vector<ui::View> rows;
+  for (const auto& entry : entries_) rows.push_back(entryRow(entry));
+  if (rows.empty()) {
+    rows.push_back(
+        ui::Text("No answers yet.") | ui::font(ui::Font::body()) |
+        ui::foreground(colors::secondaryText()) |
+        ui::frame(
+            {.maxWidth = ui::kInfinity, .minHeight = 44, .alignment = ui::Alignment::leading}) |
+        ui::padding({.leading = kInset, .trailing = kInset}) | ui::background(colors::cell()) |
+        ui::id("history.empty"));
+  }
+  parts.push_back(
+      groupedSection("ANSWERS", std::move(rows), "The star keeps an answer as a favourite."));
+  parts.push_back(groupedSection(
+      "", {buttonRow(
+              "Clear history", [this] { (void)clear(); }, "history.clear", !entries_.empty())}));
+  return settingsSubpage("History", std::move(parts), std::move(back), "containingHistory");
+}
+
+}  // namespace lumeno::sim
