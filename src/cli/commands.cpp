@@ -70,7 +70,7 @@ const std::vector<Command>& commands() {
       {"services",
        "services [--host A] [--proxy-port N] [--ocr-port N] [--ocr-store redis://H:P/DB] "
        "[--ocr-public-url URL] [--public-host NAMES] [--trusted-proxy ADDRESSES] [--ocr-queue N] "
-       "[--ocr-claim-timeout S] [--no-client-shares]",
+       "[--ocr-queue-mib N] [--ocr-claim-timeout S] [--no-client-shares]",
        "runs the embedded completion proxy and OCR read service (127.0.0.1 unless --host) until "
        "interrupted",
        runServicesCommand},

@@ -128,6 +128,8 @@ int runServicesCommand(Arguments& args) {
     if (!reader::isIpAddress(proxy))
       throw UsageError("--trusted-proxy takes IP addresses: \"" + proxy + "\" is none.");
   if (auto queue = args.takeInteger("--ocr-queue", 1, 100000)) options.limits.maxQueued = *queue;
+  if (auto mebibytes = args.takeInteger("--ocr-queue-mib", 1, 65536))
+    options.limits.maxQueuedBytes = static_cast<std::size_t>(*mebibytes) * 1024 * 1024;
   if (auto seconds = args.takeInteger("--ocr-claim-timeout", 1, 3600))
     options.limits.claimTimeout = std::chrono::seconds(*seconds);
   options.limits.isShared = !args.takeFlag("--no-client-shares");

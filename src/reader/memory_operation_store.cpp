@@ -34,26 +34,23 @@ void MemoryOperationStore::dropExpired() {
   });
 }
 
-bool MemoryOperationStore::isFull(std::size_t moreBytes) const {
-  return queue_.size() + claimedCount_ >= options_.limits.maxQueued ||
-         moreBytes > options_.maxQueuedBytes - std::min(queuedBytes_, options_.maxQueuedBytes);
-}
-
 platform::Result<void> MemoryOperationStore::submit(const std::string& id, std::string image,
                                                     const std::string& client) {
   {
     std::lock_guard lock(mutex_);
     dropExpired();
-    if (isFull(image.size())) {
-      return platform::fail(kStoreErrorDomain, kStoreQueueFull, kQueuedImages.whenFull);
-    }
-    // Each client holds only its share of the queue, and of the results, which are kept until
-    // they expire (client_share.h).
-    const ShareState queued{options_.limits.maxQueued, queue_.size() + claimedCount_,
-                            unfinishedByClient_.size(), countOf(unfinishedByClient_, client)};
+    // Each client holds only its share of the queue, in number and in bytes, and of the results,
+    // which are kept until they expire (client_share.h).
+    const auto holding = unfinishedByClient_.find(client);
+    const Holding held = holding == unfinishedByClient_.end() ? Holding{} : holding->second;
+    const std::size_t holders = unfinishedByClient_.size();
+    const ShareState queued{options_.limits.maxQueued, unfinishedCount(), holders, held.images};
+    const ShareState queuedBytes{options_.limits.maxQueuedBytes, queuedBytes_, holders, held.bytes,
+                                 image.size()};
     const ShareState kept{options_.maxStoredResults, entries_.size(), storedByClient_.size(),
                           countOf(storedByClient_, client)};
-    for (const auto& [state, places] : {std::pair{queued, kQueuedImages}, {kept, kKeptResults}}) {
+    for (const auto& [state, places] :
+         {std::pair{queued, kQueuedImages}, {queuedBytes, kQueuedBytes}, {kept, kKeptResults}}) {
       ShareVerdict verdict = judgeShare(state);
       if (!options_.limits.isShared && verdict != ShareVerdict::full)
         verdict = ShareVerdict::accepted;
@@ -65,7 +62,9 @@ platform::Result<void> MemoryOperationStore::submit(const std::string& id, std::
                               shareRefusalMessage(verdict, state, places));
       }
     }
-    ++unfinishedByClient_[client];
+    Holding& holds = unfinishedByClient_[client];
+    ++holds.images;
+    holds.bytes += image.size();
     ++storedByClient_[client];
     Entry& entry = entries_[id];
     entry.operation.created = entry.operation.lastUpdated = std::chrono::system_clock::now();
@@ -73,7 +72,10 @@ platform::Result<void> MemoryOperationStore::submit(const std::string& id, std::
     entry.image = std::move(image);
     entry.client = client;
     queuedBytes_ += entry.imageBytes;
-    queue_.push_back(id);
+    auto& waiting = waitingByClient_[client];
+    if (waiting.empty()) turns_.push_back(client);
+    waiting.push_back(id);
+    ++waitingCount_;
   }
   queued_.notify_one();
   return {};
@@ -90,10 +92,22 @@ platform::Result<std::optional<Operation>> MemoryOperationStore::find(const std:
 platform::Result<std::optional<ClaimedImage>> MemoryOperationStore::claim(
     std::chrono::milliseconds wait) {
   std::unique_lock lock(mutex_);
-  if (!queued_.wait_for(lock, wait, [&] { return !queue_.empty(); })) return std::nullopt;
+  if (!queued_.wait_for(lock, wait, [&] { return !turns_.empty(); })) return std::nullopt;
+  // The client whose turn it is gives its oldest image, and waits for its next turn behind the
+  // others.
+  const std::string client = std::move(turns_.front());
+  turns_.pop_front();
+  const auto waiting = waitingByClient_.find(client);
+  if (waiting == waitingByClient_.end()) return std::nullopt;
   ClaimedImage claimed;
-  claimed.operationId = claimed.entryId = queue_.front();
-  queue_.pop_front();
+  claimed.operationId = claimed.entryId = std::move(waiting->second.front());
+  waiting->second.pop_front();
+  --waitingCount_;
+  if (waiting->second.empty()) {
+    waitingByClient_.erase(waiting);
+  } else {
+    turns_.push_back(client);
+  }
   // Only finished operations make room or expire, but a vanished one must not stop the reader.
   const auto found = entries_.find(claimed.operationId);
   if (found == entries_.end()) return std::nullopt;
@@ -114,8 +128,13 @@ platform::Result<void> MemoryOperationStore::finish(const ClaimedImage& claimed,
   Operation& operation = it->second.operation;
   if (!operation.isFinished()) {
     --claimedCount_;
-    queuedBytes_ -= std::exchange(it->second.imageBytes, 0);
-    release(unfinishedByClient_, it->second.client);
+    const std::size_t bytes = std::exchange(it->second.imageBytes, 0);
+    queuedBytes_ -= bytes;
+    if (const auto holding = unfinishedByClient_.find(it->second.client);
+        holding != unfinishedByClient_.end()) {
+      holding->second.bytes -= std::min(bytes, holding->second.bytes);
+      if (--holding->second.images == 0) unfinishedByClient_.erase(holding);
+    }
   }
   operation.status = status;
   operation.outcome = std::move(outcome);
@@ -126,12 +145,13 @@ platform::Result<void> MemoryOperationStore::finish(const ClaimedImage& claimed,
 
 platform::Result<std::size_t> MemoryOperationStore::unfinished() {
   std::lock_guard lock(mutex_);
-  return queue_.size() + claimedCount_;
+  return unfinishedCount();
 }
 
 platform::Result<void> MemoryOperationStore::checkReady() {
   std::lock_guard lock(mutex_);
-  if (isFull()) {
+  if (unfinishedCount() >= options_.limits.maxQueued ||
+      queuedBytes_ >= options_.limits.maxQueuedBytes) {
     return platform::fail(kStoreErrorDomain, kStoreQueueFull, "The queue of images is full.");
   }
   return {};

@@ -2,7 +2,7 @@
 // The operation store of a single read service: everything in this process's memory, lost with it.
 // Memory stays bounded: at most `maxQueued` images, of at most `maxQueuedBytes` together, wait or
 // are read, at most `maxStoredResults` operations are kept, each client holding only its share of
-// both (client_share.h), and results expire after `resultLifetime`. A result that was accepted
+// each (client_share.h), and results expire after `resultLifetime`. A result that was accepted
 // stays until it expires, whatever comes after it: when the store is full, new work is refused
 // (429) rather than a result dropped before its owner polls it.
 
@@ -23,7 +23,6 @@ class MemoryOperationStore : public OperationStore {
     // A result is a few KiB of JSON (tens for a long chat), and one reader makes a few hundred
     // of those in a result's lifetime: the cap is reached only by results of tiny images.
     std::size_t maxStoredResults = 4096;
-    std::size_t maxQueuedBytes = 48 * 1024 * 1024;
     // The clock results expire by; tests pass one that moves only when told.
     std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
   };
@@ -48,18 +47,27 @@ class MemoryOperationStore : public OperationStore {
     std::chrono::steady_clock::time_point finishedAt;
   };
 
+  // What one client has waiting or being read.
+  struct Holding {
+    std::size_t images = 0;
+    std::size_t bytes = 0;
+  };
+
   void dropExpired();  // under the lock
-  bool isFull(std::size_t moreBytes = 0) const;
+  std::size_t unfinishedCount() const { return waitingCount_ + claimedCount_; }
 
   Options options_;
   std::mutex mutex_;
   std::condition_variable queued_;
   std::map<std::string, Entry> entries_;
-  std::deque<std::string> queue_;
+  // The ids waiting, by client, oldest first; the clients with some, in the order they are served.
+  std::map<std::string, std::deque<std::string>> waitingByClient_;
+  std::deque<std::string> turns_;
+  std::size_t waitingCount_ = 0;
   std::size_t claimedCount_ = 0;
-  std::size_t queuedBytes_ = 0;                            // of the images waiting or being read
-  std::map<std::string, std::size_t> unfinishedByClient_;  // clients with images waiting or read
-  std::map<std::string, std::size_t> storedByClient_;      // clients with operations kept
+  std::size_t queuedBytes_ = 0;                        // of the images waiting or being read
+  std::map<std::string, Holding> unfinishedByClient_;  // clients with images waiting or read
+  std::map<std::string, std::size_t> storedByClient_;  // clients with operations kept
 };
 
 }  // namespace lumeno::reader

@@ -59,7 +59,8 @@ class OperationStore {
   // The operation, or nothing when the id is unknown or its result has expired.
   virtual platform::Result<std::optional<Operation>> find(const std::string& id) = 0;
   // Hands out the next image to read and marks its operation running, waiting up to `wait` for
-  // one; nothing when none came.
+  // one; nothing when none came. Clients take turns, one image each, oldest first: a client that
+  // uploads one image waits for at most one image of every other client waiting.
   virtual platform::Result<std::optional<ClaimedImage>> claim(std::chrono::milliseconds wait) = 0;
   // Records the outcome (JSON text) of a claimed image; the result then expires after the
   // store's result lifetime.
@@ -72,9 +73,11 @@ class OperationStore {
 };
 
 struct OperationStoreLimits {
-  // Images waiting or being read, by all readers; each client holds only its share of them
-  // (client_share.h).
-  std::size_t maxQueued = 8;
+  // Images waiting or being read, by all readers, in number and in bytes; each client holds only
+  // its share of both (client_share.h). Bytes are the bound that matters: the number is there for
+  // tiny images. A keyboard's screenshot is 0.1-0.5 MiB; an upload at most 20 MiB.
+  std::size_t maxQueued = 64;
+  std::size_t maxQueuedBytes = 48 * 1024 * 1024;
   std::chrono::milliseconds resultLifetime = std::chrono::minutes(5);
   // How long a reader may hold an image without finishing it before another may take it over.
   std::chrono::milliseconds claimTimeout = std::chrono::seconds(30);

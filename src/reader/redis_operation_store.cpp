@@ -17,6 +17,10 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kQueueKey = "lumeno:ocr:queue";
 constexpr std::string_view kGroup = "readers";
+constexpr std::string_view kTurnsKey = "lumeno:ocr:turns";
+constexpr std::string_view kWaitingPrefix = "lumeno:ocr:waiting:";
+constexpr std::string_view kTakenKey = "lumeno:ocr:taken";
+constexpr std::string_view kImagePrefix = "lumeno:ocr:image:";
 constexpr std::string_view kOperationPrefix = "lumeno:ocr:operation:";
 constexpr std::string_view kClientPrefix = "lumeno:ocr:client:";
 constexpr std::string_view kClientsKey = "lumeno:ocr:clients";
@@ -30,14 +34,16 @@ constexpr auto kCommandTimeout = 5s;
 constexpr auto kLongestBlock = 1s;
 
 // Functions of the scripts below. `judge` is the rule of client_share.h: 0 accepted, 1 full, 2 over
-// its share, 3 the rest is kept for clients that hold none.
+// its share, 3 the rest is kept for clients that hold none, 4 over a newcomer's share.
 constexpr std::string_view kShareFunctions = R"lua(
-local function judge(limit, total, holders, held)
-  if total >= limit then return 1 end
-  if held == 0 then return 0 end
-  local share = math.max(1, math.floor(limit / (holders + 1)))
-  if held >= share then return 2 end
-  if total + share >= limit then return 3 end
+local function judge(limit, total, holders, held, asked)
+  if asked > limit - math.min(total, limit) then return 1 end
+  local newcomer = 0
+  if held == 0 then newcomer = 1 end
+  local share = math.max(1, math.floor(limit / (holders + newcomer + 1)))
+  if held + asked > share then return 2 + newcomer * 2 end
+  if newcomer == 1 then return 0 end
+  if total + asked + share > limit then return 3 end
   return 0
 end
 -- Keeps the client's operation `id` among the results kept until `expires` (ms); the client counts
@@ -51,66 +57,99 @@ local function keep(kept, clientKept, keepers, id, client, expires, now)
 end
 )lua";
 
-// KEYS: queue, operation, the client's count, the clients holding images, the results kept, the
-// client's results kept, the clients keeping results (the last three sorted by when each goes,
-// Unix ms). ARGV: queue limit, id, now (ms), image, client, the count's lifetime (ms), results
-// limit, 1 when clients hold only their shares (else only the limits of the whole store hold).
-// {0} when queued, else {verdict, place, held, holders}: place 1 the queue, 2 the results. What
-// went by itself (lost images' counts, expired results) is forgotten first. An operation is kept
-// while unfinished for as long as its client's count, and then until its result expires.
+// KEYS: queue, operation, the client's holding (a hash: images, bytes), the clients holding
+// images, the results kept, the client's results kept, the clients keeping results (the last
+// three sorted by when each goes, Unix ms), the turns, the client's images waiting, the image.
+// ARGV: queue limit, id, now (ms), image, client, the holding's lifetime (ms), results limit,
+// 1 when clients hold only their shares (else only the limits of the whole store hold), the
+// queue's limit in bytes, the prefix of the holdings. {0} when queued, else {verdict, place, held,
+// holders}: place 1 the queue, 2 the results, 3 the queue's bytes. What went by itself (lost
+// images' holdings, expired results) is forgotten first. An operation is kept while unfinished for
+// as long as its client's holding, and then until its result expires.
 const std::string kSubmitScript = std::string(kShareFunctions) + R"lua(
 local now = tonumber(ARGV[3])
 for i = 4, 7 do redis.call('ZREMRANGEBYSCORE', KEYS[i], '-inf', now) end
+local holders = redis.call('ZRANGE', KEYS[4], 0, -1)
+local queuedBytes = 0
+for _, holder in ipairs(holders) do
+  queuedBytes = queuedBytes + tonumber(redis.call('HGET', ARGV[10] .. holder, 'bytes') or '0')
+end
+local held = redis.call('HMGET', KEYS[3], 'images', 'bytes')
+local size = string.len(ARGV[4])
 local places = {
-  {tonumber(ARGV[1]), redis.call('XLEN', KEYS[1]), KEYS[4],
-   tonumber(redis.call('GET', KEYS[3]) or '0')},
-  {tonumber(ARGV[7]), redis.call('ZCARD', KEYS[5]), KEYS[7], redis.call('ZCARD', KEYS[6])},
+  {tonumber(ARGV[1]), redis.call('XLEN', KEYS[1]), #holders, tonumber(held[1] or '0'), 1},
+  {tonumber(ARGV[7]), redis.call('ZCARD', KEYS[5]), redis.call('ZCARD', KEYS[7]),
+   redis.call('ZCARD', KEYS[6]), 1},
+  {tonumber(ARGV[9]), queuedBytes, #holders, tonumber(held[2] or '0'), size},
 }
 for place, state in ipairs(places) do
-  local holders = redis.call('ZCARD', state[3])
-  local verdict = judge(state[1], state[2], holders, state[4])
+  local verdict = judge(state[1], state[2], state[3], state[4], state[5])
   if ARGV[8] ~= '1' and verdict ~= 1 then verdict = 0 end
-  if verdict ~= 0 then return {verdict, place, state[4], holders} end
+  if verdict ~= 0 then return {verdict, place, state[4], state[3]} end
 end
 local lifetime = tonumber(ARGV[6])
-redis.call('INCR', KEYS[3])
+redis.call('HINCRBY', KEYS[3], 'images', 1)
+redis.call('HINCRBY', KEYS[3], 'bytes', size)
 redis.call('PEXPIRE', KEYS[3], lifetime)
 redis.call('ZADD', KEYS[4], now + lifetime, ARGV[5])
 keep(KEYS[5], KEYS[6], KEYS[7], ARGV[2], ARGV[5], now + lifetime, now)
 redis.call('HSET', KEYS[2], 'status', 'notStarted', 'created', ARGV[3], 'lastUpdated', ARGV[3],
-           'deliveries', 0, 'client', ARGV[5])
-redis.call('XADD', KEYS[1], '*', 'operation', ARGV[2], 'image', ARGV[4])
+           'deliveries', 0, 'client', ARGV[5], 'bytes', size)
+redis.call('SET', KEYS[10], ARGV[4])
+if redis.call('RPUSH', KEYS[9], ARGV[2]) == 1 then redis.call('RPUSH', KEYS[8], ARGV[5]) end
+redis.call('XADD', KEYS[1], '*', 'turn', 1)
 return {0}
 )lua";
 
-// KEYS: queue, operation. ARGV: group, entry id, now (ms). The operation's delivery count, or 0
-// when it is gone or already finished (the entry is then dropped).
+// KEYS: queue, turns, taken. ARGV: group, entry id, now (ms), the prefix of the clients' images
+// waiting, of the operations, of the images. An entry of the queue is a turn: the first time it is
+// taken it is bound to the oldest image of the client whose turn it is, which goes behind the
+// others if it has more waiting; taken again (its reader went silent) it gives the same image.
+// {deliveries, operation id, image}, or {0} when the entry has no live operation (it is dropped).
 constexpr std::string_view kTakeScript = R"lua(
-local status = redis.call('HGET', KEYS[2], 'status')
+local id = redis.call('HGET', KEYS[3], ARGV[2])
+while not id do
+  local client = redis.call('LPOP', KEYS[2])
+  if not client then break end
+  local waiting = ARGV[4] .. client
+  id = redis.call('LPOP', waiting)
+  if redis.call('LLEN', waiting) > 0 then redis.call('RPUSH', KEYS[2], client) end
+  if id then redis.call('HSET', KEYS[3], ARGV[2], id) end
+end
+local status = false
+if id then status = redis.call('HGET', ARGV[5] .. id, 'status') end
 if not status or status == 'succeeded' or status == 'failed' then
   redis.call('XACK', KEYS[1], ARGV[1], ARGV[2])
   redis.call('XDEL', KEYS[1], ARGV[2])
-  return 0
+  redis.call('HDEL', KEYS[3], ARGV[2])
+  if id then redis.call('DEL', ARGV[6] .. id) end
+  return {0}
 end
-redis.call('HSET', KEYS[2], 'status', 'running', 'lastUpdated', ARGV[3])
-return redis.call('HINCRBY', KEYS[2], 'deliveries', 1)
+redis.call('HSET', ARGV[5] .. id, 'status', 'running', 'lastUpdated', ARGV[3])
+local deliveries = redis.call('HINCRBY', ARGV[5] .. id, 'deliveries', 1)
+return {deliveries, id, redis.call('GET', ARGV[6] .. id) or ''}
 )lua";
 
 // KEYS: queue, operation, the clients holding images, the results kept, the clients keeping
-// results. ARGV: group, entry id, status, outcome, now (ms), lifetime (ms), the prefix of the
-// clients' counts, the prefix of the clients' results kept, the operation's id. An operation
-// finished twice (its first reader came back after another took it over) leaves its client's
-// count once.
+// results, taken, the image. ARGV: group, entry id, status, outcome, now (ms), lifetime (ms), the
+// prefix of the clients' holdings, the prefix of the clients' results kept, the operation's id.
+// An operation finished twice (its first reader came back after another took it over) leaves its
+// client's holding once.
 const std::string kFinishScript = std::string(kShareFunctions) + R"lua(
 redis.call('XACK', KEYS[1], ARGV[1], ARGV[2])
 redis.call('XDEL', KEYS[1], ARGV[2])
+redis.call('HDEL', KEYS[6], ARGV[2])
+redis.call('DEL', KEYS[7])
 if redis.call('EXISTS', KEYS[2]) == 1 then
-  local status = redis.call('HGET', KEYS[2], 'status')
-  local client = redis.call('HGET', KEYS[2], 'client')
+  local fields = redis.call('HMGET', KEYS[2], 'status', 'client', 'bytes')
+  local status, client = fields[1], fields[2]
   if client and status ~= 'succeeded' and status ~= 'failed' then
-    if redis.call('DECR', ARGV[7] .. client) <= 0 then
-      redis.call('DEL', ARGV[7] .. client)
+    local holding = ARGV[7] .. client
+    if redis.call('HINCRBY', holding, 'images', -1) <= 0 then
+      redis.call('DEL', holding)
       redis.call('ZREM', KEYS[3], client)
+    else
+      redis.call('HINCRBY', holding, 'bytes', -tonumber(fields[3] or '0'))
     end
   end
   redis.call('HSET', KEYS[2], 'status', ARGV[3], 'outcome', ARGV[4], 'lastUpdated', ARGV[5])
@@ -222,12 +261,29 @@ platform::Result<void> RedisOperationStore::submit(const std::string& id, std::s
   const auto countLifetime = std::max<std::chrono::milliseconds>(
       1min, options_.limits.claimTimeout * (kMaxDeliveries + 1));
   return withConnection([&](RedisConnection& redis) -> platform::Result<void> {
-    auto queued = redis.command(
-        {"EVAL", kSubmitScript, "7", kQueueKey, operationKey(id),
-         std::string(kClientPrefix) + client, kClientsKey, kKeptKey,
-         std::string(kKeptPrefix) + client, kKeepersKey, std::to_string(options_.limits.maxQueued),
-         id, nowMilliseconds(), image, client, std::to_string(countLifetime.count()),
-         std::to_string(options_.maxStoredResults), options_.limits.isShared ? "1" : "0"});
+    auto queued = redis.command({"EVAL",
+                                 kSubmitScript,
+                                 "10",
+                                 kQueueKey,
+                                 operationKey(id),
+                                 std::string(kClientPrefix) + client,
+                                 kClientsKey,
+                                 kKeptKey,
+                                 std::string(kKeptPrefix) + client,
+                                 kKeepersKey,
+                                 kTurnsKey,
+                                 std::string(kWaitingPrefix) + client,
+                                 std::string(kImagePrefix) + id,
+                                 std::to_string(options_.limits.maxQueued),
+                                 id,
+                                 nowMilliseconds(),
+                                 image,
+                                 client,
+                                 std::to_string(countLifetime.count()),
+                                 std::to_string(options_.maxStoredResults),
+                                 options_.limits.isShared ? "1" : "0",
+                                 std::to_string(options_.limits.maxQueuedBytes),
+                                 kClientPrefix});
     if (!queued) return std::unexpected(queued.error());
     const redisReply& reply = **queued;
     const auto number = [&](std::size_t i) {
@@ -237,18 +293,21 @@ platform::Result<void> RedisOperationStore::submit(const std::string& id, std::s
       return unexpectedReply("the submission");
     }
     if (number(0) == 0) return {};
-    if (reply.elements != 4 || number(0) < 1 || number(0) > 3 || number(1) < 1 || number(1) > 2 ||
+    if (reply.elements != 4 || number(0) < 1 || number(0) > 4 || number(1) < 1 || number(1) > 3 ||
         number(2) < 0 || number(3) < 0) {
       return unexpectedReply("the submission");
     }
-    const SharedPlaces& places = number(1) == 1 ? kQueuedImages : kKeptResults;
+    const SharedPlaces& places =
+        number(1) == 1 ? kQueuedImages : (number(1) == 2 ? kKeptResults : kQueuedBytes);
     if (number(0) == 1) return platform::fail(kStoreErrorDomain, kStoreQueueFull, places.whenFull);
-    const ShareState state{0, 0, static_cast<std::size_t>(number(3)),
-                           static_cast<std::size_t>(number(2))};
+    const ShareVerdict verdicts[] = {ShareVerdict::overShare, ShareVerdict::keptForNewcomers,
+                                     ShareVerdict::overNewcomerShare};
+    const bool isBytes = number(1) == 3;
+    const ShareState state{isBytes ? options_.limits.maxQueuedBytes : 0, 0,
+                           static_cast<std::size_t>(number(3)), static_cast<std::size_t>(number(2)),
+                           isBytes ? image.size() : 1};
     return platform::fail(kStoreErrorDomain, kStoreQueueFull,
-                          shareRefusalMessage(number(0) == 2 ? ShareVerdict::overShare
-                                                             : ShareVerdict::keptForNewcomers,
-                                              state, places));
+                          shareRefusalMessage(verdicts[number(0) - 2], state, places));
   });
 }
 
@@ -275,24 +334,22 @@ platform::Result<std::optional<Operation>> RedisOperationStore::find(const std::
 // `entry` is one stream entry as XREADGROUP and XAUTOCLAIM give it: [id, [field, value, ...]].
 platform::Result<std::optional<ClaimedImage>> RedisOperationStore::take(RedisConnection& redis,
                                                                         const redisReply& entry) {
-  if (entry.type != REDIS_REPLY_ARRAY || entry.elements != 2 ||
-      entry.element[1]->type != REDIS_REPLY_ARRAY)
-    return unexpectedReply("the queue entry");
+  if (entry.type != REDIS_REPLY_ARRAY || entry.elements != 2) return unexpectedReply("the entry");
   ClaimedImage claimed;
   claimed.entryId = text(*entry.element[0]);
-  const redisReply& fields = *entry.element[1];
-  for (std::size_t i = 0; i + 1 < fields.elements; i += 2) {
-    const std::string name = text(*fields.element[i]);
-    if (name == "operation") claimed.operationId = text(*fields.element[i + 1]);
-    if (name == "image") claimed.image = text(*fields.element[i + 1]);
-  }
-  auto deliveries =
-      redis.command({"EVAL", kTakeScript, "2", kQueueKey, operationKey(claimed.operationId), kGroup,
-                     claimed.entryId, nowMilliseconds()});
-  if (!deliveries) return std::unexpected(deliveries.error());
-  if ((*deliveries)->type != REDIS_REPLY_INTEGER) return unexpectedReply("the claim");
-  if ((*deliveries)->integer == 0) return std::nullopt;
-  claimed.deliveries = static_cast<int>((*deliveries)->integer);
+  auto taken = redis.command({"EVAL", kTakeScript, "3", kQueueKey, kTurnsKey, kTakenKey, kGroup,
+                              claimed.entryId, nowMilliseconds(), kWaitingPrefix, kOperationPrefix,
+                              kImagePrefix});
+  if (!taken) return std::unexpected(taken.error());
+  const redisReply& reply = **taken;
+  if (reply.type != REDIS_REPLY_ARRAY || reply.elements == 0 ||
+      reply.element[0]->type != REDIS_REPLY_INTEGER)
+    return unexpectedReply("the claim");
+  if (reply.element[0]->integer == 0) return std::nullopt;
+  if (reply.elements != 3) return unexpectedReply("the claim");
+  claimed.deliveries = static_cast<int>(reply.element[0]->integer);
+  claimed.operationId = text(*reply.element[1]);
+  claimed.image = text(*reply.element[2]);
   return claimed;
 }
 
@@ -345,9 +402,9 @@ platform::Result<void> RedisOperationStore::finish(const ClaimedImage& claimed,
                                                    OperationStatus status, std::string outcome) {
   return withConnection([&](RedisConnection& redis) -> platform::Result<void> {
     auto finished = redis.command(
-        {"EVAL", kFinishScript, "5", kQueueKey, operationKey(claimed.operationId), kClientsKey,
-         kKeptKey, kKeepersKey, kGroup, claimed.entryId, operationStatusName(status), outcome,
-         nowMilliseconds(),
+        {"EVAL", kFinishScript, "7", kQueueKey, operationKey(claimed.operationId), kClientsKey,
+         kKeptKey, kKeepersKey, kTakenKey, std::string(kImagePrefix) + claimed.operationId, kGroup,
+         claimed.entryId, operationStatusName(status), outcome, nowMilliseconds(),
          std::to_string(std::max<long long>(1, options_.limits.resultLifetime.count())),
          kClientPrefix, kKeptPrefix, claimed.operationId});
     if (!finished) return std::unexpected(finished.error());

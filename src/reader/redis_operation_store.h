@@ -1,13 +1,21 @@
 #pragma once
 // The operation store that several read services share through one Redis server.
 //
-//   lumeno:ocr:queue                 a stream of {operation, image}, read by the consumer group
-//                                    "readers"; an entry stays until its image is finished, so
-//                                    XLEN counts the images waiting or being read (the bound)
+//   lumeno:ocr:queue                 a stream of turns, one for each image accepted, read by the
+//                                    consumer group "readers"; an entry stays until its image is
+//                                    finished, so XLEN counts the images waiting or being read
+//   lumeno:ocr:turns                 a list of the clients with images waiting, the next to be
+//                                    served first: a turn taken the first time is bound to the
+//                                    oldest image of that client, which then goes to the back
+//   lumeno:ocr:waiting:{client}      a list of that client's operations waiting, oldest first
+//   lumeno:ocr:taken                 a hash: the operation each turn taken is bound to
+//   lumeno:ocr:image:{id}            the image, until it is finished
 //   lumeno:ocr:operation:{id}        a hash: status, created, lastUpdated (Unix ms), deliveries,
-//                                    client, outcome; it expires `resultLifetime` after it finishes
-//   lumeno:ocr:client:{client}       how many images of that client wait or are being read (its
-//                                    share of the queue is the bound: client_share.h)
+//                                    client, bytes, outcome; it expires `resultLifetime` after it
+//                                    finishes
+//   lumeno:ocr:client:{client}       a hash: how many images of that client wait or are being
+//                                    read, and their bytes (its share of the queue is the bound:
+//                                    client_share.h)
 //   lumeno:ocr:clients               a sorted set of the clients with such a count, scored by
 //                                    when their count goes by itself (Unix ms)
 //   lumeno:ocr:kept                  a sorted set of the operations kept, scored by when each goes

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "reader/taking_turns.h"
+
 namespace lumeno::reader {
 namespace {
 
@@ -41,6 +46,22 @@ TEST(MemoryOperationStoreTest, WithoutSharesOnlyTheWholeQueueIsBounded) {
   const auto refused = store.submit("b-1", "image", "203.0.113.2");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, kStoreQueueFull);
+}
+
+// Clients take turns, one image each: a client that uploads one image waits for at most one of
+// every client that waits before it, however many those have waiting.
+TEST(MemoryOperationStoreTest, ClientsTakeTurns) {
+  MemoryOperationStore store(limitedTo(64));
+  const TakingTurns turns = takingTurns();
+  for (const auto& [id, client] : turns.uploads)
+    ASSERT_TRUE(store.submit(id, "image", client)) << id;
+  std::vector<std::string> order;
+  while (auto claimed = store.claim(0ms)) {
+    if (!*claimed) break;
+    order.push_back((*claimed)->operationId);
+    ASSERT_TRUE(store.finish(**claimed, OperationStatus::succeeded, "{}"));
+  }
+  EXPECT_EQ(order, turns.readOrder);
 }
 
 // A reader that came back after another took its image over finishes it a second time.

@@ -384,9 +384,9 @@ class SharedOcrReadServiceTest : public HeldOcrReadServiceTest {
     options.trustedProxies = {"127.0.0.9"};
     return options;
   }
-  // The answer to an upload from 127.0.0.`fromHost` with `fields` in its head.
-  std::string upload(std::uint8_t fromHost, const std::string& fields = {}) {
-    const std::string image = pngHeader(100, 100);
+  // The answer to an upload of `image` from 127.0.0.`fromHost` with `fields` in its head.
+  std::string upload(std::uint8_t fromHost, const std::string& fields = {},
+                     const std::string& image = pngHeader(100, 100)) {
     lumeno::testing::RawHttpConnection connection(service_->port(), 0, fromHost);
     connection.send("POST " + std::string(kAnalyze) +
                     " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(service_->port()) +
@@ -499,6 +499,29 @@ INSTANTIATE_TEST_SUITE_P(Floods, FloodedOcrReadServiceTest,
                          ::testing::Values(Flood{"queue", false, 8}, Flood{"results", true, 16}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// With the default limits, eight addresses that each keep one big image (5 MiB) waiting while
+// the reader is busy leave room for a ninth client; a tenth big image would leave too little.
+class DefaultSharedOcrReadServiceTest : public SharedOcrReadServiceTest {
+ protected:
+  DefaultSharedOcrReadServiceTest() {
+    maxQueued_ = OperationStoreLimits{}.maxQueued;
+    maxStoredResults_ = MemoryOperationStore::Options{}.maxStoredResults;
+  }
+};
+
+TEST_F(DefaultSharedOcrReadServiceTest, EightAddressesWithABigImageEachLeaveRoomForOthers) {
+  const std::string big = pngHeader(100, 100) + std::string(5 << 20, 'x');
+  for (std::uint8_t flooder = 10; flooder < 18; ++flooder)
+    EXPECT_EQ(lumeno::testing::RawHttpConnection::status(upload(flooder, {}, big)), 202)
+        << "127.0.0." << int(flooder);
+  ASSERT_TRUE(held_.waitUntilReading(1));
+  EXPECT_EQ(uploadStatus(2), 202);
+  const std::string refused = upload(18, {}, big);
+  EXPECT_EQ(lumeno::testing::RawHttpConnection::status(refused), 429);
+  EXPECT_NE(refused.find("more than a new client's share"), std::string::npos) << refused;
+  EXPECT_EQ(uploadStatus(3), 202);
+}
+
 // The forwarded address names the client only when the load balancer added it: a client that
 // writes its own "X-Forwarded-For" stays itself, whatever address it writes.
 TEST_F(SharedOcrReadServiceTest, OnlyTheLoadBalancerNamesTheClient) {
@@ -518,7 +541,7 @@ class ByteCappedOcrReadServiceTest : public HeldOcrReadServiceTest {
   OcrReadServiceOptions options() override {
     OcrReadServiceOptions options = HeldOcrReadServiceTest::options();
     MemoryOperationStore::Options store;
-    store.maxQueuedBytes = 1000;
+    store.limits.maxQueuedBytes = 1000;
     options.store = std::make_shared<MemoryOperationStore>(store);
     return options;
   }
@@ -528,16 +551,18 @@ class ByteCappedOcrReadServiceTest : public HeldOcrReadServiceTest {
   }
 };
 
+// Alone, a client holds half of the queue's bytes (500), the image being read included.
 TEST_F(ByteCappedOcrReadServiceTest, ImagesWaitingOrReadAreCappedInBytes) {
-  client().submit(upload(600));
+  client().submit(upload(440));
   ASSERT_TRUE(held_.waitUntilReading(1));
-  auto refused = client().analyze(upload(600));
+  auto refused = client().analyze(upload(450));
   EXPECT_EQ(refused->status, 429);
   EXPECT_EQ(errorCode(refused), "429");
-  EXPECT_EQ(client().analyze(upload(300))->status, 202);
+  EXPECT_EQ(client().analyze(upload(300))->status, 429);
+  EXPECT_EQ(client().analyze(upload(60))->status, 202);
   held_.release();
   ASSERT_TRUE(service_->waitUntilIdle(30s));
-  EXPECT_EQ(client().analyze(upload(900))->status, 202);  // read images no longer count
+  EXPECT_EQ(client().analyze(upload(500))->status, 202);  // read images no longer count
 }
 
 // A store whose lookups wait until released: a shared store that has stopped answering.

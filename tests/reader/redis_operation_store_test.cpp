@@ -12,6 +12,7 @@
 
 #include "fakes/redis_server.h"
 #include "reader/ocr_read_service.h"
+#include "reader/taking_turns.h"
 
 namespace lumeno::reader {
 namespace {
@@ -247,9 +248,52 @@ TEST_F(RedisOperationStoreTest, AClientHoldsItsShareAcrossReplicas) {
   EXPECT_EQ((*claimed)->operationId, kOperation);
   ASSERT_TRUE(first->finish(**claimed, OperationStatus::succeeded, "{}"));
   ASSERT_TRUE(second->finish(**claimed, OperationStatus::succeeded, "{}"));
-  EXPECT_EQ(redisCommand({"GET", "lumeno:ocr:client:203.0.113.7"})->str, std::string("1"));
+  EXPECT_EQ(redisCommand({"HGET", "lumeno:ocr:client:203.0.113.7", "images"})->str,
+            std::string("1"));
   ASSERT_TRUE(second->submit(kThirdOperation, "image", "203.0.113.7"));
   EXPECT_FALSE(first->submit("00000000-0000-4000-8000-000000000004", "image", "203.0.113.7"));
+}
+
+// Clients take turns across replicas, one image each: a client that uploads one image waits for
+// at most one of every client that waits before it, however many those have waiting.
+TEST_F(RedisOperationStoreTest, ClientsTakeTurnsOnEveryReplica) {
+  std::shared_ptr<RedisOperationStore> replicas[] = {openStore({}, "first"),
+                                                     openStore({}, "second")};
+  int submitted = 0;
+  const TakingTurns turns = takingTurns();
+  for (const auto& [id, client] : turns.uploads)
+    ASSERT_TRUE(replicas[++submitted % 2]->submit(id, "image of " + id, client)) << id;
+  std::vector<std::string> order;
+  for (std::size_t i = 0; i < turns.uploads.size(); ++i) {
+    auto claimed = replicas[i % 2]->claim(1s);
+    ASSERT_TRUE(claimed && *claimed) << i;
+    EXPECT_EQ((*claimed)->image, "image of " + (*claimed)->operationId);
+    order.push_back((*claimed)->operationId);
+    ASSERT_TRUE(replicas[(i + 1) % 2]->finish(**claimed, OperationStatus::succeeded, "{}"));
+  }
+  EXPECT_EQ(order, turns.readOrder);
+  EXPECT_EQ(replicas[0]->unfinished().value(), 0u);
+  EXPECT_EQ(redisCommand({"EXISTS", "lumeno:ocr:turns", "lumeno:ocr:taken", "lumeno:ocr:image:a-1"})
+                ->integer,
+            0);
+}
+
+// With the default limits, eight addresses that each keep one big image (5 MiB) waiting leave
+// room for a ninth client; a tenth big image would leave too little.
+TEST_F(RedisOperationStoreTest, EightAddressesWithABigImageEachLeaveRoomForOthers) {
+  auto store = openStore();
+  const std::string big(5 << 20, 'x');
+  for (int flooder = 10; flooder < 18; ++flooder) {
+    const std::string address = "127.0.0." + std::to_string(flooder);
+    EXPECT_TRUE(store->submit("big-" + address, big, address)) << address;
+  }
+  EXPECT_TRUE(store->submit("normal", "image", "127.0.0.2"));
+  const auto refused = store->submit("big-127.0.0.18", big, "127.0.0.18");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, kStoreQueueFull);
+  EXPECT_NE(refused.error().description.find("more than a new client's share"), std::string::npos)
+      << refused.error().description;
+  EXPECT_TRUE(store->submit("small-127.0.0.18", "image", "127.0.0.18"));
 }
 
 // Addresses that flood both replicas, one after another, while nothing is read: each takes a
