@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "menu/menu_view.h"
+#include "ocr/screenshot_series.h"
 #include "platform/console.h"
 #include "platform/image_decoder.h"
 
@@ -24,17 +25,29 @@ void MenuView::chooseScreenshot() {
   const bool isChat = tmpChild_ && tmpChild_->type == ConversationOpenerType::reply;
   buttonType_ = isChat ? ButtonType::reply : ButtonType::none;
   showPhotoPicker_ = true;
-  if (services_.photoPicker) {
-    services_.photoPicker->present([weak = weakSelf_](std::shared_ptr<PickedPhoto> photo) {
-      if (auto self = weak.lock()) self->photoPickerDidClose(std::move(photo));
-    });
+  if (!services_.photoPicker) return;
+  // A chat may be read from several screenshots; a profile from one.
+  auto closed = [weak = weakSelf_](std::vector<std::shared_ptr<PickedPhoto>> photos) {
+    if (auto self = weak.lock()) self->photoPickerDidClose(std::move(photos));
+  };
+  if (isChat) {
+    services_.photoPicker->presentSeveral(ocr::kMaxSeriesScreenshots, std::move(closed));
+  } else {
+    services_.photoPicker->present(
+        [closed = std::move(closed)](std::shared_ptr<PickedPhoto> photo) mutable {
+          std::vector<std::shared_ptr<PickedPhoto>> photos;
+          if (photo) photos.push_back(std::move(photo));
+          closed(std::move(photos));
+        });
   }
 }
 
-void MenuView::photoPickerDidClose(std::shared_ptr<PickedPhoto> photo) {
+void MenuView::photoPickerDidClose(std::vector<std::shared_ptr<PickedPhoto>> photos) {
   showPhotoPicker_ = false;
-  if (photo) {
-    uploadItem_ = std::move(photo);
+  if (photos.size() > ocr::kMaxSeriesScreenshots) photos.resize(ocr::kMaxSeriesScreenshots);
+  if (!photos.empty() && photos.front()) {
+    uploadItem_ = photos.front();
+    uploadItems_ = std::move(photos);
     loadPickedScreenshot();
   }
   invalidate();
@@ -48,6 +61,7 @@ void MenuView::loadPickedScreenshot() {
     screenshotFailed(kUnreadableScreenshotNotice);
     return;
   }
+  if (uploadItems_.size() > 1) return readPickedScreenshots();
   uploadItem_->loadData([weak = weakSelf_](platform::Result<std::optional<std::string>> data) {
     auto self = weak.lock();
     if (!self) return;
@@ -71,7 +85,46 @@ void MenuView::loadPickedScreenshot() {
   });
 }
 
+void MenuView::readPickedScreenshots() {
+  const bool readsSpeakersFromBubbles =
+      services_.settings && services_.settings->readsSpeakersFromBubbles();
+  ocr::ScreenshotSeries series{
+      .count = uploadItems_.size(),
+      // Each photo is loaded once the one before it has been read, so that one decoded image is
+      // held at a time. A photo that does not load ends the series with the notice.
+      .source =
+          [weak = weakSelf_, photos = uploadItems_](std::size_t index,
+                                                    ocr::ScreenshotSeries::ImageDelivery deliver) {
+            photos[index]->loadData([weak, deliver = std::move(deliver)](
+                                        platform::Result<std::optional<std::string>> data) mutable {
+              auto self = weak.lock();
+              if (!self) return;
+              if (!data || !*data) return self->screenshotFailed(kUnreadableScreenshotNotice);
+              auto image = platform::decodeImage(
+                  **data, {.minimumLongSide = static_cast<int>(ocr::kLargestImageSide)});
+              if (!image) return self->screenshotFailed(kUnreadableScreenshotNotice);
+              deliver(std::move(*image));
+            });
+          },
+      .progress =
+          [weak = weakSelf_](std::size_t number, std::size_t count) {
+            if (auto self = weak.lock()) {
+              self->readingProgress_ = {number, count};
+              self->invalidate();
+            }
+          },
+      .buttonType = buttonType_,
+      .readsSpeakersFromBubbles = readsSpeakersFromBubbles,
+  };
+  ocr::readScreenshotSeries(imageRecognition_, std::move(series),
+                            [weak = weakSelf_](platform::Result<std::string> text) {
+                              if (auto menu = weak.lock())
+                                menu->acceptScreenshotText(std::move(text));
+                            });
+}
+
 void MenuView::acceptScreenshotText(platform::Result<std::string> text) {
+  readingProgress_.reset();
   if (!text) {
     screenshotFailed(kUnreadableScreenshotNotice);
     return;
@@ -92,6 +145,7 @@ void MenuView::acceptScreenshotText(platform::Result<std::string> text) {
 }
 
 void MenuView::screenshotFailed(std::string_view notice) {
+  readingProgress_.reset();
   isLoading_ = false;
   showInputOptions_ = true;
   screenshotNotice_ = std::string(notice);

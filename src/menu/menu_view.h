@@ -124,8 +124,9 @@ class MenuView {
   void chooseScreenshot();
   void startTypedInput();
   void submitTypedInput();
-  // The picker closed: `photo` is the chosen photo, nullptr when nothing was chosen.
-  void photoPickerDidClose(std::shared_ptr<PickedPhoto> photo);
+  // The picker closed: `photos` are the chosen photos in the order picked (a chat's screenshots,
+  // top to bottom), none when nothing was chosen.
+  void photoPickerDidClose(std::vector<std::shared_ptr<PickedPhoto>> photos);
   // The text read from the screenshot, or why it could not be read.
   void acceptScreenshotText(platform::Result<std::string> text);
 
@@ -147,6 +148,10 @@ class MenuView {
   catalogue::ButtonType buttonType() const { return buttonType_; }
   // The one-line message shown with the input options after a screenshot gave no text.
   const std::optional<std::string>& screenshotNotice() const { return screenshotNotice_; }
+  // While several screenshots are read: which one (from 1) of how many.
+  const std::optional<std::pair<std::size_t, std::size_t>>& readingProgress() const {
+    return readingProgress_;
+  }
   // Whether the result row shows `textToCopy` as the failure of the last generation (or why an
   // Improve sent nothing).
   bool showFailureCaption() const { return showFailureCaption_; }
@@ -234,6 +239,8 @@ class MenuView {
   void noticeHostChange();
   int suggestionCount() const;
   void loadPickedScreenshot();
+  // Reads the picked screenshots of one chat one after another and joins their transcripts.
+  void readPickedScreenshots();
   void screenshotFailed(std::string_view notice);
   host::TextDocumentProxy& hostProxy() const;
 
@@ -267,6 +274,9 @@ class MenuView {
   std::optional<prompt::Tone> tone_;
   bool isLoading_ = false;
   std::shared_ptr<PickedPhoto> uploadItem_;
+  // All the photos picked, the first being uploadItem_; more than one are one chat's screenshots.
+  std::vector<std::shared_ptr<PickedPhoto>> uploadItems_;
+  std::optional<std::pair<std::size_t, std::size_t>> readingProgress_;
   bool isFocused_ = false;
   std::string inputBackgroundText_;
   std::optional<std::string> textToCopy_;

@@ -60,6 +60,12 @@ View MenuView::menuRow(const Environment& environment) const {
     items = inputOptionItems();
   } else if (!stack.empty() && !stack.back().isNode()) {
     items.push_back(resultRow(stack.back()));
+  } else if (isLoading_ && readingProgress_) {
+    const auto [number, count] = *readingProgress_;
+    items = {Spacer(), ProgressView(),
+             Text("Reading " + std::to_string(number) + " of " + std::to_string(count) + "…") |
+                 font(Font::system(14)) | foreground(Color::gray()) | id("readingProgress"),
+             Spacer()};
   } else if (isLoading_) {
     items = {Spacer(), ProgressView(), Spacer()};
   } else {

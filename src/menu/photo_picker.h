@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/error.h"
 
@@ -29,10 +30,27 @@ class PhotoPicker {
   // The chosen photo, or nullptr when the picker was closed without a choice.
   using Completion = std::move_only_function<void(std::shared_ptr<PickedPhoto>)>;
 
+  // The chosen photos in the order picked (the order of the conversation), none when the picker
+  // was closed without a choice.
+  using SeveralCompletion =
+      std::move_only_function<void(std::vector<std::shared_ptr<PickedPhoto>>)>;
+
   virtual ~PhotoPicker() = default;
   // Shows the picker, limited to images, one item. Calls `completion` exactly once, on the main
   // run loop, when it closes.
   virtual void present(Completion completion) = 0;
+  // Shows the picker, limited to images, up to `maxCount` items: a tap on one still picks it at
+  // once, and the user may instead select several, numbered in the order picked, and close with
+  // them. Calls `completion` exactly once, on the main run loop, when it closes. A picker that
+  // offers one item only hands over that one.
+  virtual void presentSeveral(std::size_t maxCount, SeveralCompletion completion) {
+    (void)maxCount;
+    present([completion = std::move(completion)](std::shared_ptr<PickedPhoto> photo) mutable {
+      std::vector<std::shared_ptr<PickedPhoto>> photos;
+      if (photo) photos.push_back(std::move(photo));
+      completion(std::move(photos));
+    });
+  }
 };
 
 }  // namespace lumeno::menu

@@ -119,11 +119,13 @@ std::size_t boundedEditDistance(const std::u32string& a, const std::u32string& b
 }
 
 // How many characters two readings of a line of `length` characters may differ in: none on a word
-// or two of three letters, one on a short line, two or an eighth on a longer one.
+// or two of three letters, one on a short line, two on a longer one, a sixteenth on a long one: two
+// lines that differ in a short word
+// ("with" and "without") are two lines.
 std::size_t misreadAllowance(std::size_t length) {
   if (length <= 3) return 0;
   if (length <= 8) return 1;
-  return std::max<std::size_t>(2, length / 8);
+  return std::max<std::size_t>(2, length / 16);
 }
 
 bool isNear(const std::u32string& a, const std::u32string& b, bool isCutByEdge) {

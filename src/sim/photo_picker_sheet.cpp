@@ -39,8 +39,49 @@ constexpr double kThumbnailSide = (390 - kGap * (kColumns - 1)) / kColumns;
 }  // namespace
 
 void PhotoPickerSheet::present(Completion completion) {
-  if (completion_) close(nullptr);
+  presentSeveral(1, [completion = std::move(completion)](
+                        std::vector<std::shared_ptr<menu::PickedPhoto>> photos) mutable {
+    completion(photos.empty() ? nullptr : std::move(photos.front()));
+  });
+}
+
+void PhotoPickerSheet::presentSeveral(std::size_t maxCount, SeveralCompletion completion) {
+  if (completion_) close({});
   completion_ = std::move(completion);
+  maxCount_ = std::max<std::size_t>(maxCount, 1);
+}
+
+void PhotoPickerSheet::startSelecting() {
+  if (completion_ && maxCount_ > 1) isSelecting_ = true;
+}
+
+platform::Result<void> PhotoPickerSheet::toggle(std::string_view name) {
+  const auto refuse = [](std::string why) {
+    return platform::fail(std::string(kPhotoLibraryErrorDomain),
+                          static_cast<int>(PhotoLibraryError::noSuchPhoto), std::move(why));
+  };
+  if (!isSelecting_) return refuse("the photo picker is not selecting photos");
+  if (auto bytes = library_->data(name); !bytes) return std::unexpected(bytes.error());
+  if (const auto it = std::ranges::find(selection_, name); it != selection_.end()) {
+    selection_.erase(it);
+    return {};
+  }
+  if (selection_.size() >= maxCount_)
+    return refuse("at most " + std::to_string(maxCount_) + " photos can be selected");
+  selection_.emplace_back(name);
+  return {};
+}
+
+platform::Result<void> PhotoPickerSheet::finishSelecting() {
+  if (!isSelecting_ || selection_.empty()) {
+    return platform::fail(std::string(kPhotoLibraryErrorDomain),
+                          static_cast<int>(PhotoLibraryError::noSuchPhoto), "no photo is selected");
+  }
+  std::vector<std::shared_ptr<menu::PickedPhoto>> photos;
+  for (const std::string& name : selection_)
+    photos.push_back(std::make_shared<LibraryPhoto>(library_->data(name), *loop_));
+  close(std::move(photos));
+  return {};
 }
 
 platform::Result<void> PhotoPickerSheet::pick(std::string_view name) {
@@ -49,21 +90,40 @@ platform::Result<void> PhotoPickerSheet::pick(std::string_view name) {
                           static_cast<int>(PhotoLibraryError::noSuchPhoto),
                           "the photo picker is not open");
   }
+  if (isSelecting_) return toggle(name);
   auto bytes = library_->data(name);
   if (!bytes) return std::unexpected(bytes.error());
-  close(std::make_shared<LibraryPhoto>(std::move(bytes), *loop_));
+  close({std::make_shared<LibraryPhoto>(std::move(bytes), *loop_)});
   return {};
 }
 
 void PhotoPickerSheet::cancel() {
-  if (completion_) close(nullptr);
+  if (completion_) close({});
 }
 
-void PhotoPickerSheet::close(std::shared_ptr<menu::PickedPhoto> photo) {
+void PhotoPickerSheet::close(std::vector<std::shared_ptr<menu::PickedPhoto>> photos) {
   auto completion = *std::exchange(completion_, std::nullopt);
-  loop_->post([completion = std::move(completion), photo = std::move(photo)]() mutable {
-    completion(std::move(photo));
+  isSelecting_ = false;
+  selection_.clear();
+  maxCount_ = 1;
+  loop_->post([completion = std::move(completion), photos = std::move(photos)]() mutable {
+    completion(std::move(photos));
   });
+}
+
+ui::View PhotoPickerSheet::thumbnail(const std::string& name) {
+  std::vector<ui::View> layers = {
+      ui::Image(std::string(kPhotoImagePrefix) + name) | ui::resizable(ui::ContentMode::fill) |
+      ui::frame(kThumbnailSide, kThumbnailSide) | ui::clip(ui::Shape::rectangle())};
+  // A selected photo wears its number in the order picked, in a tinted circle at its corner.
+  if (const auto it = std::ranges::find(selection_, name); it != selection_.end()) {
+    const auto number = std::to_string(it - selection_.begin() + 1);
+    layers.push_back(ui::Text(number) | ui::font(ui::Font::headline()) |
+                     ui::foreground(ui::Color::white()) | ui::frame(28, 28) |
+                     ui::background(colors::tint()) | ui::clip(ui::Shape::circle()) |
+                     ui::padding(6) | ui::id("photo." + name + ".number"));
+  }
+  return ui::ZStack(std::move(layers), ui::Alignment::topTrailing);
 }
 
 ui::View PhotoPickerSheet::body() {
@@ -78,22 +138,30 @@ ui::View PhotoPickerSheet::body() {
     if (!row.empty()) rows.push_back(ui::HStack(std::exchange(row, {}), {.spacing = kGap}));
   };
   for (const auto& name : names) {
-    row.push_back(ui::Button(ui::Image(std::string(kPhotoImagePrefix) + name) |
-                                 ui::resizable(ui::ContentMode::fill) |
-                                 ui::frame(kThumbnailSide, kThumbnailSide) |
-                                 ui::clip(ui::Shape::rectangle()),
-                             [this, name] { (void)pick(name); }) |
+    row.push_back(ui::Button(thumbnail(name), [this, name] { (void)pick(name); }) |
                   ui::id("photo." + name));
     if (row.size() == kColumns) endRow();
   }
   endRow();
+  // "Select" when several photos may be chosen, "Done" while selecting them.
+  ui::View trailing = ui::Spacer() | ui::frame({.width = 60});
+  if (isSelecting_) {
+    trailing = ui::Button(ui::Text("Done") | ui::font(ui::Font::headline()) |
+                              ui::foreground(colors::tint()),
+                          [this] { (void)finishSelecting(); }) |
+               ui::disabled(selection_.empty()) | ui::id("picker.done");
+  } else if (completion_ && maxCount_ > 1) {
+    trailing = ui::Button(ui::Text("Select") | ui::foreground(colors::tint()),
+                          [this] { startSelecting(); }) |
+               ui::id("picker.select");
+  }
   const auto titleBar = ui::HStack({
       ui::Button(ui::Text("Cancel") | ui::foreground(colors::tint()), [this] { cancel(); }) |
           ui::id("picker.cancel"),
       ui::Spacer(),
       ui::Text("Photos") | ui::font(ui::Font::headline()) | ui::foreground(ui::Color::primary()),
       ui::Spacer(),
-      ui::Spacer() | ui::frame({.width = 60}),
+      std::move(trailing),
   });
   return ui::VStack({titleBar | ui::padding(),
                      ui::ScrollView(ui::VStack(std::move(rows), {.spacing = kGap}))},

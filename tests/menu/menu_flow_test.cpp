@@ -37,8 +37,10 @@ std::vector<std::string> prompts(const MenuHarness& harness) {
 
 // An OCR line `text` whose box spans x0..x2 on a 1080-point-wide screenshot.
 std::string ocrLine(const std::string& text, int x0, int x2) {
-  const std::string box = "[" + std::to_string(x0) + ",10," + std::to_string(x2) + ",10," +
-                          std::to_string(x2) + ",40," + std::to_string(x0) + ",40]";
+  std::string box = "[";
+  for (const int x : {x0, x2}) box.append(std::to_string(x)).append(",10,");
+  for (const int x : {x2, x0}) box.append(std::to_string(x)).append(",40,");
+  box.back() = ']';
   return R"({"boundingBox":)" + box + R"(,"text":")" + text + R"(","words":[{"boundingBox":)" +
          box + R"(,"text":")" + text + R"("}]})";
 }
@@ -195,6 +197,61 @@ TEST(MenuFlowTest, ChatScreenshotIsReadAsATranscript) {
   EXPECT_THAT(console.lines(), Contains("[onChange] result:\n" + transcript));
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(harness.field.text(), "Haha, hey you");
+}
+
+TEST(MenuFlowTest, SeveralChatScreenshotsAreReadInTurnAndJoined) {
+  platform::ConsoleCapture console;
+  MenuHarness harness;
+  harness.tap("Add Humor");
+  harness.tap("Upload screenshot");
+  EXPECT_EQ(harness.picker.maxCountAsked, 5u);
+  // Three screenshots of one chat, scrolling down: each shows the last lines of the one before,
+  // read a little differently (the reading further from the screen's edge is kept).
+  const std::vector<std::vector<std::string>> screenshots = {
+      {ocrLine("Hey there", 40, 300), ocrLine("Hi you", 400, 660),
+       ocrLine("How was the glg", 40, 400)},
+      {ocrLine("Hi you", 400, 660), ocrLine("How was the gig", 40, 400),
+       ocrLine("Loud and fun", 400, 700)},
+      {ocrLine("Loud and fun", 400, 700), ocrLine("Wish I was there", 40, 420)}};
+  for (const auto& lines : screenshots) {
+    std::string joined;
+    for (const std::string& line : lines) (joined += joined.empty() ? "" : ",") += line;
+    scriptOcr(harness, ocrResult(joined));
+  }
+  harness.completionServer.enqueue(answer("Next time then"));
+  harness.picker.finishSeveral({std::make_shared<FakePickedPhoto>(screenshotJpeg()),
+                                std::make_shared<FakePickedPhoto>(screenshotJpeg()),
+                                std::make_shared<FakePickedPhoto>(screenshotJpeg())});
+  ASSERT_TRUE(harness.runUntil(
+      [&] { return harness.view->outline().find("Reading 2 of 3…") != std::string::npos; }));
+  EXPECT_TRUE(harness.menu->isLoading());
+  ASSERT_TRUE(harness.runUntil([&] { return harness.pageStack.size() == 2; }));
+  const std::string transcript =
+      "girl: Hey there\nguy: Hi you\ngirl: How was the gig\nguy: Loud and fun\ngirl: Wish I "
+      "was there";
+  EXPECT_EQ(harness.pageStack.back().input, transcript);
+  EXPECT_EQ(harness.menu->readingProgress(), std::nullopt);
+  EXPECT_THAT(console.lines(),
+              Contains("[ocr] Joined 3 screenshots: 8 lines read, 3 overlapping, 5 in the "
+                       "transcript"));
+  ASSERT_TRUE(harness.settle());
+  EXPECT_THAT(prompts(harness).at(0), HasSubstr("Wish I was there"));
+  EXPECT_EQ(harness.field.text(), "Next time then");
+}
+
+TEST(MenuFlowTest, AScreenshotThatDoesNotLoadEndsTheSeries) {
+  MenuHarness harness;
+  harness.tap("Add Humor");
+  harness.tap("Upload screenshot");
+  scriptOcr(harness, ocrResult(kChatLines));
+  harness.picker.finishSeveral({std::make_shared<FakePickedPhoto>(screenshotJpeg()),
+                                std::make_shared<FakePickedPhoto>(std::optional<std::string>())});
+  ASSERT_TRUE(harness.runUntil([&] { return harness.menu->screenshotNotice().has_value(); }));
+  EXPECT_EQ(harness.menu->screenshotNotice(), std::string(kUnreadableScreenshotNotice));
+  EXPECT_FALSE(harness.menu->isLoading());
+  EXPECT_EQ(harness.menu->readingProgress(), std::nullopt);
+  EXPECT_EQ(harness.pageStack.size(), 1u);
+  EXPECT_TRUE(harness.completionServer.requests().empty());
 }
 
 TEST(MenuFlowTest, ClosingThePickerWithoutAChoiceKeepsTheOptions) {

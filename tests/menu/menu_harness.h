@@ -56,9 +56,17 @@ class FakePhotoPicker final : public PhotoPicker {
     ++presentations;
     completion_ = std::move(completion);
   }
-  bool isOpen() const { return static_cast<bool>(completion_); }
+  void presentSeveral(std::size_t maxCount, SeveralCompletion completion) override {
+    ++presentations;
+    maxCountAsked = maxCount;
+    severalCompletion_ = std::move(completion);
+  }
+  bool isOpen() const { return completion_ || severalCompletion_; }
   // nullptr closes it without a choice.
   void finish(std::shared_ptr<PickedPhoto> photo) {
+    std::vector<std::shared_ptr<PickedPhoto>> photos;
+    if (photo) photos.push_back(photo);
+    if (severalCompletion_) return finishSeveral(std::move(photos));
     auto completion = std::move(completion_);
     completion_ = nullptr;
     platform::RunLoop::current()->post(
@@ -66,10 +74,21 @@ class FakePhotoPicker final : public PhotoPicker {
           if (completion) completion(std::move(photo));
         });
   }
+  // Closes a picker presented for several photos with `photos`, in the order picked.
+  void finishSeveral(std::vector<std::shared_ptr<PickedPhoto>> photos) {
+    auto completion = std::move(severalCompletion_);
+    severalCompletion_ = nullptr;
+    platform::RunLoop::current()->post(
+        [completion = std::move(completion), photos = std::move(photos)]() mutable {
+          if (completion) completion(std::move(photos));
+        });
+  }
   int presentations = 0;
+  std::size_t maxCountAsked = 1;
 
  private:
   Completion completion_;
+  SeveralCompletion severalCompletion_;
 };
 
 // A chat-completions answer with one choice per text, in order.

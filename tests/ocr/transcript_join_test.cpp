@@ -32,6 +32,7 @@ TEST(TranscriptJoinTest, ComparesTwoReadingsOfALineTolerantly) {
       {"girl: that sounds amazing", "girl: tnat souncs arnazirg", false, true},
       {"girl: that sounds amazing", "girl: tl.at s", false, false},
       {"girl: café au lait", "girl: cafe au lait", true, true},
+      {"guy: bubble special one with tail", "guy: bubble special one without tail", false, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(isSameLine(c.a, c.b), c.isSame) << c.a << " | " << c.b;

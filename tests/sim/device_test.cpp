@@ -338,6 +338,54 @@ TEST_F(DeviceTest, TheUploadButtonOpensThePickerAndAPhotoGoesToTheMenu) {
   EXPECT_EQ(device_->keyboardView()->menu()->screenshotNotice(), "Couldn't read that screenshot.");
 }
 
+TEST_F(DeviceTest, SeveralScreenshotsArePickedNumberedInTheOrderPicked) {
+  start();
+  tap("chat.field");
+  tap("Reply");
+  tap("Add Humor");
+  tap("Upload screenshot");
+  const auto names = device_->photoLibrary().names();
+  ASSERT_GE(names.size(), 3u);
+  auto& picker = device_->photoPicker();
+  tap("picker.select");
+  ASSERT_TRUE(picker.isSelecting());
+  for (const std::size_t i : {2, 0, 1}) tap("photo." + names[i]);
+  EXPECT_EQ(picker.selection(), (std::vector<std::string>{names[2], names[0], names[1]}));
+  const auto number = [&](std::size_t i) {
+    const std::string outline = driver_->outline();
+    const auto at = outline.find("#photo." + names[i] + ".number \"");
+    return at == std::string::npos ? std::string() : outline.substr(outline.find('"', at) + 1, 1);
+  };
+  EXPECT_EQ(number(2) + number(0) + number(1), "123");
+  // Taking one out renumbers those after it; picking it again puts it last.
+  tap("photo." + names[0]);
+  EXPECT_EQ(picker.selection(), (std::vector<std::string>{names[2], names[1]}));
+  EXPECT_EQ(number(2) + number(1) + number(0), "12");
+  tap("photo." + names[0]);
+  EXPECT_EQ(picker.selection(), (std::vector<std::string>{names[2], names[1], names[0]}));
+  EXPECT_EQ(number(2) + number(1) + number(0), "123");
+
+  tap("picker.done");
+  EXPECT_FALSE(picker.isPresented());
+  // No read service is configured here: the first screenshot fails, and the series with it.
+  EXPECT_TRUE(driver_->runUntil(
+      [&] { return device_->keyboardView()->menu()->screenshotNotice().has_value(); },
+      std::chrono::seconds(5)));
+}
+
+TEST_F(DeviceTest, ABioScreenshotIsPickedAlone) {
+  start();
+  tap("chat.field");
+  tap("Openers");
+  tap("Craft a poem");
+  tap("Bio-based poem opener");  // the first: from her bio screenshot
+  tap("Upload bio screenshot");
+  ASSERT_TRUE(device_->photoPicker().isPresented());
+  EXPECT_FALSE(driver_->isOnScreen("picker.select"));
+  device_->photoPicker().startSelecting();
+  EXPECT_FALSE(device_->photoPicker().isSelecting());
+}
+
 TEST_F(DeviceTest, TapsOnTheMessageFieldPlaceTheInsertionPoint) {
   start({.hostText = "Hello"});
   driver_->settle();
