@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "keyboard/keyboard_view_controller.h"
+#include "keyboard/shared_settings.h"
 #include "menu/menu_button_style.h"
 #include "menu/menu_view.h"
 #include "menu/undo_button.h"
@@ -36,9 +37,21 @@ View inputOptionButton(const char* symbol, const char* title, Action action) {
   return Button(std::move(label), std::move(action)) | buttonStyle(menuButtonStyle());
 }
 
-// A suggestion's chip is at most this wide; its text is cut short with "…" past it, and a
-// browser shows it whole on a long press.
-constexpr double kSuggestionChipWidth = 150;
+// Suggestions are stacked under the answer row as a phone's quick replies are, each as wide as
+// the keyboard and at most this many lines; a longer one ends in "…" and is shown whole in the
+// message field when picked.
+constexpr int kSuggestionLines = 2;
+constexpr double kSuggestionSpacing = 6;
+
+// A chip stands out from the keyboard's backdrop in both appearances: white on light grey, a
+// lighter grey on dark grey (WCAG AA for its text in both). The picked one is blue with white
+// text at 5.6:1.
+Color suggestionSurface() {
+  return Color::dynamic({0xFF, 0xFF, 0xFF}, {0x4A, 0x4A, 0x4C});
+}
+Color pickedSuggestionSurface() {
+  return Color::dynamic({0x00, 0x60, 0xDF}, {0x00, 0x60, 0xDF});
+}
 
 }  // namespace
 
@@ -75,7 +88,18 @@ View MenuView::menuRow(const Environment& environment) const {
   }
   items.push_back(Spacer());
   items.push_back(backButton());
-  return HStack(std::move(items), {.spacing = kRowSpacing});
+  View row = HStack(std::move(items), {.spacing = kRowSpacing});
+  const bool isResultPage = !showInputOptions_ && !stack.empty() && !stack.back().isNode();
+  if (!isResultPage || suggestionCount() <= keyboard::kSingleSuggestion) return row;
+  // With several suggestions a result page keeps one shape with or without chips: its row is the
+  // same view throughout, so that it comes into view (and starts its generation) once.
+  std::vector<View> parts{std::move(row)};
+  if (std::vector<View> chips = suggestionChips(); !chips.empty()) {
+    parts.push_back(VStack(std::move(chips), {.spacing = kSuggestionSpacing}) |
+                    padding(EdgeInsets{.leading = 10, .bottom = 8, .trailing = 10}) |
+                    id("suggestions"));
+  }
+  return VStack(std::move(parts), {.spacing = 2});
 }
 
 View MenuView::childList(const Environment& environment) const {
@@ -124,9 +148,8 @@ View MenuView::backButton() const {
 View MenuView::resultRow(const ConditionalPageData& page) const {
   std::vector<View> items{emptySpace(20)};
   if (isLoading_ && stream_) {
-    // The answer is being written: it can be stopped, and the other choices fill their chips.
+    // The answer is being written: it can be stopped, and the choices fill their chips below.
     items.push_back(stopButton());
-    for (View& chip : suggestionChips()) items.push_back(std::move(chip));
     items.push_back(Spacer());
   } else if (isLoading_) {
     items.insert(items.end(), {Spacer(), ProgressView(), Spacer()});
@@ -147,12 +170,6 @@ View MenuView::resultRow(const ConditionalPageData& page) const {
     items.push_back(std::move(bubble));
     items.push_back(toneButton());
     if (canUndo()) items.push_back(undoButton());
-    // The chips scroll sideways in the room that Repeat and Undo leave, each readable.
-    if (auto chips = suggestionChips(); !chips.empty()) {
-      items.push_back(ScrollView(HStack(std::move(chips), {.spacing = kRowSpacing}),
-                                 {.axis = Axis::horizontal, .showsIndicators = false}) |
-                      id("suggestions"));
-    }
     if (showFailureCaption_ && textToCopy_) {
       items.push_back(Text(*textToCopy_) | font(Font::caption()) | foreground(Color::red()) |
                       lineLimit(1));
@@ -183,11 +200,13 @@ std::vector<View> MenuView::suggestionChips() const {
   const std::vector<std::string> choices = suggestions();
   for (std::size_t i = 0; i < choices.size(); ++i) {
     const bool isPicked = i == pickedSuggestion();
-    View label = Text(choices[i]) | font(Font::system(12, FontWeight::semibold)) |
-                 foreground(isPicked ? Color::white() : Color::black()) | lineLimit(1) |
-                 frame({.maxWidth = kSuggestionChipWidth}) | padding(8) |
-                 background(isPicked ? Color::blue() : Color::systemGray5()) |
-                 clip(continuousCorners(10));
+    View label = Text(choices[i]) | font(Font::system(15)) |
+                 foreground(isPicked ? Color::white() : Color::primary()) |
+                 lineLimit(kSuggestionLines) | multilineTextAlignment(TextAlignment::leading) |
+                 frame({.maxWidth = kInfinity, .alignment = Alignment::leading}) |
+                 padding(EdgeInsets{.top = 8, .leading = 12, .bottom = 8, .trailing = 12}) |
+                 background(isPicked ? pickedSuggestionSurface() : suggestionSurface()) |
+                 clip(continuousCorners(12));
     chips.push_back(
         Button(std::move(label), weakAction([i](MenuView& menu) { menu.pickSuggestion(i); })) |
         buttonStyle(menuButtonStyle()) | id("suggestion." + std::to_string(i + 1)));

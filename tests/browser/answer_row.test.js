@@ -1,6 +1,7 @@
 // The keyboard's answer row with three suggestions, at common window sizes in both appearances:
-// Repeat, Undo, the chips and Back side by side without overlap, "Repeat Request" whole, and
-// every chip's full text shown before it is picked (the mouse resting on it, the keyboard focus).
+// Repeat, Undo and Back in one row, the three chips stacked under it as a phone's quick replies
+// are, none overlapping, "Repeat Request" whole, and every chip inside the screen, wide and
+// showing its whole text without scrolling sideways.
 
 import assert from "node:assert/strict";
 import { afterEach, test } from "node:test";
@@ -50,7 +51,7 @@ function answerRow() {
 
 const overlaps = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
 
-test("three suggestions fit the answer row beside Repeat, Undo and Back, each readable whole", async () => {
+test("three suggestions stack under Repeat, Undo and Back, each readable whole", async () => {
   upstream = await RecordingUpstream.start([kAnswers]);
   phone = await Phone.open({ env: { LUMENO_UPSTREAM_URL: upstream.url, LUMENO_UPSTREAM_KEY: "sk-row-1234" } });
   await phone.tapAction("#home.settings");
@@ -88,22 +89,35 @@ test("three suggestions fit the answer row beside Repeat, Undo and Back, each re
     }
   }
 
-  // Each chip shows its whole text while the mouse rests on it, and while it has the focus.
+  // At a phone's size each chip is inside the screen, at least 100 px wide, and shows its whole
+  // text: nothing is cut, so no tooltip has anything to add.
   await phone.page.setViewportSize({ width: 390, height: 844 });
+  await phone.page.evaluate(() => window.scrollTo(0, 0));
   for (const [i, answer] of kAnswers.entries()) {
     const chip = phone.page.locator(`#screen [data-action$='#suggestion.${i + 1}']`);
-    await chip.scrollIntoViewIfNeeded();
+    const { box, screen, isCut } = await chip.evaluate((el) => {
+      const text = el.querySelector(".view-text");
+      return {
+        box: el.getBoundingClientRect().toJSON(),
+        screen: document.querySelector("#screen").getBoundingClientRect().toJSON(),
+        isCut: text.scrollHeight > text.clientHeight + 1 || text.scrollWidth > text.clientWidth + 1,
+      };
+    });
+    assert.ok(box.left >= screen.left - 0.5 && box.right <= screen.right + 0.5 &&
+              box.top >= screen.top - 0.5 && box.bottom <= screen.bottom + 0.5,
+              `chip ${i + 1} (${JSON.stringify(box)}) is inside the screen`);
+    assert.ok(box.width >= 100, `chip ${i + 1} is ${box.width} px wide`);
+    assert.ok(!isCut, `chip ${i + 1} shows its whole text`);
     assert.equal(await chip.textContent(), answer, "the chip holds its whole text");
     assert.equal(await phone.page.getByRole("button", { name: answer, exact: true }).and(chip).count(), 1,
                  "a screen reader hears the whole text");
     await chip.hover();
-    await phone.page.locator(".full-text", { hasText: answer }).waitFor();
-    await phone.page.mouse.move(0, 0);
-    await phone.page.locator(".full-text").waitFor({ state: "detached" });
+    await phone.page.waitForTimeout(200);
+    assert.equal(await phone.page.locator(".full-text").count(), 0, "no tooltip covers the field");
   }
+  await phone.page.mouse.move(0, 0);
   const last = phone.page.locator("#screen [data-action$='#suggestion.3']");
   await last.focus();
-  await phone.page.locator(".full-text", { hasText: kAnswers[2] }).waitFor();
   // Enter picks it, and the focus stays on it.
   await phone.page.keyboard.press("Enter");
   await phone.waitForHostText((text) => text === kAnswers[2]);
