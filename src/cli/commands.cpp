@@ -54,7 +54,8 @@ const std::vector<Command>& commands() {
        "a poem\"",
        runPromptCommand},
       {"run",
-       "run --path PATH [--input T | --screenshot FILE] [--host-text T] [--repeat] [--language L] "
+       "run --path PATH [--input T | --screenshot FILE...] [--host-text T] [--repeat] [--language "
+       "L] "
        "[--tone NAME|none] "
        "[--suggestions 1|3 [--pick K]] [--stream] [--bubbles] [--undo] [--timeout S] [--verbose] "
        "[--trace]",

@@ -1,4 +1,4 @@
-// lumeno run --path P [--input T | --screenshot F] [--host-text T] [--repeat] [--language L]
+// lumeno run --path P [--input T | --screenshot F...] [--host-text T] [--repeat] [--language L]
 //            [--tone NAME|none] [--suggestions 1|3 [--pick K]] [--stream] [--bubbles] [--undo]
 //            [--timeout S]
 //            [--verbose] [--trace]
@@ -20,6 +20,7 @@
 #include "cli/page_path.h"
 #include "cli/tone_option.h"
 #include "menu/menu_view.h"
+#include "ocr/screenshot_series.h"
 #include "platform/run_loop.h"
 #include "sim/device.h"
 #include "sim/driver.h"
@@ -36,7 +37,8 @@ constexpr long long kDefaultTimeoutSeconds = 120;
 struct RunOptions {
   std::string path;
   std::optional<std::string> input;
-  std::optional<std::string> screenshot;
+  // One chat screenshot, or several of one chat in the order of the conversation.
+  std::vector<std::string> screenshots;
   std::string hostText;
   bool repeat = false;
   bool undo = false;
@@ -59,7 +61,8 @@ void checkJourney(const std::vector<ConditionalPageData>& stack, const RunOption
   }
   // The menu sends nothing for empty details: the journey would only wait for its time-out.
   if (options.input && options.input->empty()) throw UsageError("--input must not be empty.");
-  if (options.input && options.screenshot) {
+  const bool hasScreenshot = !options.screenshots.empty();
+  if (options.input && hasScreenshot) {
     throw UsageError("give --input or --screenshot, not both.");
   }
   if (options.language) {
@@ -78,20 +81,31 @@ void checkJourney(const std::vector<ConditionalPageData>& stack, const RunOption
         "out --repeat.");
   }
   if (!leaf.takesInput()) {
-    if (options.input || options.screenshot) {
+    if (options.input || hasScreenshot) {
       throw UsageError("\"" + options.path +
                        "\" takes no input; leave out --input and --screenshot.");
     }
     return;
   }
-  if (!options.input && !options.screenshot) {
+  if (!options.input && !hasScreenshot) {
     throw UsageError("\"" + options.path + "\" needs --input or --screenshot.");
   }
   if (options.input && !leaf.text) {
     throw UsageError("\"" + options.path + "\" offers no typed entry; use --screenshot.");
   }
-  if (options.screenshot && !leaf.screenshot) {
+  if (hasScreenshot && !leaf.screenshot) {
     throw UsageError("\"" + options.path + "\" offers no screenshot upload; use --input.");
+  }
+  if (options.screenshots.size() > 1 && leaf.type != catalogue::ConversationOpenerType::reply) {
+    throw UsageError("\"" + options.path + "\" reads one screenshot; give one --screenshot.");
+  }
+  if (options.screenshots.size() > ocr::kMaxSeriesScreenshots) {
+    throw UsageError("give at most " + std::to_string(ocr::kMaxSeriesScreenshots) +
+                     " screenshots of one chat.");
+  }
+  for (auto it = options.screenshots.begin(); it != options.screenshots.end(); ++it) {
+    if (std::find(it + 1, options.screenshots.end(), *it) != options.screenshots.end())
+      throw UsageError("\"" + *it + "\" is given twice; give each screenshot once.");
   }
 }
 
@@ -191,11 +205,19 @@ class Journey {
       step(driver_.tap("Enter details manually"), "start typing the details");
       step(driver_.type(*options_->input), "type the details");
       step(driver_.tap("arrow.right"), "send the details");
-    } else if (options_->screenshot) {
-      auto name = device_->photoLibrary().addFile(*options_->screenshot);
-      if (!name) fail("the screenshot cannot be used: " + name.error().description);
+    } else if (!options_->screenshots.empty()) {
+      std::vector<std::string> names;
+      for (const std::string& file : options_->screenshots) {
+        auto name = device_->photoLibrary().addFile(file);
+        if (!name) fail("the screenshot cannot be used: " + name.error().description);
+        names.push_back(std::move(*name));
+      }
       step(driver_.tap("camera.fill"), "open the photo picker");
-      step(driver_.pickPhoto(*name), "pick the screenshot");
+      if (names.size() == 1) {
+        step(driver_.pickPhoto(names.front()), "pick the screenshot");
+      } else {
+        step(driver_.pickPhotos(names), "pick the screenshots");
+      }
     }
   }
 
@@ -259,7 +281,8 @@ int runRunCommand(Arguments& args) {
   options.bubbles = args.takeFlag("--bubbles");
   const auto path = args.takeValue("--path");
   options.input = args.takeValue("--input");
-  options.screenshot = args.takeValue("--screenshot");
+  while (auto screenshot = args.takeValue("--screenshot"))
+    options.screenshots.push_back(std::move(*screenshot));
   options.hostText = args.takeValue("--host-text").value_or("");
   options.language = args.takeValue("--language");
   options.tone = parseToneOption(args.takeValue("--tone"));
@@ -279,8 +302,8 @@ int runRunCommand(Arguments& args) {
 
   // A file that the photo picker would not offer fails before anything starts; the field keeps
   // its text.
-  if (options.screenshot) {
-    if (auto probe = sim::PhotoLibrary().addFile(*options.screenshot); !probe) {
+  for (const std::string& screenshot : options.screenshots) {
+    if (auto probe = sim::PhotoLibrary().addFile(screenshot); !probe) {
       std::cout << options.hostText << "\n";
       throw CommandError("the screenshot cannot be used: " + probe.error().description + ".");
     }
@@ -289,7 +312,7 @@ int runRunCommand(Arguments& args) {
   platform::RunLoop loop;
   // The OCR service is needed only to read a screenshot.
   auto phone = app::Phone::start(
-      loop, {.hostText = options.hostText, .readsScreenshots = options.screenshot.has_value()});
+      loop, {.hostText = options.hostText, .readsScreenshots = !options.screenshots.empty()});
   if (!phone) throw CommandError(phone.error().description);
   sim::Device& device = (*phone)->device();
 

@@ -39,6 +39,18 @@ platform::Result<void> Driver::pickPhoto(std::string_view name) {
   return tap("photo." + std::string(name));
 }
 
+platform::Result<void> Driver::pickPhotos(const std::vector<std::string>& names) {
+  settle();
+  if (!device_->photoPicker().isPresented()) {
+    return platform::fail(std::string(kDeviceErrorDomain), 1, "the photo picker is not open");
+  }
+  if (auto selecting = tap("picker.select"); !selecting) return selecting;
+  for (const std::string& name : names) {
+    if (auto picked = tap("photo." + name); !picked) return picked;
+  }
+  return tap("picker.done");
+}
+
 bool Driver::isOnScreen(std::string_view labelOrId) {
   settle();
   return device_->viewHost().tree().findAction(labelOrId).has_value();

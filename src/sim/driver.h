@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/run_loop.h"
@@ -25,6 +26,8 @@ class Driver {
   platform::Result<void> type(std::string_view text);
   // Chooses the photo called `name` in the open photo picker.
   platform::Result<void> pickPhoto(std::string_view name);
+  // Chooses several photos in the open photo picker, in this order: "Select", each photo, "Done".
+  platform::Result<void> pickPhotos(const std::vector<std::string>& names);
 
   bool isOnScreen(std::string_view labelOrId);
   // Runs the loop until `condition` holds (checked after every task) or `timeout` passes on the

@@ -106,6 +106,20 @@ TEST(RunCommandTest, FailuresKeepTheFieldAndSayWhyInOneLine) {
        1,
        "\n",
        "lumeno run: the screenshot cannot be used"},
+      {"a screenshot given twice",
+       {"--path", "Reply/Add Humor", "--screenshot", screenshot("chat-dark-blue.png"),
+        "--screenshot", screenshot("chat-dark-blue.png")},
+       {},
+       2,
+       "",
+       "lumeno run: \""},
+      {"several screenshots of a profile",
+       {"--path", "Openers/Craft a poem/Bio-based poem opener", "--screenshot",
+        screenshot("bio-light.png"), "--screenshot", screenshot("bio-dark.png")},
+       {},
+       2,
+       "",
+       "lumeno run: \""},
       {"bad path", {"--path", "Openers/No such page"}, {}, 2, "", "lumeno run: No page"},
       {"menu, not a page", {"--path", "Openers/Craft a poem"}, {}, 2, "", "lumeno run: \""},
       {"missing input", {"--path", "Reply/Add Humor"}, {}, 2, "", "lumeno run: \""},
@@ -253,6 +267,33 @@ TEST(RunCommandTest, BubblesReadTheScreenshotsSpeakersFromItsBubblesForThisJourn
   auto shared = platform::DefaultsStore::open(platform::DefaultsStore::kSharedSuite);
   ASSERT_TRUE(shared.has_value());
   EXPECT_NE(shared->integer("readsSpeakersFromBubbles"), 1) << "the user's own setting is back";
+}
+
+// Two screenshots of chats that do not overlap: every line of both reaches the prompt, the first's
+// before the second's.
+TEST(RunCommandTest, SeveralScreenshotsAreReadInTurnIntoOnePrompt) {
+  testing::ScriptedHttpServer upstream;
+  upstream.enqueue(testing::ScriptedReply::with(200, completion::testing::kRealWorldAnswer));
+  const auto result =
+      runLumenoRun({"--path", "Reply/Add Humor", "--screenshot", screenshot("chat-dark-blue.png"),
+                    "--screenshot", screenshot("chat-light-blue.png"), "--verbose"},
+                   {"LUMENO_UPSTREAM_URL=" + upstream.baseUrl(), "LUMENO_UPSTREAM_KEY=k"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.err.find("[ocr] Joined 2 screenshots: "), std::string::npos) << result.err;
+  ASSERT_EQ(upstream.requests().size(), 1u);
+  const auto prompt = nlohmann::json::parse(upstream.requests()[0].body)["messages"][0]["content"]
+                          .get<std::string>();
+  std::size_t previous = 0;
+  for (const char* name : {"chat-dark-blue.json", "chat-light-blue.json"}) {
+    std::ifstream truthFile(screenshot(name));
+    const auto lines = nlohmann::json::parse(truthFile)["lines"];
+    const auto first = prompt.find(lines.front().get<std::string>());
+    const auto last = prompt.find(lines.back().get<std::string>());
+    ASSERT_NE(first, std::string::npos) << name << ": " << prompt;
+    ASSERT_NE(last, std::string::npos) << name << ": " << prompt;
+    EXPECT_GE(first, previous) << name;
+    previous = last;
+  }
 }
 
 TEST(RunCommandTest, ToneIsTheDefaultToneForThisJourneyOnly) {
