@@ -2,6 +2,7 @@
 // page draws and keystrokes on the computer's keyboard. Each leaves a screenshot.
 
 import assert from "node:assert/strict";
+import fs from "node:fs";
 import { afterEach, test } from "node:test";
 import { Phone } from "./phone.js";
 
@@ -57,6 +58,38 @@ test("a reply to a chat screenshot added from disk", async () => {
   assert.match(transcript, /(girl|guy): /);
   await phone.waitForHostText((text) => text.length > 0);
   await phone.screenshot("chat-screenshot");
+});
+
+test("a reply to a chat read from three screenshots picked in order", async () => {
+  phone = await Phone.open();
+  for (const title of ["Reply", "Add Humor"]) await phone.tap(title);
+  await phone.tap("Upload screenshot");
+  await phone.waitForText("Photos");
+  await phone.tapAction("#picker.select");
+  const picked = ["chat-green-dark.png", "chat-light-blue.png", "chat-dark-blue.png"];
+  for (const name of picked) await phone.tapAction(`#photo.${name}`);
+  // Each wears its number in the order picked.
+  for (const [index, name] of picked.entries()) {
+    const badge = phone.page.locator(`#screen [data-action$="#photo.${name}"]`).last();
+    await badge.getByText(String(index + 1), { exact: true }).waitFor();
+  }
+  await phone.tapAction("#picker.done");
+  await phone.waitForText("Reading 2 of 3…");
+  await phone.waitForConsole("[ocr] Joined 3 screenshots: ");
+  const transcript = await phone.waitForConsole("[onChange] result:");
+  // The screenshots' lines come in the order picked.
+  let previous = -1;
+  for (const name of picked) {
+    const truth = JSON.parse(
+      fs.readFileSync(`${Phone.fixtures}/screenshots/${name.replace(".png", ".json")}`, "utf8"),
+    );
+    const message = truth.lines.find((line) => transcript.includes(line));
+    assert.ok(message, `a line of ${name} is in the transcript: ${transcript}`);
+    assert.ok(transcript.indexOf(message) > previous, `${name} comes after the one before`);
+    previous = transcript.indexOf(message);
+  }
+  await phone.waitForHostText((text) => text.length > 0);
+  await phone.screenshot("three-chat-screenshots");
 });
 
 test("Improve rewrites the text typed into the message field", async () => {
