@@ -76,7 +76,7 @@ struct OperationStoreLimits {
   // Images waiting or being read, by all readers, in number and in bytes; each client holds only
   // its share of both (client_share.h). Bytes are the bound that matters: the number is there for
   // tiny images. A keyboard's screenshot is 0.1-0.5 MiB; an upload at most 20 MiB.
-  std::size_t maxQueued = 64;
+  std::size_t maxQueued = 256;
   std::size_t maxQueuedBytes = 48 * 1024 * 1024;
   std::chrono::milliseconds resultLifetime = std::chrono::minutes(5);
   // How long a reader may hold an image without finishing it before another may take it over.
