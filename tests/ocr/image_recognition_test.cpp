@@ -8,6 +8,7 @@
 
 #include "fakes/scripted_http_server.h"
 #include "ocr/ocr_result.h"
+#include "ocr/screenshot_series.h"
 #include "platform/console.h"
 #include "platform/image_decoder.h"
 #include "platform/run_loop.h"
@@ -333,6 +334,52 @@ TEST(ReadServiceConfigurationTest, AppendsTheAnalyzePathToTheBase) {
             "https://westus2.api.example.com/vision/v3.2/read/analyze");
   EXPECT_EQ(ReadServiceConfiguration{.endpoint = "http://127.0.0.1:8080/"}.analyzeUrl(),
             "http://127.0.0.1:8080/vision/v3.2/read/analyze");
+}
+
+// A series of one screenshot is the single read of today: the same upload, polls, console lines
+// and transcript.
+TEST_F(ImageRecognitionTest, ASeriesOfOneScreenshotIsTheSingleRead) {
+  for (int i = 0; i < 2; ++i) {
+    server_.enqueue(accepted(operationUrl()));
+    server_.enqueue(ScriptedReply::with(200, kChatResult));
+  }
+  const auto single = recognize(blankImage(1080, 1920));
+  const auto singleLines = console_.lines();
+
+  std::vector<Outcome> outcomes;
+  readScreenshotSeries(
+      recognition_,
+      {.count = 1,
+       .source = [](std::size_t,
+                    ScreenshotSeries::ImageDelivery deliver) { deliver(blankImage(1080, 1920)); },
+       .buttonType = ButtonType::reply},
+      [&](Outcome outcome) { outcomes.push_back(std::move(outcome)); });
+  loop_.runUntil([&] { return !outcomes.empty(); }, std::chrono::hours(1));
+
+  ASSERT_EQ(outcomes.size(), 1u);
+  ASSERT_TRUE(single.at(0).has_value() && outcomes[0].has_value());
+  EXPECT_EQ(*outcomes[0], *single[0]);
+  const auto lines = console_.lines();
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + singleLines.size(), lines.end()), singleLines);
+  const auto requests = server_.requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[2].body, requests[0].body) << "the same upload";
+}
+
+TEST_F(ImageRecognitionTest, ASeriesOfNoneOrTooManyIsRefused) {
+  for (const std::size_t count : {std::size_t(0), kMaxSeriesScreenshots + 1}) {
+    std::vector<Outcome> outcomes;
+    readScreenshotSeries(
+        recognition_,
+        {.count = count,
+         .source = [](std::size_t,
+                      ScreenshotSeries::ImageDelivery deliver) { deliver(blankImage(10, 10)); }},
+        [&](Outcome outcome) { outcomes.push_back(std::move(outcome)); });
+    ASSERT_EQ(outcomes.size(), 1u);
+    ASSERT_FALSE(outcomes[0].has_value());
+    EXPECT_EQ(outcomes[0].error().code, kOCRBadSeries);
+  }
+  EXPECT_TRUE(server_.requests().empty());
 }
 
 }  // namespace
