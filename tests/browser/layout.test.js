@@ -3,13 +3,9 @@
 // rows scroll as a phone's do.
 
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
-import { createRequire } from "node:module";
 import { afterEach, test } from "node:test";
+import { accessibilityFindings } from "./accessibility.js";
 import { Phone } from "./phone.js";
-
-const require = createRequire(import.meta.url);
-const axeSource = require.resolve("axe-core/axe.min.js");
 
 const kWindows = [[390, 844], [1280, 720], [1440, 900]];
 
@@ -107,30 +103,6 @@ test("the keyboard's text is drawn with the served Inter face", async () => {
   assert.ok(font.checked, `document.fonts.check("${font.fontShorthand}")`);
 });
 
-// Serious and critical findings of an axe scan of the page, leaving out the contrast of the
-// colours that the keyboard's home screen and menu prescribe (white on the feature colours, blue
-// on yellow, ...). The typing keyboard and everything else are held to the rule.
-async function accessibilityFindings() {
-  // Evaluated by the browser's debugger rather than added as a script: the page's policy rightly
-  // runs no script but its own files.
-  await phone.page.evaluate(readFileSync(axeSource, "utf8"));
-  return phone.page.evaluate(async () => {
-    const result = await window.axe.run(document, { resultTypes: ["violations"] });
-    const isPrescribed = (selector) => {
-      const el = document.querySelector(selector);
-      return el?.closest("[data-id$='#smartKeyboard']") && !el.closest("[data-id$='#typingKeyboard']");
-    };
-    return result.violations
-      .filter((v) => v.impact === "serious" || v.impact === "critical")
-      .map((v) => ({
-        id: v.id,
-        nodes: v.nodes.filter((n) => v.id !== "color-contrast" || !isPrescribed(n.target[0]))
-          .map((n) => `${n.target.join(" ")}: ${n.failureSummary}`),
-      }))
-      .filter((v) => v.nodes.length > 0);
-  });
-}
-
 test("an accessibility scan finds nothing serious on the phone and the panel", async () => {
   phone = await Phone.open();
   await phone.page.locator("#screen [data-id$='#chat.field']").click();
@@ -164,7 +136,7 @@ test("an accessibility scan finds nothing serious on the phone and the panel", a
     await show();
     for (const dark of [false, true]) {
       await setAppearance(dark);
-      const findings = await accessibilityFindings();
+      const findings = await accessibilityFindings(phone);
       assert.deepEqual(findings, [], `${name}, ${dark ? "dark" : "light"}`);
     }
   }
