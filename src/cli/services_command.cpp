@@ -13,9 +13,9 @@
 #include "cli/command.h"
 #include "completion/network_manager.h"
 #include "ocr/read_service_configuration.h"
+#include "net/client_address.h"
 #include "proxy/completion_proxy.h"
 #include "proxy/upstream.h"
-#include "reader/client_address.h"
 #include "reader/ocr_read_service.h"
 
 namespace lumeno::cli {
@@ -42,7 +42,7 @@ struct ServicesOptions {
   // Host names the services answer besides the loopback ones: the load balancer's, whose Host
   // header it passes on.
   std::vector<std::string> publicHostNames;
-  // The load balancers whose "X-Forwarded-For" names the read service's clients
+  // The load balancers whose "X-Forwarded-For" names the services' clients
   // (LUMENO_TRUSTED_PROXY, or --trusted-proxy).
   std::vector<std::string> trustedProxies;
   reader::OperationStoreLimits limits;
@@ -55,6 +55,7 @@ std::unique_ptr<proxy::CompletionProxy> startCompletionProxy(const ServicesOptio
   options.host = given.host;
   options.port = given.proxyPort;
   options.publicHostNames = given.publicHostNames;
+  options.trustedProxies = given.trustedProxies;
   options.upstream = *upstream;
   auto proxy = proxy::CompletionProxy::start(std::move(options));
   if (!proxy) throw CommandError(proxy.error().description);
@@ -125,7 +126,7 @@ int runServicesCommand(Arguments& args) {
   options.trustedProxies =
       commaList(args.takeValue("--trusted-proxy").value_or(trustedVariable ? trustedVariable : ""));
   for (const auto& proxy : options.trustedProxies)
-    if (!reader::isIpAddress(proxy))
+    if (!net::isIpAddress(proxy))
       throw UsageError("--trusted-proxy takes IP addresses: \"" + proxy + "\" is none.");
   if (auto queue = args.takeInteger("--ocr-queue", 1, 100000)) options.limits.maxQueued = *queue;
   if (auto mebibytes = args.takeInteger("--ocr-queue-mib", 1, 65536))

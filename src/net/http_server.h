@@ -5,10 +5,10 @@
 // itself enforces what every route needs: the Host and Origin rules, a body limit per route that
 // counts the whole body however it is framed (refused with 413 before it is buffered), a deadline
 // for the request head and one for the body, a budget for the bodies of all requests in flight, a
-// cap on connections and on event streams, 404 and 405 for unknown paths and methods. Handlers run
-// on an I/O thread and must not block: they answer through their HttpResponder, from any thread, at
-// once or later (after a main-loop task or an upstream request); one that has not answered within
-// `answerDeadline` is answered for them.
+// cap on connections and on event streams (in all and per client), 404 and 405 for unknown paths
+// and methods. Handlers run on an I/O thread and must not block: they answer through their
+// HttpResponder, from any thread, at once or later (after a main-loop task or an upstream request);
+// one that has not answered within `answerDeadline` is answered for them.
 
 #include <chrono>
 #include <cstddef>
@@ -46,14 +46,26 @@ namespace detail {
 struct Exchange;
 }  // namespace detail
 
+// What the server may do with an event stream when its caps are reached.
+enum class EventStreamKind {
+  // Carries one answer that its client cannot take up again where it ended (a streamed
+  // completion): never closed to make room; at a cap the newcomer is refused instead.
+  answer,
+  // A browser's EventSource, which opens itself again when it is closed: at a cap the oldest of
+  // these makes room for the newcomer.
+  reconnecting,
+};
+
 // Answers one request, once, from any thread; copies share the request, and later answers are
 // ignored (as are answers for a client that has gone).
 class HttpResponder {
  public:
   void send(HttpServerResponse response) const;
-  // Answers with an event stream ("text/event-stream") that stays open; none when the server's
-  // cap on streams is reached (the client then gets 503).
-  std::shared_ptr<HttpEventStream> openEventStream() const;
+  // Answers with an event stream ("text/event-stream") that stays open; none when a cap on
+  // streams is reached and no reconnecting stream can make room (the client then gets 503 at the
+  // server's cap, 429 at its own).
+  std::shared_ptr<HttpEventStream> openEventStream(
+      EventStreamKind kind = EventStreamKind::answer) const;
 
   explicit HttpResponder(std::shared_ptr<detail::Exchange> exchange)
       : exchange_(std::move(exchange)) {}
@@ -104,12 +116,20 @@ struct HttpServerOptions {
   // hold only what they sent, and a crowd of slow ones cannot keep others out.
   std::size_t maxBodyBytesInFlight = 64 * 1024 * 1024;
   std::chrono::milliseconds slowBodyAge = std::chrono::seconds(2);
-  // At the cap a new stream closes the oldest (a browser's EventSource opens it again).
+  // At the cap a new stream closes the oldest reconnecting one (a browser's EventSource opens it
+  // again); with none open it is refused. A stream that carries an answer is never closed to make
+  // room.
   std::size_t maxEventStreams = 256;
+  // What one client (client_address.h: its address, an IPv6 client's /64 network) may hold of
+  // them: past it, its own oldest reconnecting stream makes room, or the newcomer is refused.
+  std::size_t maxEventStreamsPerClient = 16;
+  // The proxies in front of the server whose "X-Forwarded-For" names the client.
+  std::vector<std::string> trustedProxies;
   // What a stream that reads too slowly keeps of what it has not been sent: the oldest go first.
   std::size_t maxQueuedEvents = 256;
   std::size_t maxQueuedEventBytes = 1024 * 1024;
-  std::chrono::milliseconds eventKeepAlive = std::chrono::seconds(15);  // idle streams' comment
+  // A stream that has carried nothing for this long gets a comment, so that proxies keep it.
+  std::chrono::milliseconds eventKeepAlive = std::chrono::seconds(15);
   std::string forbiddenMessage = "Only clients of this server may talk to it.";  // the 403's
   // The body of the server's own error answers (403, 404, 405, 413, ...) in the service's shape.
   std::function<HttpServerResponse(int status, const std::string& message)> errorResponse;

@@ -58,6 +58,52 @@ std::shared_ptr<Connection> OldestFirst::takeOldest() {
   return nullptr;
 }
 
+OpenStreams::Admission OpenStreams::admit(const std::string& client, bool isReconnecting,
+                                          std::weak_ptr<Connection> connection,
+                                          std::size_t maxTotal, std::size_t maxPerClient) {
+  std::lock_guard lock(mutex_);
+  const auto oldestReconnecting = [&](const std::string* of) {
+    return std::ranges::find_if(entries_, [&](const auto& item) {
+      return item.second.isReconnecting && (!of || item.second.client == *of);
+    });
+  };
+  Admission admission;
+  auto room = entries_.end();
+  const auto held = perClient_.find(client);
+  if (held != perClient_.end() && held->second >= maxPerClient) {
+    room = oldestReconnecting(&client);
+    if (room == entries_.end()) {
+      admission.refusalStatus = 429;
+      return admission;
+    }
+  } else if (entries_.size() >= maxTotal) {
+    room = oldestReconnecting(nullptr);
+    if (room == entries_.end()) {
+      admission.refusalStatus = 503;
+      return admission;
+    }
+  }
+  if (room != entries_.end()) {
+    admission.makesRoom = room->second.connection.lock();
+    remove(room);
+  }
+  admission.entry = next_++;
+  entries_.emplace(admission.entry, Entry{client, isReconnecting, std::move(connection)});
+  ++perClient_[client];
+  return admission;
+}
+
+void OpenStreams::remove(std::uint64_t entry) {
+  std::lock_guard lock(mutex_);
+  if (auto it = entries_.find(entry); it != entries_.end()) remove(it);
+}
+
+void OpenStreams::remove(std::map<std::uint64_t, Entry>::iterator it) {
+  auto held = perClient_.find(it->second.client);
+  if (--held->second == 0) perClient_.erase(held);
+  entries_.erase(it);
+}
+
 http::response<http::string_body> toBeast(HttpServerResponse response, bool keepAlive) {
   http::response<http::string_body> message;
   message.version(11);
@@ -90,9 +136,9 @@ void HttpResponder::send(HttpServerResponse response) const {
   if (exchange_->claim()) exchange_->deliver(std::move(response));
 }
 
-std::shared_ptr<HttpEventStream> HttpResponder::openEventStream() const {
+std::shared_ptr<HttpEventStream> HttpResponder::openEventStream(EventStreamKind kind) const {
   if (!exchange_->claim()) return nullptr;
-  return exchange_->openStream();
+  return exchange_->openStream(kind);
 }
 
 HttpServer::Core::Core(HttpServerOptions o, std::vector<HttpRoute> r)

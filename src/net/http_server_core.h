@@ -55,10 +55,41 @@ class OldestFirst {
   std::map<std::uint64_t, std::weak_ptr<Connection>> entries_;
 };
 
+// The event streams open, by client, so that the caps hold without closing a stream that cannot
+// come back: only streams that reconnect on their own make room. Thread-safe.
+class OpenStreams {
+ public:
+  struct Admission {
+    std::uint64_t entry = 0;  // 0: refused
+    int refusalStatus = 0;    // 503 at the server's cap, 429 at the client's
+    // The stream that made room, to close; its entry is gone already.
+    std::shared_ptr<Connection> makesRoom;
+  };
+  // Admits a stream of `client` within `maxTotal` streams in all and `maxPerClient` of that
+  // client's, by taking out the oldest reconnecting stream (the client's own, at its cap) when a
+  // cap is reached; refuses it when there is none to take.
+  Admission admit(const std::string& client, bool isReconnecting,
+                  std::weak_ptr<Connection> connection, std::size_t maxTotal,
+                  std::size_t maxPerClient);
+  void remove(std::uint64_t entry);
+
+ private:
+  struct Entry {
+    std::string client;
+    bool isReconnecting = false;
+    std::weak_ptr<Connection> connection;
+  };
+  void remove(std::map<std::uint64_t, Entry>::iterator entry);  // with the mutex held
+  std::mutex mutex_;
+  std::uint64_t next_ = 1;
+  std::map<std::uint64_t, Entry> entries_;  // oldest first
+  std::map<std::string, std::size_t> perClient_;
+};
+
 struct Exchange {
   std::atomic<bool> isAnswered = false;
   std::function<void(HttpServerResponse)> deliver;
-  std::function<std::shared_ptr<HttpEventStream>()> openStream;
+  std::function<std::shared_ptr<HttpEventStream>(EventStreamKind)> openStream;
 
   // True for the first caller only.
   bool claim() { return !isAnswered.exchange(true); }
@@ -78,9 +109,8 @@ struct HttpServer::Core : std::enable_shared_from_this<HttpServer::Core> {
   std::size_t largestBody = 0;
   std::atomic<int> port = 0;
   std::atomic<std::size_t> connections = 0;
-  std::atomic<std::size_t> eventStreams = 0;
-  detail::OldestFirst idleSessions;    // waiting for a request's first byte
-  detail::OldestFirst streamSessions;  // streaming events
+  detail::OldestFirst idleSessions;  // waiting for a request's first byte
+  detail::OpenStreams streams;
   detail::BodiesBeingReceived<detail::Connection> receivingBodies;
   // Bytes claimed by the bodies being received or handled, and bytes of events waiting for their
   // streams; both may outlive the server.

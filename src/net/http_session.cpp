@@ -6,6 +6,8 @@
 #include <cctype>
 #include <utility>
 
+#include "net/client_address.h"
+
 namespace lumeno::net::detail {
 
 namespace {
@@ -75,11 +77,8 @@ template <class Stream>
 Session<Stream>::~Session() {
   endBody();
   if (idleEntry_) core_.idleSessions.remove(*idleEntry_);
-  if (streamEntry_) core_.streamSessions.remove(*streamEntry_);
-  if (sink_) {
-    sink_->close();
-    --core_.eventStreams;
-  }
+  if (streamEntry_) core_.streams.remove(*streamEntry_);
+  if (sink_) sink_->close();
   --core_.connections;
 }
 
@@ -249,32 +248,36 @@ void Session<Stream>::dispatch() {
       self.answer(std::move(response));
     });
   };
-  exchange->openStream = [weak, core]() -> std::shared_ptr<HttpEventStream> {
+  exchange->openStream = [weak, core,
+                          client = clientAddress(request_, core_.options.trustedProxies)](
+                             EventStreamKind kind) -> std::shared_ptr<HttpEventStream> {
     auto server = core.lock();
     if (!server) return nullptr;
-    if (server->eventStreams.fetch_add(1) >= server->options.maxEventStreams) {
-      // The oldest stream makes room; a browser's EventSource comes back on its own.
-      if (auto oldest = server->streamSessions.takeOldest()) {
-        oldest->closeLater();
-      } else {
-        --server->eventStreams;
-        onSession(core, weak, [](Session& self) {
-          self.answer(self.core_.answers.error(503, "Too many event streams are open; try again."));
-        });
-        return nullptr;
-      }
+    auto admission = server->streams.admit(client, kind == EventStreamKind::reconnecting, weak,
+                                           server->options.maxEventStreams,
+                                           server->options.maxEventStreamsPerClient);
+    if (!admission.entry) {
+      onSession(core, weak, [status = admission.refusalStatus](Session& self) {
+        self.answer(self.core_.answers.error(
+            status, status == 429 ? "This client has too many event streams open; end one first."
+                                  : "Too many event streams are open; try again."));
+      });
+      return nullptr;
     }
+    // A browser's EventSource comes back on its own.
+    if (admission.makesRoom) admission.makesRoom->closeLater();
     auto sink = std::make_shared<EventStreamSink>(server->options.maxQueuedEvents,
                                                   server->options.maxQueuedEventBytes,
                                                   server->eventBytesQueued);
     sink->wake = [core, weak] { onSession(core, weak, [](Session& self) { self.flushEvents(); }); };
-    server->postToContext([core, weak, sink] {
+    server->postToContext([core, weak, sink, entry = admission.entry] {
       if (auto self = weak.lock()) {
-        asio::dispatch(self->stream_.get_executor(), [self, sink] { self->beginStream(sink); });
+        asio::dispatch(self->stream_.get_executor(),
+                      [self, sink, entry] { self->beginStream(sink, entry); });
         return;
       }
       sink->close();
-      if (auto s = core.lock()) --s->eventStreams;
+      if (auto s = core.lock()) s->streams.remove(entry);
     });
     return std::make_shared<HttpEventStream>(sink);
   };
@@ -348,16 +351,16 @@ void Session<Stream>::close() {
   answerTimer_.cancel();
   keepAliveTimer_.cancel();
   if (idleEntry_) core_.idleSessions.remove(*std::exchange(idleEntry_, std::nullopt));
-  if (streamEntry_) core_.streamSessions.remove(*std::exchange(streamEntry_, std::nullopt));
+  if (streamEntry_) core_.streams.remove(*std::exchange(streamEntry_, std::nullopt));
   if (sink_) sink_->close();
   shutdownAndClose(stream_);
 }
 
 template <class Stream>
-void Session<Stream>::beginStream(std::shared_ptr<EventStreamSink> sink) {
+void Session<Stream>::beginStream(std::shared_ptr<EventStreamSink> sink, std::uint64_t entry) {
   answerTimer_.cancel();
   sink_ = std::move(sink);
-  streamEntry_ = core_.streamSessions.add(weakSelf());
+  streamEntry_ = entry;
   auto head = std::make_shared<http::response<http::empty_body>>(http::status::ok, 11);
   head->set(http::field::content_type, "text/event-stream");
   head->set(http::field::cache_control, "no-cache");
@@ -371,6 +374,7 @@ void Session<Stream>::beginStream(std::shared_ptr<EventStreamSink> sink) {
                              self->isWriting_ = false;
                              if (error) return self->close();
                              self->expireNever();
+                             self->lastSent_ = asio::steady_timer::clock_type::now();
                              self->watchForClose();
                              self->keepAlive();
                              self->flushEvents();
@@ -387,12 +391,18 @@ void Session<Stream>::watchForClose() {
                           });
 }
 
+// A comment once the stream has carried nothing for the interval: a stream whose events come
+// more often carries none.
 template <class Stream>
 void Session<Stream>::keepAlive() {
-  keepAliveTimer_.expires_after(core_.options.eventKeepAlive);
+  keepAliveTimer_.expires_at(lastSent_ + core_.options.eventKeepAlive);
   keepAliveTimer_.async_wait([self = self()](beast::error_code error) {
     if (error || !self->sink_) return;
-    if (self->sink_->isIdle()) self->sink_->push(": keep-alive\n\n");
+    const auto now = asio::steady_timer::clock_type::now();
+    if (now >= self->lastSent_ + self->core_.options.eventKeepAlive) {
+      if (self->sink_->isIdle()) self->sink_->push(": keep-alive\n\n");
+      self->lastSent_ = now;  // a write still under way counts too
+    }
     self->keepAlive();
   });
 }
@@ -417,6 +427,7 @@ void Session<Stream>::flushEvents() {
                       self->isWriting_ = false;
                       if (error) return self->close();
                       self->expireNever();
+                      self->lastSent_ = asio::steady_timer::clock_type::now();
                       self->flushEvents();
                     });
 }

@@ -57,7 +57,8 @@ class Session final : public Connection, public std::enable_shared_from_this<Ses
   void discardAndClose();
   void discard();
   void close();
-  void beginStream(std::shared_ptr<EventStreamSink> sink);
+  // `entry`: the stream's place in the server's open streams.
+  void beginStream(std::shared_ptr<EventStreamSink> sink, std::uint64_t entry);
   void watchForClose();
   void keepAlive();
   void flushEvents();
@@ -75,6 +76,7 @@ class Session final : public Connection, public std::enable_shared_from_this<Ses
   bool keepAlive_ = false;
   asio::steady_timer answerTimer_;
   asio::steady_timer keepAliveTimer_;
+  asio::steady_timer::time_point lastSent_{};  // of the stream's head or last message
   std::shared_ptr<EventStreamSink> sink_;
   std::optional<std::uint64_t> idleEntry_;    // in the server's idle sessions
   std::optional<std::uint64_t> streamEntry_;  // in the server's streams

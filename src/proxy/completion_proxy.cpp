@@ -341,6 +341,7 @@ CompletionProxy::CompletionProxy(Options options)
   server.address = options_.host;
   server.port = options_.port;
   server.publicHostNames = options_.publicHostNames;
+  server.trustedProxies = options_.trustedProxies;
   server.forbiddenMessage = "This proxy answers only requests addressed to it, not from web pages.";
   // The upstream's own timeout answers first; this is the backstop.
   server.answerDeadline = options_.upstreamTimeout + std::chrono::seconds(5);

@@ -66,6 +66,8 @@ class CompletionProxy {
     std::chrono::milliseconds upstreamTimeout = std::chrono::seconds(60);
     platform::Random* random = nullptr;  // the offline responder's draws; the process's when null
     std::vector<std::string> publicHostNames;  // served besides the loopback names
+    // The load balancers whose "X-Forwarded-For" names a client, for its share of the streams.
+    std::vector<std::string> trustedProxies{};
     // When set, completions are answered only for requests that carry it in kProxyTokenHeader,
     // others get 401: the embedded proxy spends the saved key for this process alone, not for
     // another local user or program that finds its port.

@@ -11,7 +11,7 @@
 #include "net/http_server.h"
 #include "platform/image.h"
 #include "platform/random.h"
-#include "reader/client_address.h"
+#include "net/client_address.h"
 #include "reader/memory_operation_store.h"
 #include "reader/ocr_engine.h"
 #include "reader/ocr_image.h"
@@ -130,7 +130,7 @@ struct OcrReadService::State {
                                       : "Input data is not a valid PNG or JPEG image.");
     }
     std::string id = platform::randomUuid();
-    const std::string client = clientAddress(request, options.trustedProxies);
+    const std::string client = net::clientAddress(request, options.trustedProxies);
     if (auto queued = store().submit(id, std::move(request.body), client); !queued)
       return storeErrorResponse(queued.error());
     HttpServerResponse response;

@@ -360,7 +360,7 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
 
   // One browser tab's event stream: the current status and frame first, then whatever comes.
   void stream(const HttpResponder& responder) {
-    auto tab = responder.openEventStream();
+    auto tab = responder.openEventStream(net::EventStreamKind::reconnecting);
     if (!tab) return;
     // A tab that is gone cannot let go of a key it holds; tabs do not say which keys are theirs,
     // so any tab that goes lets go of them all.
@@ -387,6 +387,7 @@ WebServer::WebServer(platform::RunLoop& loop, WebServerOptions options, WebServe
   server.answerDeadlineStatus = 503;
   server.answerDeadlineMessage = kBusy;
   server.maxEventStreams = limits.maxTabs;
+  server.maxEventStreamsPerClient = limits.maxTabs;  // every tab is on loopback
   server.maxQueuedEvents = limits.maxQueuedEvents;
   server.forbiddenMessage = "Only pages served by this phone on 127.0.0.1 may talk to it.";
   server.errorResponse = [](int status, const std::string& message) {

@@ -74,6 +74,11 @@ class HttpServerTest : public ::testing::Test {
   void start(const std::function<void(HttpServerOptions&)>& configure = {}) {
     HttpServerOptions options;
     if (configure) configure(options);
+    // Keeps the responder without answering: the request waits on a slow handler.
+    const auto hold = [this](HttpServerRequest&, HttpResponder responder) {
+      heldResponders_.push_back(responder);
+      heldCount_.store(1, std::memory_order_release);
+    };
     std::vector<HttpRoute> routes = {
         {.method = "POST",
          .path = "/echo",
@@ -87,24 +92,22 @@ class HttpServerTest : public ::testing::Test {
          .maxBodyBytes = 1024,
          .tooLargeMessage = "Echoes are limited to 1 KiB."},
         {.method = "GET", .path = "/never", .handler = [](HttpServerRequest&, HttpResponder) {}},
-        {.method = "GET",
-         .path = "/held",
-         .handler =
-             [this](HttpServerRequest&, HttpResponder responder) {
-               heldResponders_.push_back(responder);
-               heldCount_.store(1, std::memory_order_release);
-             }},
+        {.method = "GET", .path = "/held", .handler = hold},
         {.method = "GET",
          .path = "/files/*",
          .handler =
              [](HttpServerRequest& request, HttpResponder responder) {
                responder.send(HttpServerResponse::with(200, request.wildcard, "text/plain"));
              }},
+        {.method = "POST", .path = "/held", .handler = hold, .maxBodyBytes = 1024},
         {.method = "GET",
          .path = "/events",
          .handler =
-             [this](HttpServerRequest&, HttpResponder responder) {
-               if (auto stream = responder.openEventStream()) {
+             [this](HttpServerRequest& request, HttpResponder responder) {
+               // A page's stream, or with "?answer" one that carries an answer.
+               const auto kind = request.queryValue("answer") ? EventStreamKind::answer
+                                                              : EventStreamKind::reconnecting;
+               if (auto stream = responder.openEventStream(kind)) {
                  stream->send("event: hello\n\n");
                  std::lock_guard lock(streamsMutex_);
                  streams_.push_back(std::move(stream));
@@ -320,7 +323,10 @@ TEST_F(HttpServerTest, AHandlerThatNeverAnswersGetsTheDeadlineAnswer) {
 }
 
 TEST_F(HttpServerTest, EventStreamsAreCappedAndTheOldestMakesRoom) {
-  start([](HttpServerOptions& options) { options.maxEventStreams = 2; });
+  start([](HttpServerOptions& options) {
+    options.maxEventStreams = 2;
+    options.maxEventStreamsPerClient = 2;
+  });
   std::vector<std::unique_ptr<RawHttpConnection>> open;
   for (int i = 0; i < 3; ++i) {
     open.push_back(std::make_unique<RawHttpConnection>(server_->port()));
@@ -337,6 +343,111 @@ TEST_F(HttpServerTest, EventStreamsAreCappedAndTheOldestMakesRoom) {
   EXPECT_FALSE(stream(0)->isOpen());
   EXPECT_TRUE(stream(1)->isOpen());
   EXPECT_TRUE(stream(2)->isOpen());
+}
+
+// Streams that carry an answer are never closed to make room, and one client cannot take every
+// place: past a cap only a stream that reconnects on its own (a page's) makes room.
+TEST_F(HttpServerTest, StreamCapsCloseOnlyStreamsThatReconnect) {
+  struct Open {
+    std::string path;
+    std::uint8_t fromHost;  // 127.0.0.x: one client each
+  };
+  struct Case {
+    const char* name;
+    std::vector<Open> opens;   // the last is the newcomer
+    int status;                // the newcomer's
+    std::vector<bool> isOpen;  // each earlier stream's, afterwards
+  };
+  const std::string answer = "/events?answer=1";
+  const std::string page = "/events";
+  const Case cases[] = {
+      {"one client's third answer", {{answer, 1}, {answer, 1}, {answer, 1}}, 429, {true, true}},
+      {"a fourth client's answer when answers fill the server",
+       {{answer, 1}, {answer, 2}, {answer, 3}, {answer, 4}},
+       503,
+       {true, true, true}},
+      {"one client's third page: its own oldest page makes room",
+       {{page, 1}, {answer, 2}, {page, 1}, {page, 1}},
+       200,
+       {false, true, true}},
+      {"an answer when the server is full: a page makes room, never an answer",
+       {{answer, 1}, {page, 2}, {answer, 3}, {answer, 4}},
+       200,
+       {true, false, true}},
+      {"a page of a client that holds answers only",
+       {{answer, 1}, {answer, 1}, {page, 1}},
+       429,
+       {true, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start([](HttpServerOptions& options) {
+      options.maxEventStreams = 3;
+      options.maxEventStreamsPerClient = 2;
+    });
+    {
+      std::lock_guard lock(streamsMutex_);
+      streams_.clear();
+    }
+    std::vector<std::unique_ptr<RawHttpConnection>> connections;
+    std::string head;
+    for (const auto& open : c.opens) {
+      connections.push_back(std::make_unique<RawHttpConnection>(server_->port(), 0, open.fromHost));
+      connections.back()->send("GET " + open.path + " HTTP/1.1\r\n" + host() + "\r\n");
+      head = connections.back()->readUntil("\r\n\r\n");
+    }
+    EXPECT_EQ(RawHttpConnection::status(head), c.status) << head;
+    for (std::size_t i = 0; i < c.isOpen.size(); ++i) {
+      auto earlier = stream(i);
+      ASSERT_TRUE(earlier);
+      // A stream that makes room is closed on its own thread, a moment later.
+      for (int wait = 0; wait < 5000 && earlier->isOpen() != c.isOpen[i]; ++wait)
+        std::this_thread::sleep_for(1ms);
+      EXPECT_EQ(earlier->isOpen(), c.isOpen[i]) << "stream " << i;
+    }
+  }
+}
+
+TEST_F(HttpServerTest, KeepAliveCommentsOnlyWhenNothingElseWasSent) {
+  start([](HttpServerOptions& options) { options.eventKeepAlive = 200ms; });
+  RawHttpConnection connection(server_->port());
+  connection.send("GET /events HTTP/1.1\r\n" + host() + "\r\n");
+  auto events = stream(0);
+  ASSERT_TRUE(events);
+  // An event every 50 ms for a second: the stream never waits the keep-alive interval.
+  for (int i = 0; i < 20; ++i) {
+    events->send("data: " + std::to_string(i) + "\n\n");
+    std::this_thread::sleep_for(50ms);
+  }
+  const std::string busy = connection.readUntil("data: 19\n\n");
+  EXPECT_NE(busy.find("data: 19\n\n"), std::string::npos);
+  EXPECT_EQ(busy.find(": keep-alive"), std::string::npos) << busy;
+  // Once it falls silent, the comments come.
+  EXPECT_NE(connection.readUntil(": keep-alive\n\n").find(": keep-alive"), std::string::npos);
+}
+
+// A body that has arrived whole holds its claim until answered, but is no upload in progress:
+// however long its handler takes, it is not the "slowest upload" that makes room for others.
+TEST_F(HttpServerTest, ABodyThatHasArrivedIsNotDroppedToMakeRoom) {
+  start([](HttpServerOptions& options) {
+    options.maxBodyBytesInFlight = 1000;
+    options.slowBodyAge = 50ms;
+  });
+  RawHttpConnection held(server_->port());
+  held.send("POST /held HTTP/1.1\r\n" + host() + "Content-Length: 900\r\n\r\n" +
+            std::string(900, 'x'));
+  for (int i = 0; i < 1000 && heldCount_.load(std::memory_order_acquire) == 0; ++i)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(heldCount_.load(std::memory_order_acquire), 1) << "the held request never arrived";
+  ASSERT_EQ(server_->bodyBytesInFlight(), 900u);
+  std::this_thread::sleep_for(200ms);  // older than slowBodyAge, and slow by bytes per second
+
+  const std::string refused = request(
+      "POST /echo HTTP/1.1\r\n" + host() + "Content-Length: 200\r\n", std::string(200, 'y'));
+  EXPECT_EQ(RawHttpConnection::status(refused), 503) << refused;
+  heldResponders_.front().send(HttpServerResponse::with(200, "done", "text/plain"));
+  const std::string answer = held.readAnswer();
+  EXPECT_EQ(RawHttpConnection::status(answer), 200) << answer;
 }
 
 TEST_F(HttpServerTest, AStreamThatNeverReadsHoldsOnlyItsLatestPictureAndIsClosed) {

@@ -1,4 +1,4 @@
-#include "reader/client_address.h"
+#include "net/client_address.h"
 
 #include <arpa/inet.h>
 
@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-namespace lumeno::reader {
+namespace lumeno::net {
 
 namespace {
 
@@ -43,7 +43,7 @@ bool isIpAddress(std::string_view text) {
   return normalized(text, false).has_value();
 }
 
-std::string clientAddress(const net::HttpServerRequest& request,
+std::string clientAddress(const HttpServerRequest& request,
                           const std::vector<std::string>& trustedProxies) {
   const auto peer = normalized(request.peerAddress, false);
   if (!peer) return request.peerAddress;
@@ -61,4 +61,4 @@ std::string clientAddress(const net::HttpServerRequest& request,
   return *normalized(request.peerAddress, true);
 }
 
-}  // namespace lumeno::reader
+}  // namespace lumeno::net

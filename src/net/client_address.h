@@ -1,5 +1,6 @@
 #pragma once
-// Who sent a request to the read service, for each client's share of the queue.
+// Who sent a request to a server: for the read service's share of the queue per client, and the
+// server's cap on event streams per client.
 //
 // The client is the connection's peer, or, when the peer is one of the proxies the service is
 // told to trust (the load balancer in front of it), the address that proxy appended last to
@@ -13,13 +14,13 @@
 
 #include "net/http_server.h"
 
-namespace lumeno::reader {
+namespace lumeno::net {
 
 // Whether `text` is an IPv4 or IPv6 address, as a trusted proxy must be given.
 bool isIpAddress(std::string_view text);
 
 // "203.0.113.7", "2001:db8:1:2::/64"; the peer as given when it is no address (no socket).
-std::string clientAddress(const net::HttpServerRequest& request,
+std::string clientAddress(const HttpServerRequest& request,
                           const std::vector<std::string>& trustedProxies);
 
-}  // namespace lumeno::reader
+}  // namespace lumeno::net

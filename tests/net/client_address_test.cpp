@@ -1,8 +1,8 @@
-#include "reader/client_address.h"
+#include "net/client_address.h"
 
 #include <gtest/gtest.h>
 
-namespace lumeno::reader {
+namespace lumeno::net {
 namespace {
 
 TEST(ClientAddressTest, TheClientIsThePeerOrWhatATrustedProxyForwarded) {
@@ -69,4 +69,4 @@ TEST(ClientAddressTest, TrustedProxiesMustBeAddresses) {
 }
 
 }  // namespace
-}  // namespace lumeno::reader
+}  // namespace lumeno::net
