@@ -108,9 +108,10 @@ std::string NetworkManager::endpoint() const {
   return proxyBase() + std::string(kProxyPath);
 }
 
-void NetworkManager::setTimeout(std::chrono::milliseconds timeout) {
+void NetworkManager::setTimeouts(std::chrono::milliseconds stall, std::chrono::milliseconds whole) {
   std::lock_guard lock(mutex_);
-  timeout_ = timeout;
+  stallTimeout_ = stall;
+  timeout_ = whole;
 }
 
 void NetworkManager::fetchCompletion(std::string prompt, catalogue::ConversationOpenerType kind,
@@ -165,6 +166,7 @@ void NetworkManager::send(Attempt attempt) {
   {
     std::lock_guard lock(mutex_);
     request.timeout = timeout_;
+    request.stallTimeout = stallTimeout_;
   }
   request.maxResponseBytes = kMaxAnswerBytes;
   request.method = "POST";

@@ -22,7 +22,12 @@ namespace lumeno::completion {
 // The proxy's fixed path on its server.
 inline constexpr std::string_view kProxyPath = "/composer/lumproxy.php";
 inline constexpr auto kCompletionRetryDelay = std::chrono::milliseconds(300);
-inline constexpr auto kCompletionTimeout = std::chrono::seconds(60);
+// An attempt ends once nothing of its answer has arrived for this long (a whole answer comes at
+// once, a streamed one word by word)...
+inline constexpr auto kCompletionStallTimeout = std::chrono::seconds(60);
+// ...or, however steadily it arrives, once it has taken this long in all (a slow local model that
+// writes a word a second).
+inline constexpr auto kCompletionTimeout = std::chrono::minutes(10);
 // Far more than the 2048 tokens of a few choices take; a longer answer fails like a lost one.
 inline constexpr std::size_t kMaxAnswerBytes = 4 * 1024 * 1024;
 
@@ -78,8 +83,10 @@ class NetworkManager {
   void setProxyBase(std::string base);
   std::string proxyBase() const;
   std::string endpoint() const;
-  // How long one attempt may take in all; 60 s unless a test wants less.
-  void setTimeout(std::chrono::milliseconds timeout);
+  // How long one attempt may go without a byte of its answer arriving, and how long it may take
+  // in all (kCompletionStallTimeout, kCompletionTimeout unless a test wants less).
+  void setTimeouts(std::chrono::milliseconds stall,
+                   std::chrono::milliseconds whole = kCompletionTimeout);
 
   // Call on a thread with a RunLoop (the main thread): retries are scheduled there, and the loop
   // waits for the HTTP answers even in virtual time. `completion` runs once, on the HTTP worker
@@ -145,6 +152,7 @@ class NetworkManager {
   net::HttpClient& client_;
   mutable std::mutex mutex_;  // the settings below may be changed while requests run
   std::string proxyBase_;
+  std::chrono::milliseconds stallTimeout_ = kCompletionStallTimeout;
   std::chrono::milliseconds timeout_ = kCompletionTimeout;
   AnswerSource lastAnswer_;
   FailureSource lastFailure_;

@@ -14,6 +14,9 @@ namespace lumeno::net {
 
 namespace {
 
+// The worker's longest wait for something to do.
+constexpr std::chrono::milliseconds kLongestPoll{1000};
+
 std::string_view trim(std::string_view text) {
   const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
@@ -159,7 +162,8 @@ struct HttpClient::Transfer {
   HttpResponse response;
   std::size_t received = 0;  // body bytes so far, kept or handed on
   bool isTooLarge = false;
-  bool isRefused = false;  // the piece handler wanted no more
+  bool isRefused = false;                             // the piece handler wanted no more
+  std::chrono::steady_clock::time_point lastArrival;  // of a byte of the answer, or the start
   char errorText[CURL_ERROR_SIZE] = {};
 
   ~Transfer() {
@@ -187,6 +191,7 @@ struct HttpClient::Transfer {
   static size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
+    transfer->lastArrival = std::chrono::steady_clock::now();
     if (transfer->received + bytes > transfer->request.maxResponseBytes) {
       transfer->isTooLarge = true;
       return 0;  // libcurl ends the transfer with CURLE_WRITE_ERROR
@@ -208,6 +213,7 @@ struct HttpClient::Transfer {
 
   static size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
+    transfer->lastArrival = std::chrono::steady_clock::now();
     const std::string_view line = trim(std::string_view(data, size * count));
     if (line.starts_with("HTTP/")) {
       // A new status line (after "100 Continue" or a redirect) starts a new header block.
@@ -418,8 +424,32 @@ void HttpClient::begin(std::unique_ptr<Transfer> transfer) {
     transfer->finishWithError(prepared.error());
     return;
   }
+  transfer->lastArrival = std::chrono::steady_clock::now();
   curl_multi_add_handle(multi_, transfer->easy);
   active_.push_back(std::move(transfer));
+}
+
+std::chrono::milliseconds HttpClient::endStalled() {
+  using std::chrono::milliseconds;
+  const auto now = std::chrono::steady_clock::now();
+  milliseconds untilNext = kLongestPoll;
+  for (auto it = active_.begin(); it != active_.end();) {
+    const std::optional<milliseconds> stall = (*it)->request.stallTimeout;
+    const auto silent = std::chrono::duration_cast<milliseconds>(now - (*it)->lastArrival);
+    if (!stall || silent < *stall) {
+      if (stall) untilNext = std::min(untilNext, *stall - silent);
+      ++it;
+      continue;
+    }
+    std::unique_ptr<Transfer> transfer = std::move(*it);
+    it = active_.erase(it);
+    curl_multi_remove_handle(multi_, transfer->easy);
+    transfer->finishWithError(platform::Error{"curl", CURLE_OPERATION_TIMEDOUT,
+                                              "The answer stalled: nothing arrived for " +
+                                                  std::to_string(stall->count()) +
+                                                  " milliseconds."});
+  }
+  return untilNext;
 }
 
 void HttpClient::finishCompleted() {
@@ -452,8 +482,10 @@ void HttpClient::work() {
     int running = 0;
     curl_multi_perform(multi_, &running);
     finishCompleted();
-    // Wakes for socket activity, libcurl's own timers, or a start()/shutdown() from elsewhere.
-    curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    const auto untilStall = endStalled();
+    // Wakes for socket activity, libcurl's own timers, a start()/shutdown() from elsewhere, or
+    // the next transfer that may have stalled.
+    curl_multi_poll(multi_, nullptr, 0, static_cast<int>(untilStall.count()), nullptr);
   }
 
   // Nothing enters incoming_ once isStopping_ is set, so this empties everything for good.

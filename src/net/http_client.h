@@ -33,7 +33,12 @@ struct HttpRequest {
   std::string method = "GET";
   HttpHeaders headers;
   std::string body;
-  std::chrono::milliseconds timeout = std::chrono::seconds(60);  // whole transfer
+  // The whole transfer, however steadily its answer arrives.
+  std::chrono::milliseconds timeout = std::chrono::seconds(60);
+  // When set, the transfer also ends once nothing has arrived for this long (no byte of the
+  // answer's head or body, counted from the start): a stream that keeps coming can then be given
+  // a long `timeout`, while one that has stalled still ends soon. Ends like `timeout` does.
+  std::optional<std::chrono::milliseconds> stallTimeout;
   // A longer answer ends the transfer with an error instead of growing memory without bound.
   std::size_t maxResponseBytes = 64 * 1024 * 1024;
   // When set, each piece of the body is handed here as it arrives (on the worker thread, the
@@ -104,6 +109,8 @@ class HttpClient {
   void begin(std::unique_ptr<Transfer> transfer);
   void finishCompleted();
   void endCancelled(const std::vector<HttpRequestId>& ids);
+  // Ends the transfers past their stall timeout; returns how long until the next one may be.
+  std::chrono::milliseconds endStalled();
 
   std::mutex mutex_;
   std::vector<std::unique_ptr<Transfer>> incoming_;  // guarded by mutex_

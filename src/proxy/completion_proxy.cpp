@@ -268,6 +268,7 @@ struct CompletionProxy::Handlers {
       forwarded.headers.add("Authorization", "Bearer " + upstream.apiKey);
     forwarded.body = sent;
     forwarded.timeout = options.upstreamTimeout;
+    forwarded.stallTimeout = options.upstreamStallTimeout;
 
     net::HttpClient& client = options.client ? *options.client : net::HttpClient::shared();
     if (asksForStream(body))
@@ -303,10 +304,25 @@ struct CompletionProxy::Handlers {
       bool hasHead = false;
       std::shared_ptr<net::HttpEventStream> stream;
       std::string body;
+
+      // Ends the upstream request once the client's stream has closed, whichever comes first: the
+      // request's id or the close.
+      void endUpstreamWhenClosed(net::HttpClient& upstreamClient,
+                                 std::optional<net::HttpRequestId> startedAs = std::nullopt) {
+        std::lock_guard lock(mutex);
+        if (startedAs) request = *startedAs;
+        if (!startedAs) isClosed = true;
+        if (isClosed && request) upstreamClient.cancel(request);
+      }
+
+     private:
+      std::mutex mutex;  // the id comes on the server's thread, the close on any
+      net::HttpRequestId request = 0;
+      bool isClosed = false;
     };
     auto relay = std::make_shared<Relay>();
-    forwarded.onBodyPiece = [relay, responder](const net::HttpResponse& head,
-                                               std::string_view piece) {
+    forwarded.onBodyPiece = [relay, responder, &client](const net::HttpResponse& head,
+                                                        std::string_view piece) {
       if (!relay->hasHead) {
         relay->hasHead = true;
         if (head.status == 200 &&
@@ -314,6 +330,11 @@ struct CompletionProxy::Handlers {
           relay->stream = responder.openEventStream();
           if (!relay->stream) return false;
           relay->stream->setLossless();
+          // A client that goes away ends the upstream's answer at once, not at its next piece:
+          // the upstream may be slow to write one, or stalled.
+          relay->stream->setCloseObserver([weak = std::weak_ptr<Relay>(relay), &client] {
+            if (auto alive = weak.lock()) alive->endUpstreamWhenClosed(client);
+          });
         }
       }
       if (!relay->stream) {
@@ -324,13 +345,14 @@ struct CompletionProxy::Handlers {
       relay->stream->send(std::string(piece));
       return true;
     };
-    client.start(std::move(forwarded),
-                 [relay, asked = std::move(asked), responder](net::HttpReply reply) {
-                   // A stream cut short ends without its "[DONE]", which tells the client.
-                   if (relay->stream) return relay->stream->finish();
-                   if (!reply.error) reply.body = std::move(relay->body);
-                   passOn(std::move(reply), asked, responder);
-                 });
+    const net::HttpRequestId id = client.start(
+        std::move(forwarded), [relay, asked = std::move(asked), responder](net::HttpReply reply) {
+          // A stream cut short ends without its "[DONE]", which tells the client.
+          if (relay->stream) return relay->stream->finish();
+          if (!reply.error) reply.body = std::move(relay->body);
+          passOn(std::move(reply), asked, responder);
+        });
+    relay->endUpstreamWhenClosed(client, id);
   }
 };
 

@@ -63,7 +63,10 @@ class CompletionProxy {
     // by backEnd(); a failure is answered with 502 and its description.
     std::function<platform::Result<std::optional<Upstream>>()> upstreamSource{};
     net::HttpClient* client = nullptr;  // for the upstream; the shared client when null
-    std::chrono::milliseconds upstreamTimeout = std::chrono::seconds(60);
+    // An upstream answer ends once nothing of it has arrived for `upstreamStallTimeout`, or,
+    // however steadily it arrives, once it has taken `upstreamTimeout` in all.
+    std::chrono::milliseconds upstreamTimeout = std::chrono::minutes(10);
+    std::chrono::milliseconds upstreamStallTimeout = std::chrono::seconds(60);
     platform::Random* random = nullptr;  // the offline responder's draws; the process's when null
     std::vector<std::string> publicHostNames;  // served besides the loopback names
     // The load balancers whose "X-Forwarded-For" names a client, for its share of the streams.

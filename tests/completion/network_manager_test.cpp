@@ -324,7 +324,7 @@ TEST(NetworkManagerTest, SilentServerTimesOutAndIsRetried) {
   server.enqueue(ScriptedReply::hanging());
   server.enqueue(ScriptedReply::with(200, answerSaying("late but fine")));
   Generation generation(server.baseUrl());
-  generation.manager().setTimeout(200ms);
+  generation.manager().setTimeouts(200ms);
 
   EXPECT_EQ(generation.run("Hi", ConversationOpenerType::reply, 1), "late but fine");
 
@@ -472,7 +472,7 @@ StreamRun runStream(const std::string& base, int attemptsLeft = 3, int choiceCou
   platform::ConsoleCapture console;
   net::HttpClient client;
   NetworkManager manager(client, base);
-  manager.setTimeout(timeout);
+  manager.setTimeouts(timeout);
   StreamRun run;
   std::mutex mutex;
   std::optional<Result<NetworkManager::Choices>> result;
@@ -581,6 +581,17 @@ TEST(NetworkManagerTest, StreamOutcomes) {
        "",
        {kParsingFailed, "Retrying due to JSON parsing error... attempts remaining: 3"},
        1},
+      {"a stream that keeps coming for longer than the stall time-out",
+       {ScriptedReply::streamed(
+           {deltaEvent("One"), deltaEvent(" two"), deltaEvent(" three"), deltaEvent(" four"),
+            deltaEvent(" five"), deltaEvent(" six"), kDone},
+           200ms)},
+       "One two three four five six",
+       "One two three four five six",
+       "",
+       {},
+       0,
+       500ms},
       {"a stream that stalls past the time-out",
        {[] {
          ScriptedReply stalled = ScriptedReply::streamed({deltaEvent("Wait")});

@@ -3,13 +3,15 @@
 // tests of what a client does with answers that an HTTP library would not send (1xx fields,
 // several status lines, exact sizes), and for a "proxy" that must see nothing or only a tunnel.
 // It records the request head of each connection (up to the empty line) and closes it after
-// answering.
+// answering, or keeps it open until the client closes it (a stream the client walks away from).
 
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -20,7 +22,10 @@ namespace lumeno::testing {
 
 class RawHttpServer {
  public:
-  explicit RawHttpServer(std::string answer) : answer_(std::move(answer)) {
+  enum class Ending { closeAfterAnswer, waitForTheClient };
+
+  explicit RawHttpServer(std::string answer, Ending ending = Ending::closeAfterAnswer)
+      : answer_(std::move(answer)), ending_(ending) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -56,6 +61,12 @@ class RawHttpServer {
     return heads_;
   }
 
+  // With Ending::waitForTheClient: whether a client closed its connection within `limit`.
+  bool waitForAClientToClose(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return clientClosed_.wait_for(lock, limit, [&] { return hasClientClosed_; });
+  }
+
  private:
   // Waits for `fd` or the stop pipe; false when stopping.
   bool waitFor(int fd) {
@@ -86,18 +97,31 @@ class RawHttpServer {
         if (wrote <= 0) break;
         sent += static_cast<std::size_t>(wrote);
       }
+      if (ending_ == Ending::waitForTheClient) {
+        // Whatever the client still sends is dropped, until it closes its end.
+        ssize_t got = 1;
+        while (got > 0 && waitFor(connection)) got = ::read(connection, buffer, sizeof buffer);
+        if (got <= 0) {
+          std::lock_guard lock(mutex_);
+          hasClientClosed_ = true;
+          clientClosed_.notify_all();
+        }
+      }
       ::shutdown(connection, SHUT_WR);
       ::close(connection);
     }
   }
 
   std::string answer_;
+  Ending ending_;
   int listener_ = -1;
   int stopPipe_[2] = {-1, -1};
   int port_ = 0;
   std::thread thread_;
   mutable std::mutex mutex_;
   std::vector<std::string> heads_;
+  std::condition_variable clientClosed_;
+  bool hasClientClosed_ = false;
 };
 
 }  // namespace lumeno::testing

@@ -154,7 +154,7 @@ class MenuHarness {
                        std::string hostText = "")
       : pageStack(std::move(stack)), field(loop, std::move(hostText)) {
     field.setInputDelegate(controller);
-    network.setTimeout(std::chrono::seconds(5));
+    network.setTimeouts(std::chrono::seconds(5));
     makeMenu();
     view = std::make_unique<ui::ViewHost>(
         [this](const ui::Environment& environment) {

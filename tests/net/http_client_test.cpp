@@ -264,16 +264,59 @@ TEST(HttpClientTest, ConnectionRefusedIsATransportError) {
   EXPECT_FALSE(reply.body);
 }
 
-TEST(HttpClientTest, SilentServerEndsInTimeout) {
-  ScriptedHttpServer server;
-  server.enqueue(ScriptedReply::hanging());
-  HttpClient client;
-  HttpRequest request = requestTo(server.baseUrl());
-  request.timeout = 200ms;
-  HttpReply reply = fetch(client, std::move(request));
-  ASSERT_TRUE(reply.error);
-  EXPECT_EQ(reply.error->code, CURLE_OPERATION_TIMEDOUT);
-  EXPECT_FALSE(reply.body);
+// A stream that keeps coming is ended by the whole transfer's timeout only; one that stops
+// coming, by the stall timeout, however long the whole may take.
+TEST(HttpClientTest, TimeoutsForTheWholeAndForASilence) {
+  const auto pieces = [](std::vector<std::chrono::milliseconds> pauses) {
+    ScriptedReply reply = ScriptedReply::streamed({}, 0ms, "text/plain");
+    for (const auto pause : pauses) reply.pieces.emplace_back(pause, "x");
+    return reply;
+  };
+  using Pauses = std::vector<std::chrono::milliseconds>;
+  struct Case {
+    const char* name;
+    ScriptedReply reply;
+    std::chrono::milliseconds timeout;
+    std::optional<std::chrono::milliseconds> stall;
+    std::optional<std::size_t> received;  // bytes of the body handed over, where certain
+    bool isTimedOut;
+  };
+  const Case cases[] = {
+      {"a silent server, the whole timeout", ScriptedReply::hanging(), 200ms, std::nullopt, 0,
+       true},
+      {"a silent server, the stall timeout", ScriptedReply::hanging(), 60s, 200ms, 0, true},
+      {"a stream that keeps coming outlasts many stall times", pieces(Pauses(10, 100ms)), 60s,
+       400ms, 10, false},
+      {"a stream that stops coming ends at the stall", pieces({0ms, 0ms, 3000ms}), 60s, 400ms, 2,
+       true},
+      {"a stream that keeps coming still ends at the whole timeout", pieces(Pauses(30, 100ms)),
+       700ms, 400ms, std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedHttpServer server;
+    server.enqueue(c.reply);
+    HttpClient client;
+    HttpRequest request = requestTo(server.baseUrl());
+    request.timeout = c.timeout;
+    request.stallTimeout = c.stall;
+    std::size_t received = 0;
+    request.onBodyPiece = [&](const HttpResponse&, std::string_view piece) {
+      received += piece.size();
+      return true;
+    };
+    const auto started = std::chrono::steady_clock::now();
+    HttpReply reply = fetch(client, std::move(request));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
+    EXPECT_EQ(reply.error.has_value(), c.isTimedOut);
+    if (c.isTimedOut) {
+      EXPECT_EQ(reply.error->code, CURLE_OPERATION_TIMEDOUT);
+      EXPECT_FALSE(reply.body);
+    }
+    if (c.received) {
+      EXPECT_EQ(received, *c.received);
+    }
+  }
 }
 
 TEST(HttpClientTest, BodyPiecesArriveAsTheServerWritesThem) {

@@ -12,6 +12,7 @@
 #include "completion/network_manager.h"
 #include "fakes/fresh_defaults_store.h"
 #include "fakes/raw_http_connection.h"
+#include "fakes/raw_http_server.h"
 #include "fakes/scripted_http_server.h"
 #include "platform/console.h"
 #include "platform/run_loop.h"
@@ -364,6 +365,57 @@ TEST(CompletionProxyTest, TheUpstreamsContentTypeIsPassedOn) {
   EXPECT_EQ(forwarded.answer->status, 503);
   EXPECT_EQ(forwarded.answer->get_header_value("Content-Type"), "text/plain; charset=utf-8");
   EXPECT_EQ(forwarded.answer->body, "overloaded");
+}
+
+// An upstream that refuses in the shape of a stream (some send their errors as events) is still
+// an error: the client gets its status, not a 200 stream.
+TEST(CompletionProxyTest, AnUpstreamErrorSentAsAStreamKeepsItsStatus) {
+  for (const int status : {429, 500}) {
+    SCOPED_TRACE(status);
+    ScriptedHttpServer upstream;
+    const std::string event = R"(data: {"error":{"message":"slow down"}})"
+                              "\n\n";
+    upstream.enqueue(ScriptedReply::with(status, event, "text/event-stream"));
+    json body = requestBody("hi");
+    body["stream"] = true;
+    auto forwarded = forwardOnce(upstream, "k", body);
+    ASSERT_TRUE(forwarded.answer);
+    EXPECT_EQ(forwarded.answer->status, status);
+    EXPECT_EQ(forwarded.answer->body, event);
+  }
+}
+
+// A client that goes away mid-stream ends the upstream's answer at once, not when the upstream
+// writes its next piece (it may never) or at the stall time-out.
+TEST(CompletionProxyTest, AClientThatGoesAwayEndsTheUpstreamRequestAtOnce) {
+  const std::string event =
+      "data: " + json{{"choices", {{{"index", 0}, {"delta", {{"content", "Hi"}}}}}}}.dump() +
+      "\n\n";
+  char size[16];
+  std::snprintf(size, sizeof size, "%zx\r\n", event.size());
+  lumeno::testing::RawHttpServer upstream(
+      "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nTransfer-Encoding: chunked\r\n\r\n" +
+          std::string(size) + event + "\r\n",
+      lumeno::testing::RawHttpServer::Ending::waitForTheClient);
+  net::HttpClient upstreamClient;
+  auto proxy = startProxy({.upstream = Upstream{upstream.baseUrl(), "k", "m"},
+                           .client = &upstreamClient,
+                           .upstreamTimeout = 60s,
+                           .upstreamStallTimeout = 60s,
+                           .random = nullptr,
+                           .publicHostNames = {}});
+  ASSERT_TRUE(proxy);
+  json body = requestBody("hi");
+  body["stream"] = true;
+  const std::string sent = body.dump();
+  {
+    RawHttpConnection client(proxy->port());
+    client.send("POST " + kPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " +
+                "application/json\r\nContent-Length: " + std::to_string(sent.size()) + "\r\n\r\n" +
+                sent);
+    ASSERT_NE(client.readUntil("Hi").find("Hi"), std::string::npos);
+  }  // the client goes
+  EXPECT_TRUE(upstream.waitForAClientToClose(5s));
 }
 
 TEST(CompletionProxyTest, AHangingUpstreamEndsInA502WithinTheTimeout) {
