@@ -18,6 +18,7 @@ enum ImageErrorCode : std::int64_t {
   kImageDamaged = 3,       // truncated or malformed file
   kImageBadSize = 4,       // a drawing size that is not positive or too large
   kImageCodecFailure = 5,  // the codec itself failed
+  kImageUnsupported = 6,   // well formed, but stored in a way the decoder cannot read
 };
 
 inline std::unexpected<Error> imageError(ImageErrorCode code, std::string description) {

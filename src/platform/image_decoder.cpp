@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/image_png_decoder.h"
 
@@ -31,6 +32,71 @@ tjscalingfactor chooseScale(int width, int height, int minimumLongSide) {
   return best;
 }
 
+unsigned byteAt(std::string_view data, std::size_t at) {
+  return static_cast<unsigned char>(data[at]);
+}
+
+// Whether an Adobe APP14 segment comes before the first scan. A CMYK file with one stores its inks
+// inverted (0 is full ink), as the software that writes such files does and as readers assume.
+// Reads only the segment headers, never past `data`.
+bool hasAdobeSegment(std::string_view data) {
+  std::size_t at = 2;  // after the start-of-image marker
+  while (at + 4 <= data.size()) {
+    if (byteAt(data, at) != 0xFF) return false;
+    const unsigned marker = byteAt(data, at + 1);
+    if (marker == 0xFF) {  // a fill byte before the marker
+      ++at;
+      continue;
+    }
+    if (marker == 0xDA || marker == 0xD9) return false;  // the first scan, or the end
+    const std::size_t length = byteAt(data, at + 2) << 8 | byteAt(data, at + 3);
+    if (length < 2) return false;
+    if (marker == 0xEE && data.substr(at + 4, std::min<std::size_t>(length - 2, 5)) == "Adobe") {
+      return true;
+    }
+    at += 2 + length;
+  }
+  return false;
+}
+
+// Four bytes of C, M, Y, K per pixel to three of R, G, B, in place (the result is the first three
+// quarters of `pixels`). Without colour management this is the plain subtractive mix: white
+// paper under the three inks and black.
+void cmykToRgb(std::vector<unsigned char>& pixels, bool isInverted) {
+  const std::size_t count = pixels.size() / 4;
+  for (std::size_t i = 0; i < count; ++i) {
+    unsigned ink[4];
+    for (int c = 0; c < 4; ++c) {
+      const unsigned stored = pixels[4 * i + c];
+      ink[c] = isInverted ? 255 - stored : stored;
+    }
+    const unsigned paper = 255 - ink[3];
+    for (int c = 0; c < 3; ++c) {
+      pixels[3 * i + c] = static_cast<unsigned char>(((255 - ink[c]) * paper + 127) / 255);
+    }
+  }
+  pixels.resize(count * 3);
+  pixels.shrink_to_fit();
+}
+
+// libjpeg's words for a well-formed file stored in a way it cannot decode, as opposed to damage.
+bool isUnsupported(std::string_view message) {
+  for (std::string_view words : {"Unsupported", "not supported", "not implemented",
+                                 "omitted at compile time", "determine subsampling"}) {
+    if (message.find(words) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+std::unexpected<Error> jpegError(std::string_view message, std::string_view damagedPrefix) {
+  if (isUnsupported(message)) {
+    return imageError(kImageUnsupported,
+                      "The JPEG image is stored in a way this program cannot read: " +
+                          std::string(message) + ".");
+  }
+  return imageError(kImageDamaged, std::string(damagedPrefix) + std::string(message) + ".");
+}
+
 Result<Image> decodeJpeg(std::string_view data, const ImageDecodeOptions& options) {
   const auto handle = std::unique_ptr<void, decltype(&tjDestroy)>(tjInitDecompress(), tjDestroy);
   if (!handle) return imageError(kImageCodecFailure, "The JPEG decoder cannot start.");
@@ -38,8 +104,7 @@ Result<Image> decodeJpeg(std::string_view data, const ImageDecodeOptions& option
   int width = 0, height = 0, subsampling = 0, colorspace = 0;
   if (tjDecompressHeader3(handle.get(), bytes, data.size(), &width, &height, &subsampling,
                           &colorspace) != 0) {
-    return imageError(kImageDamaged, std::string("The JPEG image cannot be read: ") +
-                                         tjGetErrorStr2(handle.get()) + ".");
+    return jpegError(tjGetErrorStr2(handle.get()), "The JPEG image cannot be read: ");
   }
   if (width <= 0 || height <= 0) return imageError(kImageDamaged, "The image has no pixels.");
   if (auto size =
@@ -49,18 +114,22 @@ Result<Image> decodeJpeg(std::string_view data, const ImageDecodeOptions& option
   }
 
   const tjscalingfactor factor = chooseScale(width, height, options.minimumLongSide);
+  // Inks decode only as inks: they are mixed into RGB here.
+  const bool isCmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
+  const int stride = isCmyk ? 4 : 3;
   Image image;
   image.pixelWidth = TJSCALED(width, factor);
   image.pixelHeight = TJSCALED(height, factor);
   image.channels = 3;
-  image.pixels.resize(static_cast<std::size_t>(image.pixelWidth) * image.pixelHeight * 3);
+  image.pixels.resize(static_cast<std::size_t>(image.pixelWidth) * image.pixelHeight * stride);
   // A truncated or damaged file is refused rather than shown with grey gaps; hostile progressive
   // files with endless scans are cut off.
   if (tjDecompress2(handle.get(), bytes, data.size(), image.pixels.data(), image.pixelWidth, 0,
-                    image.pixelHeight, TJPF_RGB, TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0) {
-    return imageError(kImageDamaged, std::string("The JPEG image is damaged: ") +
-                                         tjGetErrorStr2(handle.get()) + ".");
+                    image.pixelHeight, isCmyk ? TJPF_CMYK : TJPF_RGB,
+                    TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0) {
+    return jpegError(tjGetErrorStr2(handle.get()), "The JPEG image is damaged: ");
   }
+  if (isCmyk) cmykToRgb(image.pixels, hasAdobeSegment(data));
   return image;
 }
 

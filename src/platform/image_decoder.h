@@ -16,9 +16,11 @@ struct ImageDecodeOptions {
   int minimumLongSide = 0;
 };
 
-// `data` is the file's bytes. Fails with kImageErrorDomain on data that is not a PNG or JPEG, on
-// pictures above kMaxImagePixels (judged from the header, before any pixel is allocated) and on
-// damaged or truncated files.
+// `data` is the file's bytes. A CMYK or YCCK JPEG (print or prepress software) comes out as RGB
+// like any other. Fails with kImageErrorDomain on data that is not a PNG or JPEG, on pictures above
+// kMaxImagePixels (judged from the header, before any pixel is allocated), on damaged or truncated
+// files, and with kImageUnsupported, naming what, on a well-formed JPEG stored in a way the
+// decoder cannot read (12-bit samples, the lossless process).
 Result<Image> decodeImage(std::string_view data, ImageDecodeOptions options = {});
 
 }  // namespace lumeno::platform

@@ -1,12 +1,15 @@
 #include "platform/image.h"
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <png.h>
 #include <zlib.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/image_decoder.h"
 #include "platform/image_drawing.h"
@@ -100,6 +103,86 @@ std::string jpegClaiming(std::uint16_t width, std::uint16_t height) {
   return jpeg;
 }
 
+// How print software stores a CMYK JPEG: its inks as YCCK or as plain CMYK, and with an Adobe
+// segment (inks stored as 255 minus them) or without (inks as they are).
+struct CmykLayout {
+  const char* name;
+  J_COLOR_SPACE stored;
+  bool hasAdobeSegment;
+};
+
+// A 32 x 32 picture: red ink on the left half, half-strength black on the right.
+std::string cmykJpeg(const CmykLayout& layout) {
+  constexpr int kSide = 32;
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = kSide;
+  info.image_height = kSide;
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_set_colorspace(&info, layout.stored);
+  info.write_Adobe_marker = layout.hasAdobeSegment ? TRUE : FALSE;
+  jpeg_set_quality(&info, 95, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(kSide * 4);
+  for (int x = 0; x < kSide; ++x) {
+    const unsigned char inks[4] = {0, static_cast<unsigned char>(x < kSide / 2 ? 255 : 0),
+                                   static_cast<unsigned char>(x < kSide / 2 ? 255 : 0),
+                                   static_cast<unsigned char>(x < kSide / 2 ? 0 : 128)};
+    for (int c = 0; c < 4; ++c) {
+      row[x * 4 + c] = layout.hasAdobeSegment ? static_cast<unsigned char>(255 - inks[c]) : inks[c];
+    }
+  }
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string jpeg(reinterpret_cast<const char*>(buffer), size);
+  std::free(buffer);
+  return jpeg;
+}
+
+TEST(ImageDecoderTest, CmykJpegsAreReadAsRgb) {
+  const CmykLayout layouts[] = {
+      {"YCCK, Adobe", JCS_YCCK, true},
+      {"CMYK, Adobe", JCS_CMYK, true},
+      {"CMYK without an Adobe segment", JCS_CMYK, false},
+  };
+  for (const auto& layout : layouts) {
+    const std::string jpeg = cmykJpeg(layout);
+    for (int minimumLongSide : {0, 16}) {
+      const auto decoded = decodeImage(jpeg, {.minimumLongSide = minimumLongSide});
+      ASSERT_TRUE(decoded.has_value()) << layout.name << ": " << decoded.error();
+      const int side = minimumLongSide == 0 ? 32 : 16;
+      ASSERT_EQ(decoded->pixelWidth, side) << layout.name;
+      ASSERT_EQ(decoded->pixelHeight, side);
+      ASSERT_EQ(decoded->channels, 3);
+      ASSERT_EQ(decoded->pixels.size(), static_cast<std::size_t>(side * side * 3));
+      struct Expected {
+        int x;
+        int rgb[3];
+      };
+      for (const Expected& expected :
+           {Expected{side / 8, {255, 0, 0}}, Expected{side - 1 - side / 8, {127, 127, 127}}}) {
+        const std::size_t at = (static_cast<std::size_t>(side / 2) * side + expected.x) * 3;
+        for (int c = 0; c < 3; ++c) {
+          EXPECT_NEAR(decoded->pixels[at + c], expected.rgb[c], 12)
+              << layout.name << ", x " << expected.x << ", channel " << c << ", scale "
+              << minimumLongSide;
+        }
+      }
+    }
+  }
+}
+
 TEST(ImageDecoderTest, PngRoundTripsExactly) {
   for (int channels : {3, 4}) {
     const Image original = gradient(37, 21, channels);
@@ -185,6 +268,15 @@ TEST(ImageDecoderTest, PngBlocksWeighColourByAlpha) {
   EXPECT_EQ(reduced->pixels, (std::vector<unsigned char>{0, 0, 255, 128}));
 }
 
+// `jpeg` with one byte of its baseline frame header changed: at `offset` after the segment's length
+// (2: the sample precision), or the frame marker's own type (offset -1).
+std::string withFrameByte(std::string jpeg, int offset, unsigned char value) {
+  const auto sof = jpeg.find("\xFF\xC0");
+  EXPECT_NE(sof, std::string::npos);
+  jpeg[sof + 2 + offset] = static_cast<char>(value);
+  return jpeg;
+}
+
 TEST(ImageDecoderTest, RefusesBadDataCleanly) {
   const std::string png = encodePng(gradient(64, 64, 3));
   const std::string largePng = encodePng(gradient(600, 500, 3));
@@ -218,6 +310,9 @@ TEST(ImageDecoderTest, RefusesBadDataCleanly) {
       {"jpeg signature only", jpeg.substr(0, 3), kImageDamaged},
       {"jpeg cut in the data", jpeg.substr(0, jpeg.size() / 2), kImageDamaged},
       {"jpeg 20000 x 20000", jpegClaiming(20000, 20000), kImageTooLarge},
+      // Well-formed files in forms the decoder lacks: not damaged.
+      {"jpeg of 12-bit samples", withFrameByte(jpeg, 2, 12), kImageUnsupported},
+      {"lossless jpeg", withFrameByte(jpeg, -1, 0xC3), kImageUnsupported},
   };
   for (const auto& c : cases) {
     // Read whole and, where it is large enough, in blocks.
@@ -229,6 +324,10 @@ TEST(ImageDecoderTest, RefusesBadDataCleanly) {
     EXPECT_EQ(decoded.error().domain, kImageErrorDomain) << c.name;
     EXPECT_EQ(decoded.error().code, c.code) << c.name << ": " << decoded.error();
     EXPECT_FALSE(decoded.error().description.empty()) << c.name;
+    if (c.code != kImageDamaged) {
+      EXPECT_EQ(decoded.error().description.find("damaged"), std::string::npos)
+          << c.name << ": " << decoded.error();
+    }
   }
 }
 
