@@ -37,6 +37,9 @@ TEST(OfflineResponderTest, AnswerText) {
        0, "I have a dog."},
       {"reply gives the last line's words",
        "This is a dialog...Make it funny: guy: hi\ngirl: hey you\n\n", 0, "hey you"},
+      {"only the first label goes from the last line",
+       "This is a dialog...Make it funny: guy: hi\ngirl: note: call me at 9: 30\n\n", 0,
+       "note: call me at 9: 30"},
       {"an unterminated quote is no example block", "Write something\n\"unfinished", 0,
        "\"unfinished"},
       {"empty prompt", "", 0, ""},
@@ -77,6 +80,7 @@ TEST(OfflineResponderTest, SeveralChoicesAreDifferentExamples) {
       {"three of four, the repeated one once", block, 3, {"two", "one", "three"}},
       {"more than the prompt has", block, 5, {"two", "one", "three"}},
       {"one", block, 1, {"two"}},
+      {"the most that may be asked for", block, kMaxOfflineChoices, {"two", "one", "three"}},
       {"no examples: the one text", "Check grammar: i has a dog\n", 3, {"i has a dog"}},
   };
   for (const auto& c : cases) {
