@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/secrets.h"
 #include "proxy/back_end_check.h"
 #include "proxy/upstream_summary.h"
 
@@ -104,7 +105,7 @@ sim::LastFailure SavedBackEndStore::lastFailure() const {
   if (failure.failureCount == 0) return {};
   // A server that quotes the key it refuses must not show it beside the phone.
   std::string message = failure.message;
-  if (!failure.message.empty()) message = proxy::hideKey(std::move(message), currentKey());
+  message = platform::maskSecret(std::move(message), currentKey());
   return {.status = failure.status,
           .message = std::move(message),
           .count = failure.failureCount,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/masked_output.h"
 
 namespace lumeno::cli {
 
@@ -47,6 +48,7 @@ int run(int argc, char** argv) {
 }  // namespace lumeno::cli
 
 int main(int argc, char** argv) {
+  const lumeno::cli::MaskedOutput masked;
   try {
     return lumeno::cli::run(argc, argv);
   } catch (const std::exception& e) {

@@ -10,6 +10,7 @@
 #include "completion/sampling.h"
 #include "completion/server_message.h"
 #include "platform/console.h"
+#include "platform/secrets.h"
 
 namespace lumeno::completion {
 
@@ -144,11 +145,40 @@ CompletionStream NetworkManager::streamCompletions(std::string prompt,
 // both on the HTTP worker thread.
 struct NetworkManager::StreamedAttempt {
   explicit StreamedAttempt(int choiceCount) : reader(static_cast<std::size_t>(choiceCount)) {}
+
+  // Hands over what each choice may show of `pieces`: a key that an upstream echoes shows no piece
+  // of itself, however the stream cuts it. False once the caller has stopped the stream.
+  bool handOver(detail::StreamState& stream, const std::vector<ChatStreamReader::Piece>& pieces) {
+    for (const auto& [choice, text] : pieces) {
+      if (masks.size() <= choice) {
+        masks.resize(choice + 1);
+        shown.resize(choice + 1);
+      }
+      std::string visible = masks[choice].add(text);
+      if (visible.empty()) continue;
+      shown[choice] += visible;
+      if (!stream.handOver(choice, visible)) return false;
+    }
+    return true;
+  }
+  // The end of each choice that was held back, handed over; then every choice's text as shown.
+  Choices finish(detail::StreamState& stream) {
+    for (std::size_t choice = 0; choice < masks.size(); ++choice) {
+      std::string rest = masks[choice].finish();
+      if (rest.empty()) continue;
+      shown[choice] += rest;
+      stream.handOver(choice, rest);
+    }
+    return shown;
+  }
+
   ChatStreamReader reader;
   bool hasHead = false;
   bool isEventStream = false;
   std::string body;  // a whole JSON answer, from a server that does not stream
   std::optional<platform::Error> failure;
+  std::vector<platform::SecretMaskingStream> masks;  // by choice
+  Choices shown;                                     // by choice: what was handed over
 };
 
 void NetworkManager::send(Attempt attempt) {
@@ -212,9 +242,7 @@ void NetworkManager::send(Attempt attempt) {
       streamed->failure = pieces.error();
       return false;
     }
-    for (const auto& [choice, text] : *pieces) {
-      if (!stream->handOver(choice, text)) return false;
-    }
+    if (!streamed->handOver(*stream, *pieces)) return false;
     // The server may keep the connection open after its last event.
     return !streamed->reader.isDone() && !stream->isStopped();
   };
@@ -237,6 +265,11 @@ void NetworkManager::handleStreamedResponse(net::HttpReply reply, StreamedAttemp
     handleCompletionResponse(std::move(reply), std::move(attempt), mainLoop);
     return;
   }
+  // An answer that has begun to show ends with what was held back of it; one that has not may be
+  // tried again from its start.
+  const bool hasShown = attempt.stream->hasHandedOver();
+  Choices texts =
+      hasShown || streamed.reader.isDone() ? streamed.finish(*attempt.stream) : Choices();
   if (streamed.failure) {
     decodingFailed(std::move(*streamed.failure), std::move(attempt), mainLoop);
     return;
@@ -248,8 +281,7 @@ void NetworkManager::handleStreamedResponse(net::HttpReply reply, StreamedAttemp
       return;
     }
     noteAnswer(streamed.reader.model());
-    Choices texts = streamed.reader.texts();
-    if (texts.empty()) texts.emplace_back();
+    texts.resize(std::max<std::size_t>(streamed.reader.texts().size(), 1));
     attempt.completion(std::move(texts));
     return;
   }
@@ -321,7 +353,7 @@ void NetworkManager::handleCompletionResponse(net::HttpReply reply, Attempt atte
       std::min(decoded->choices.size(), static_cast<std::size_t>(std::max(attempt.choiceCount, 1)));
   Choices texts;
   for (std::size_t i = 0; i < kept; ++i)
-    texts.push_back(std::move(decoded->choices[i].message.content));
+    texts.push_back(platform::maskSecrets(std::move(decoded->choices[i].message.content)));
   attempt.completion(std::move(texts));
 }
 

@@ -5,8 +5,8 @@
 #include "completion/chat_gpt_response.h"
 #include "completion/network_manager.h"
 #include "completion/server_message.h"
+#include "platform/secrets.h"
 #include "proxy/upstream.h"
-#include "proxy/upstream_key_file.h"
 
 namespace lumeno::proxy {
 
@@ -57,16 +57,16 @@ void checkBackEnd(net::HttpClient& client, const std::string& proxyBase, std::st
   request.headers.add("Content-Type", "application/json");
   request.body = body.dump();
   request.timeout = kBackEndCheckTimeout;
-  client.start(std::move(request),
-               [done = std::move(done), key = std::move(keyToHide)](net::HttpReply reply) mutable {
-                 auto result = outcome(reply);
-                 if (result) {
-                   done(hideKey(*std::move(result), key));
-                 } else {
-                   result.error().description = hideKey(std::move(result.error().description), key);
-                   done(std::move(result));
-                 }
-               });
+  client.start(std::move(request), [done = std::move(done),
+                                    key = std::move(keyToHide)](net::HttpReply reply) mutable {
+    auto result = outcome(reply);
+    if (result) {
+      done(platform::maskSecret(*std::move(result), key));
+    } else {
+      result.error().description = platform::maskSecret(std::move(result.error().description), key);
+      done(std::move(result));
+    }
+  });
 }
 
 }  // namespace lumeno::proxy

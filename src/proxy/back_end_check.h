@@ -23,8 +23,8 @@ enum class BackEndCheckError : std::int64_t {
 };
 
 // Posts kBackEndCheckPrompt to `proxyBase` + the proxy path and calls `done` once, on the HTTP
-// client's thread, with the first choice's text or an error. Every occurrence of `keyToHide` in
-// what the server says is masked, for servers that quote the key they refuse.
+// client's thread, with the first choice's text or an error. What the server says has the pieces
+// of `keyToHide` masked (platform::maskSecret), for servers that quote the key they refuse.
 void checkBackEnd(net::HttpClient& client, const std::string& proxyBase, std::string keyToHide,
                   std::move_only_function<void(platform::Result<std::string>)> done);
 

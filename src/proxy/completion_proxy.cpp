@@ -12,6 +12,7 @@
 #include "net/http_server.h"
 #include "platform/bounded_json.h"
 #include "platform/run_loop.h"
+#include "platform/secrets.h"
 #include "proxy/answer_stream.h"
 #include "proxy/offline_responder.h"
 
@@ -289,7 +290,8 @@ struct CompletionProxy::Handlers {
     answer.status = reply.response->status;
     answer.headers.add("Content-Type",
                        reply.response->headers.value("Content-Type").value_or(kJson));
-    answer.body = std::move(*reply.body);
+    // An upstream that quotes the key (in a refusal, say) must not hand it to the proxy's clients.
+    answer.body = platform::maskSecrets(std::move(*reply.body));
     if (answer.status == 200) fillCompletionRecord(answer.body, asked.upstream.model);
     asked.refusals->note(asked.upstream, asked.body, answer);
     responder.send(std::move(answer));

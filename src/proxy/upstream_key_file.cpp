@@ -148,19 +148,4 @@ platform::Result<void> checkKey(std::string_view key) {
   return {};
 }
 
-std::string maskedKey(std::string_view key) {
-  std::string masked = "••••";
-  if (key.size() >= 8) masked.append(key.substr(key.size() - 4));
-  return masked;
-}
-
-std::string hideKey(std::string text, std::string_view key) {
-  if (key.empty()) return text;
-  const std::string masked = maskedKey(key);
-  for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + masked.size())) {
-    text.replace(at, key.size(), masked);
-  }
-  return text;
-}
-
 }  // namespace lumeno::proxy

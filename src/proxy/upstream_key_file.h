@@ -5,7 +5,8 @@
 // holds the key and, on the next line, the URL it was saved for: the key goes to that URL only,
 // whatever is written into the settings later.
 //
-// The key is never part of an error message; where it must be shown, maskedKey shows its end.
+// The key is never part of an error message, and no part of it is ever shown: where a saved key
+// is listed it is platform::kMaskedSecret.
 
 #include <filesystem>
 #include <optional>
@@ -49,12 +50,5 @@ class UpstreamKeyFile {
 // A key is one line of printable ASCII without spaces (it goes into an HTTP header), at most
 // kMaxUpstreamKeyBytes long. The error does not quote it.
 platform::Result<void> checkKey(std::string_view key);
-
-// "••••" and the key's last four characters; only "••••" for a key shorter than eight, whose end
-// would give away too much of it.
-std::string maskedKey(std::string_view key);
-
-// `text` with every occurrence of `key` masked: for messages from servers that quote the key.
-std::string hideKey(std::string text, std::string_view key);
 
 }  // namespace lumeno::proxy

@@ -1,7 +1,7 @@
 #include "proxy/upstream_summary.h"
 
 #include "net/http_client.h"
-#include "proxy/upstream_key_file.h"
+#include "platform/secrets.h"
 
 namespace lumeno::proxy {
 
@@ -14,10 +14,12 @@ UpstreamSummary summarizeUpstream(const UpstreamEnvironment& environment,
     summary.key.variable = environment.url->variable;
   } else if (stored.url) {
     summary.url.shown = net::redactedUrl(*stored.url);
-    if (stored.key) summary.key.shown = maskedKey(*stored.key);
+    if (stored.key) summary.key.shown = platform::kMaskedSecret;
   }
   summary.isServer = !summary.url.shown.empty();
-  if (environment.key) summary.key = {maskedKey(environment.key->value), environment.key->variable};
+  if (environment.key) {
+    summary.key = {std::string(platform::kMaskedSecret), environment.key->variable};
+  }
   if (environment.model) {
     summary.model = {environment.model->value, environment.model->variable};
   } else {

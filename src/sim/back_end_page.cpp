@@ -289,8 +289,7 @@ ui::View BackEndPage::serverSection() {
         "Save", [this] { (void)save(); }, "backEnd.save"));
   }
   std::string footer =
-      "The key is kept in a file that only you can read, and shown only by its last four "
-      "characters.";
+      "The key is kept in a file that only you can read, and no part of it is ever shown.";
   // With the URL fixed, the choice above says so already.
   if (std::string fixed = fixedNote(); !fixed.empty() && !isFixed(saved_.url)) {
     footer = fixed.append(" ").append(footer);

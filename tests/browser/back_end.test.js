@@ -48,7 +48,9 @@ test("a server chosen on the AI back end page answers Test and then the keyboard
 
   await phone.tap("Test");
   await phone.waitForText("Hello from the recorded model");
-  await phone.waitForText("••••4242");
+  // A key is saved; nothing of it shows, not even its end.
+  await phone.waitForText("••••");
+  assert.equal((await phone.page.content()).includes(`••••${kKey.slice(-4)}`), false);
   assert.equal(upstream.requests.length, 1);
   assert.equal(upstream.requests[0].headers.authorization, `Bearer ${kKey}`);
   assert.equal(upstream.bodies()[0].model, "recorded-model");

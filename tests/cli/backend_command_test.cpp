@@ -61,7 +61,7 @@ TEST_F(BackendCommandTest, SetShowTestAndResetWithoutEverPrintingTheKey) {
   auto set =
       backend({"set", url, "--model", "local-7b", "--key-stdin"}, {}, std::string(kKey) + "\n");
   ASSERT_EQ(set.exitCode, 0) << set.err;
-  EXPECT_EQ(set.out, "Saved: " + url + ", model local-7b, key ••••7777\n");
+  EXPECT_EQ(set.out, "Saved: " + url + ", model local-7b, key ••••\n");
   struct stat status {};
   ASSERT_EQ(::stat((home_ / "upstream-key").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600u);
@@ -69,11 +69,11 @@ TEST_F(BackendCommandTest, SetShowTestAndResetWithoutEverPrintingTheKey) {
   auto show = backend({"show"});
   EXPECT_EQ(show.exitCode, 0);
   EXPECT_EQ(show.out, "AI back end: OpenAI-compatible server\n  URL:   " + url +
-                          "\n  model: local-7b\n  key:   ••••7777\n");
+                          "\n  model: local-7b\n  key:   ••••\n");
 
   auto refused = backend({"test"});
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_NE(refused.err.find("HTTP 401: Incorrect API key provided: ••••7777"), std::string::npos)
+  EXPECT_NE(refused.err.find("HTTP 401: Incorrect API key provided: ••••\n"), std::string::npos)
       << refused.err;
   auto answered = backend({"test"});
   EXPECT_EQ(answered.exitCode, 0) << answered.err;

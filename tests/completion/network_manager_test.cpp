@@ -10,6 +10,7 @@
 #include "completion/chat_stream_reader.h"
 #include "fakes/scripted_http_server.h"
 #include "platform/console.h"
+#include "platform/secrets.h"
 
 namespace lumeno::completion {
 namespace {
@@ -677,6 +678,48 @@ TEST(NetworkManagerTest, StopEndsTheStreamAndKeepsWhatCame) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
   EXPECT_EQ(run.lines.size(), 2u);
   EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// An upstream that echoes the key in pieces of six: no piece handed over, nor the text they make
+// so far, holds two bytes of it in a row, and the answer ends masked; so does a stream cut after
+// part of the key, and a whole answer. The key's bytes appear in no other test's texts.
+TEST(NetworkManagerTest, AnEchoedKeyShowsNoPieceOfItselfWhileItStreams) {
+  const std::string key = "~^|{}~#^|{}~#^|{}~#^|{}~#^|";
+  platform::addSecret(key);
+  const auto holdsPieceOfKey = [&](std::string_view text) {
+    for (std::size_t at = 0; at + 2 <= key.size(); ++at) {
+      if (text.find(key.substr(at, 2)) != std::string_view::npos) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> echo = {deltaEvent("Sent with Bearer ")};
+  for (std::size_t at = 0; at < key.size(); at += 6) echo.push_back(deltaEvent(key.substr(at, 6)));
+  std::vector<std::string> cutEcho(echo.begin(), echo.begin() + 4);
+  echo.push_back(deltaEvent(" today"));
+  echo.push_back(kDone);
+  ScriptedReply cut = ScriptedReply::streamed(cutEcho);
+  cut.isCutAfterPieces = true;
+
+  ScriptedHttpServer server;
+  server.enqueue(ScriptedReply::streamed(echo, 20ms));
+  const StreamRun run = runStream(server.baseUrl());
+  std::string shown;
+  for (const auto& piece : run.pieces) {
+    shown += piece.text;
+    EXPECT_FALSE(holdsPieceOfKey(shown)) << shown;
+  }
+  EXPECT_EQ(shown, "Sent with Bearer •••• today");
+  EXPECT_EQ(run.result, (NetworkManager::Choices{shown}));
+
+  server.enqueue(cut);
+  const StreamRun cutRun = runStream(server.baseUrl());
+  EXPECT_FALSE(cutRun.result);
+  EXPECT_EQ(cutRun.text(), "Sent with Bearer ••••")
+      << "what had come of the key, masked at the end";
+
+  server.enqueue(ScriptedReply::with(200, answerSaying("Sent with Bearer " + key)));
+  const StreamRun whole = runStream(server.baseUrl());
+  EXPECT_EQ(whole.result, (NetworkManager::Choices{"Sent with Bearer ••••"}));
 }
 
 TEST(NetworkManagerTest, SharedInstanceIsCreatedOnceUnderConcurrentFirstUse) {

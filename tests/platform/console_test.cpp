@@ -35,7 +35,7 @@ TEST(ConsoleTest, SecretsAreMaskedInEveryLine) {
   consoleLog("CURRENT TEXT: sk-live-abcdefgh5678sk-live-abcdefgh5678 short");
   EXPECT_EQ(capture.lines(),
             (std::vector<std::string>{"last read: {\"error\": \"Incorrect key: Bearer ••••\"}",
-                                      "CURRENT TEXT: •••••••• short"}));
+                                      "CURRENT TEXT: •••• short"}));
   EXPECT_EQ(maskSecrets("no secret here"), "no secret here");
 }
 

@@ -73,7 +73,9 @@ TEST(BackEndCheckTest, SaysTheStatusAndTheServersMessageWithTheKeyMasked) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {ScriptedReply::with(401, refusal()), "HTTP 401: Incorrect API key provided: ••••4321"},
+      {ScriptedReply::with(401, refusal()), "HTTP 401: Incorrect API key provided: ••••"},
+      {ScriptedReply::with(401, R"({"error":"The key sk-check-secr... is not valid"})"),
+       "HTTP 401: The key ••••... is not valid"},
       {ScriptedReply::with(404, R"({"error":"model 'llama9' not found"})"),
        "HTTP 404: model 'llama9' not found"},
       {ScriptedReply::with(503, "Service Unavailable\n", "text/plain"),

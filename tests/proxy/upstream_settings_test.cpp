@@ -85,14 +85,21 @@ TEST(UpstreamKeyFileTest, RefusesKeysThatCannotGoIntoAHeader) {
   EXPECT_EQ(*keys.read(), kKey) << "a refused key changes nothing";
 }
 
-TEST(UpstreamKeyFileTest, MasksAllButTheLastFourCharacters) {
-  EXPECT_EQ(maskedKey("sk-live-abcdefgh5678"), "••••5678");
-  EXPECT_EQ(maskedKey("12345678"), "••••5678");
-  EXPECT_EQ(maskedKey("sk-1234"), "••••") << "the end of a short key gives too much away";
-  EXPECT_EQ(
-      hideKey("Incorrect API key provided: sk-live-abcdefgh5678, sk-live-abcdefgh5678.", kKey),
-      "Incorrect API key provided: ••••5678, ••••5678.");
-  EXPECT_EQ(hideKey("nothing to hide", ""), "nothing to hide");
+TEST(UpstreamKeyFileTest, AURLAtTheLimitIsKeptWholeAndOneByteMoreIsRefused) {
+  const auto keys = testKeyFile();
+  const std::string longestKey(kMaxUpstreamKeyBytes, 'k');
+  const std::string prefix = "https://llm.example.com/";
+  const std::string longestUrl = prefix + std::string(kMaxUpstreamKeyBytes - prefix.size(), 'u');
+  ASSERT_TRUE(keys.write(longestKey, longestUrl));
+  const auto saved = keys.readSaved();
+  ASSERT_TRUE(saved && *saved) << "the longest key beside the longest URL";
+  EXPECT_EQ((*saved)->key, longestKey);
+  EXPECT_EQ((*saved)->url, longestUrl);
+
+  auto refused = keys.write(kKey, longestUrl + "u");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().description, "the key's URL must be one short line");
+  EXPECT_EQ((*keys.readSaved())->url, longestUrl) << "a refused URL changes nothing";
 }
 
 TEST(UpstreamSettingsTest, SavesLoadsAndResets) {
@@ -280,7 +287,7 @@ TEST(UpstreamSummaryTest, ShowsWhatTheEnvironmentFixesAndTheKeyOnlyMasked) {
   EXPECT_EQ(summary.url.shown, "http://127.0.0.1:8000/v1");
   EXPECT_EQ(summary.url.variable, "");
   EXPECT_EQ(summary.model.shown, "gpt-4o");
-  EXPECT_EQ(summary.key.shown, "••••5678");
+  EXPECT_EQ(summary.key.shown, "••••") << "no part of the key, not even its end";
 
   summary = summarizeUpstream(environmentOf({{"OPENAI_BASE_URL", "https://env.example/v1"},
                                              {"LUMENO_UPSTREAM_MODEL", "m"}}),

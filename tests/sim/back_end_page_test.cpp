@@ -151,7 +151,8 @@ TEST_F(BackEndPageTest, SavingWritesTheStoresAndTheKeyIsOnlyEverShownMasked) {
   EXPECT_TRUE(shows("\"Saved.\""));
   const std::string saved = frame();
   EXPECT_EQ(saved.find(kKey), std::string::npos);
-  EXPECT_NE(saved.find("••••5678"), std::string::npos);
+  EXPECT_NE(saved.find("\"••••\""), std::string::npos) << "a key is saved, and nothing of it shows";
+  EXPECT_EQ(saved.find("5678"), std::string::npos);
   EXPECT_FALSE(page_->hasUnsavedChanges());
   // Taking up a field again ends the notice: "Saved." does not stay over the next change.
   host_->setFocus(identity("backEnd.model"), true);
@@ -161,13 +162,13 @@ TEST_F(BackEndPageTest, SavingWritesTheStoresAndTheKeyIsOnlyEverShownMasked) {
   open();
   EXPECT_TRUE(shows("\"http://127.0.0.1:11434/v1\""));
   EXPECT_TRUE(shows("\"llama3\""));
-  EXPECT_NE(frame().find("••••5678"), std::string::npos);
-  EXPECT_EQ(frame().find(kKey), std::string::npos);
+  EXPECT_NE(frame().find("\"••••\""), std::string::npos);
+  EXPECT_EQ(frame().find("5678"), std::string::npos);
 
   // Another URL without a new key: the saved key does not follow it.
   host_->setFocus(identity("backEnd.url"), true);
   page_->textInput().insertText("x");
-  EXPECT_EQ(frame().find("••••5678"), std::string::npos);
+  EXPECT_EQ(frame().find("\"••••\""), std::string::npos);
 }
 
 TEST_F(BackEndPageTest, RefusedInputIsSaidAndChangesNothing) {
@@ -200,7 +201,7 @@ TEST_F(BackEndPageTest, ChoosingTheOfflineSamplesRemovesTheSavedServerAndKey) {
   // What was typed stays on the page, should the server be chosen again; the key does not.
   tap("backEnd.server");
   EXPECT_TRUE(shows("\"http://127.0.0.1:8000/v1\""));
-  EXPECT_FALSE(shows("••••5678"));
+  EXPECT_FALSE(shows("\"••••\""));
 }
 
 TEST_F(BackEndPageTest, SettingsTheEnvironmentFixesAreShownFixedAndSaidSo) {
@@ -217,7 +218,7 @@ TEST_F(BackEndPageTest, SettingsTheEnvironmentFixesAreShownFixedAndSaidSo) {
         .key = proxy::EnvironmentSetting{"sk-environment-9999", "OPENAI_API_KEY"}},
        true,
        {"backEnd.url", "backEnd.key"},
-       {"\"https://env.example/v1\"", "\"••••9999\"",
+       {"\"https://env.example/v1\"", "\"••••\"",
         "LUMENO_UPSTREAM_URL and OPENAI_API_KEY are set in the environment and win over this "
         "page"}},
       {"URL alone: no key goes there",
@@ -289,8 +290,8 @@ TEST_F(BackEndPageTest, TestSavesFirstThenShowsTheAnswerOrTheErrorWithTheKeyMask
 
   tap("backEnd.test");
   waitForAnswer();
-  EXPECT_TRUE(shows("HTTP 401: Incorrect API key provided: ••••5678")) << outline();
-  EXPECT_EQ(frame().find(kKey), std::string::npos);
+  EXPECT_TRUE(shows("HTTP 401: Incorrect API key provided: ••••\"")) << outline();
+  EXPECT_EQ(frame().find("5678"), std::string::npos);
 }
 
 }  // namespace
