@@ -23,6 +23,7 @@
 #include "net/http_event_stream.h"
 #include "net/http_headers.h"
 #include "net/http_host_rules.h"
+#include "net/tcp_socket_owner.h"
 #include "platform/error.h"
 
 namespace lumeno::net {
@@ -131,6 +132,12 @@ struct HttpServerOptions {
   // A stream that has carried nothing for this long gets a comment, so that proxies keep it.
   std::chrono::milliseconds eventKeepAlive = std::chrono::seconds(15);
   std::string forbiddenMessage = "Only clients of this server may talk to it.";  // the 403's
+  // When set, asked once for each connection over a socket, at its first request, with the
+  // socket's two ends (this server's, then the client's): every request of a connection it
+  // refuses, or whose ends cannot be told, is answered 403 with `refusedConnectionMessage`, and
+  // the connection closed.
+  std::function<bool(const TcpEnd& local, const TcpEnd& peer)> acceptsConnection;
+  std::string refusedConnectionMessage = "This server does not serve this connection.";
   // The body of the server's own error answers (403, 404, 405, 413, ...) in the service's shape.
   std::function<HttpServerResponse(int status, const std::string& message)> errorResponse;
 };

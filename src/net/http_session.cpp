@@ -51,6 +51,34 @@ std::string peerAddress(const beast::test::stream&) {
   return "";
 }
 
+TcpEnd endOf(const tcp::endpoint& endpoint) {
+  TcpEnd end;
+  const auto address = endpoint.address();
+  if (address.is_v4()) {
+    end.address[10] = end.address[11] = 0xFF;
+    const auto bytes = address.to_v4().to_bytes();
+    std::copy(bytes.begin(), bytes.end(), end.address.begin() + 12);
+  } else {
+    const auto bytes = address.to_v6().to_bytes();
+    std::copy(bytes.begin(), bytes.end(), end.address.begin());
+  }
+  end.port = endpoint.port();
+  return end;
+}
+
+// A socket whose ends cannot be told is not served.
+bool acceptsConnection(const tcp::socket& socket, const HttpServerOptions& options) {
+  beast::error_code localError, peerError;
+  const auto local = socket.local_endpoint(localError);
+  const auto peer = socket.remote_endpoint(peerError);
+  if (localError || peerError) return false;
+  return options.acceptsConnection(endOf(local), endOf(peer));
+}
+// The in-memory connection is this process's own.
+bool acceptsConnection(const beast::test::stream&, const HttpServerOptions&) {
+  return true;
+}
+
 void shutdownAndClose(tcp::socket& socket) {
   beast::error_code ignored;
   socket.shutdown(tcp::socket::shutdown_both, ignored);
@@ -146,6 +174,9 @@ template <class Stream>
 void Session<Stream>::onHead(beast::error_code error) {
   const bool isDeclaredTooLarge = error == http::error::body_limit;
   if (error && !isDeclaredTooLarge) return refuseBroken(error);
+  if (!isServed()) {
+    return refuse(core_.answers.error(403, core_.options.refusedConnectionMessage));
+  }
   auto admission = core_.admit(parser_->get(), isDeclaredTooLarge);
   if (admission.refusal) return refuse(std::move(*admission.refusal));
   route_ = admission.route;
@@ -165,6 +196,13 @@ void Session<Stream>::onHead(beast::error_code error) {
                              });
   }
   readBody();
+}
+
+template <class Stream>
+bool Session<Stream>::isServed() {
+  if (!core_.options.acceptsConnection) return true;
+  if (!isServed_) isServed_ = acceptsConnection(stream_, core_.options);
+  return *isServed_;
 }
 
 // One deadline for the whole body, read piece by piece: each claims what it adds.

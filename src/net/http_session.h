@@ -37,6 +37,7 @@ class Session final : public Connection, public std::enable_shared_from_this<Ses
   void waitForRequest();
   void readHeadBytes();
   void onHead(beast::error_code error);
+  bool isServed();
   void readBody();
   void readMoreBody();
   bool claimBody(std::size_t total);
@@ -80,6 +81,7 @@ class Session final : public Connection, public std::enable_shared_from_this<Ses
   std::shared_ptr<EventStreamSink> sink_;
   std::optional<std::uint64_t> idleEntry_;    // in the server's idle sessions
   std::optional<std::uint64_t> streamEntry_;  // in the server's streams
+  std::optional<bool> isServed_;              // asked at the first request, once
   bool isWriting_ = false;
   std::array<char, 4096> scratch_{};
   std::size_t discarded_ = 0;

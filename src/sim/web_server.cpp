@@ -390,6 +390,13 @@ WebServer::WebServer(platform::RunLoop& loop, WebServerOptions options, WebServe
   server.maxEventStreamsPerClient = limits.maxTabs;  // every tab is on loopback
   server.maxQueuedEvents = limits.maxQueuedEvents;
   server.forbiddenMessage = "Only pages served by this phone on 127.0.0.1 may talk to it.";
+  // The phone holds what its owner typed and sends completions with the owner's key: another user
+  // of this computer may not reach it. The kernel says who owns the other end of a loopback
+  // connection, so the owner's browser needs nothing more than the address.
+  server.acceptsConnection = net::isOwnUsersConnection;
+  server.refusedConnectionMessage =
+      "This phone answers only the user who started it; this connection comes from another user "
+      "of this computer.";
   server.errorResponse = [](int status, const std::string& message) {
     return errorResponse(status, status == 404 ? "Not found." : message);
   };

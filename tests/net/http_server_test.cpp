@@ -616,6 +616,45 @@ TEST_F(HttpServerTest, KeepsTheConnectionForTheNextRequest) {
   }
 }
 
+// A connection is asked about once, with both its ends; every request of a refused one is 403.
+TEST_F(HttpServerTest, AConnectionItRefusesGetsOnly403) {
+  std::mutex mutex;
+  std::vector<std::pair<TcpEnd, TcpEnd>> asked;
+  start([&](HttpServerOptions& options) {
+    options.acceptsConnection = [&](const TcpEnd& local, const TcpEnd& peer) {
+      std::lock_guard lock(mutex);
+      asked.emplace_back(local, peer);
+      return peer.port % 2 == 0;  // clients on even ports are served
+    };
+    options.refusedConnectionMessage = "Not from that port.";
+  });
+  std::size_t servedConnections = 0;
+  std::size_t refusedConnections = 0;
+  while (servedConnections == 0 || refusedConnections == 0) {
+    RawHttpConnection connection(server_->port());
+    const std::string echo = "POST /echo HTTP/1.1\r\n" + host() + "Content-Length: 1\r\n\r\nx";
+    connection.send(echo);
+    const std::string answer = connection.readAnswer();
+    if (RawHttpConnection::status(answer) == 200) {
+      connection.send(echo);
+      EXPECT_EQ(RawHttpConnection::status(connection.readAnswer()), 200) << "kept alive";
+      ++servedConnections;
+      continue;
+    }
+    EXPECT_EQ(RawHttpConnection::status(answer), 403) << answer;
+    EXPECT_NE(answer.find("Not from that port."), std::string::npos) << answer;
+    ++refusedConnections;
+  }
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(asked.size(), servedConnections + refusedConnections)
+      << "once for each connection, however many requests it carries";
+  const auto server = TcpEnd::parse("127.0.0.1", static_cast<std::uint16_t>(server_->port()));
+  for (const auto& [local, peer] : asked) {
+    EXPECT_EQ(local, server);
+    EXPECT_EQ(peer, TcpEnd::parse("127.0.0.1", peer.port));
+  }
+}
+
 TEST(HttpServerBindTest, ABusyPortFailsAndPortZeroIsReadBack) {
   HttpServer first({}, {});
   ASSERT_TRUE(first.bind());

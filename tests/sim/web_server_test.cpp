@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -241,6 +243,46 @@ TEST_F(WebServerTest, ServesThePageAndTheCurrentFrame) {
   EXPECT_EQ(icon->status, 200);
   EXPECT_EQ(icon->get_header_value("Content-Type"), "image/svg+xml");
   EXPECT_TRUE(icon->body.starts_with("<svg")) << icon->body.substr(0, 40);
+}
+
+// Another user of this computer (uid 65534) reaches nothing of the phone, neither the page, its
+// frame and events nor a tap, while the owner's own connections are served. Acting as another
+// user needs root.
+TEST_F(WebServerTest, AnotherUsersConnectionsAreRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can connect as another user";
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n";
+  const std::string tap = R"({"action":"counter"})";
+  const std::vector<std::string> requests = {
+      "GET / HTTP/1.1\r\n" + host + "\r\n",
+      "GET /api/frame HTTP/1.1\r\n" + host + "\r\n",
+      "GET /events HTTP/1.1\r\n" + host + "\r\n",
+      "POST /api/tap HTTP/1.1\r\n" + host + "Content-Type: application/json\r\nContent-Length: " +
+          std::to_string(tap.size()) + "\r\n\r\n" + tap,
+  };
+  for (const auto& request : requests) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Only what is safe after a fork: no test assertions, _exit with what was seen.
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+      RawHttpConnection connection(port_);
+      if (!connection.send(request)) ::_exit(3);
+      const std::string answer = connection.readAnswer();
+      const bool isRefused = RawHttpConnection::status(answer) == 403 &&
+                             answer.find("only the user who started it") != std::string::npos;
+      ::_exit(isRefused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << request;
+  }
+  EXPECT_EQ(onPhone([](CountingPhone& phone) { return phone.currentFrame()["frame"]; }), 0)
+      << "the tap never reached the phone";
+
+  auto frame = client().Get("/api/frame");
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->status, 200) << "the owner's own connection";
 }
 
 TEST_F(WebServerTest, RefusesPathsOutsideTheWebFolder) {
