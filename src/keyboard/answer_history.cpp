@@ -69,19 +69,23 @@ platform::Result<std::optional<std::int64_t>> AnswerHistory::keep(KeptAnswer ans
   if (!isOn() || answer.text.empty() || answer.text.size() > kKeptAnswerMaximumSize) {
     return std::nullopt;
   }
-  answer.id = store_->integer(kAnswerHistoryNextIdKey).value_or(1);
-  if (auto counted = store_->setInteger(kAnswerHistoryNextIdKey, answer.id + 1); !counted) {
-    return std::unexpected(counted.error());
-  }
-  std::vector<KeptAnswer> all = entries();
-  all.insert(all.begin(), std::move(answer));
-  while (all.size() > kAnswerHistoryLimit) {
-    const auto oldest = std::find_if(all.rbegin(), all.rend(),
-                                     [](const KeptAnswer& entry) { return !entry.isFavourite; });
-    all.erase(oldest == all.rend() ? all.end() - 1 : std::next(oldest).base());
-  }
-  const std::int64_t id = all.front().id;
-  if (auto written = write(all); !written) return std::unexpected(written.error());
+  std::int64_t id = 0;
+  auto kept = store_->inTransaction([&]() -> platform::Result<void> {
+    id = store_->integer(kAnswerHistoryNextIdKey).value_or(1);
+    if (auto counted = store_->setInteger(kAnswerHistoryNextIdKey, id + 1); !counted) {
+      return counted;
+    }
+    std::vector<KeptAnswer> all = entries();
+    answer.id = id;
+    all.insert(all.begin(), answer);
+    while (all.size() > kAnswerHistoryLimit) {
+      const auto oldest = std::find_if(all.rbegin(), all.rend(),
+                                       [](const KeptAnswer& entry) { return !entry.isFavourite; });
+      all.erase(oldest == all.rend() ? all.end() - 1 : std::next(oldest).base());
+    }
+    return write(all);
+  });
+  if (!kept) return std::unexpected(kept.error());
   return id;
 }
 
@@ -95,17 +99,23 @@ platform::Result<void> AnswerHistory::setFavourite(std::int64_t id, bool isFavou
 
 platform::Result<void> AnswerHistory::update(std::int64_t id,
                                              const std::function<void(KeptAnswer&)>& change) {
-  std::vector<KeptAnswer> all = entries();
-  const auto entry = std::ranges::find(all, id, &KeptAnswer::id);
-  if (entry == all.end()) return {};
-  change(*entry);
-  return write(all);
+  return store_->inTransaction([&]() -> platform::Result<void> {
+    std::vector<KeptAnswer> all = entries();
+    const auto entry = std::ranges::find(all, id, &KeptAnswer::id);
+    if (entry == all.end()) return {};
+    change(*entry);
+    return write(all);
+  });
 }
 
 platform::Result<void> AnswerHistory::forget(std::int64_t id) {
-  std::vector<KeptAnswer> all = entries();
-  if (std::erase_if(all, [id](const KeptAnswer& entry) { return entry.id == id; }) == 0) return {};
-  return write(all);
+  return store_->inTransaction([&]() -> platform::Result<void> {
+    std::vector<KeptAnswer> all = entries();
+    if (std::erase_if(all, [id](const KeptAnswer& entry) { return entry.id == id; }) == 0) {
+      return {};
+    }
+    return write(all);
+  });
 }
 
 platform::Result<void> AnswerHistory::clear() {

@@ -6,8 +6,8 @@
 // Stored under kAnswerHistoryKey as a list of texts, newest first, each one answer in the store's
 // list encoding. At most kAnswerHistoryLimit are kept: past it the oldest answer that is not a
 // favourite goes first. An entry that cannot be decoded (written by other means) is skipped on
-// reading and dropped on the next write. Two processes that keep answers at the same moment may
-// lose one of the two: the list is read, changed and written whole.
+// reading and dropped on the next write. Each change reads, changes and writes the list in one
+// store transaction, so two processes keeping answers at the same moment both keep theirs.
 
 #include <cstddef>
 #include <cstdint>

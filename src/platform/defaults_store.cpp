@@ -324,6 +324,25 @@ Result<void> DefaultsStore::removeAll() {
   return {};
 }
 
+Result<void> DefaultsStore::inTransaction(const std::function<Result<void>()>& change) {
+  // IMMEDIATE takes the write lock at once (waiting up to the busy timeout), so two handles cannot
+  // both read the old value and then each write their own change over the other's.
+  if (auto begun = run(db_.get(), file_, "BEGIN IMMEDIATE"); !begun) {
+    return std::unexpected(sqliteError(db_.get(), file_, "write"));
+  }
+  auto changed = change();
+  if (!changed) {
+    (void)run(db_.get(), file_, "ROLLBACK");
+    return changed;
+  }
+  if (auto committed = run(db_.get(), file_, "COMMIT"); !committed) {
+    const Error error = sqliteError(db_.get(), file_, "write");
+    (void)run(db_.get(), file_, "ROLLBACK");
+    return std::unexpected(error);
+  }
+  return {};
+}
+
 Result<std::map<std::string, DefaultsValue>> DefaultsStore::all() const {
   Statement query(db_.get(), "SELECT key, type, value FROM defaults_values ORDER BY key");
   if (!query.isValid()) return std::unexpected(sqliteError(db_.get(), file_, "read"));

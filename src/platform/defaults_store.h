@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -81,6 +82,11 @@ class DefaultsStore {
   Result<bool> remove(std::string_view key);
   // Removes every key of the suite; the file stays.
   Result<void> removeAll();
+
+  // Runs `change` as one transaction that no other handle, in this process or another, can
+  // interleave with: a read-modify-write inside it loses no other writer's change. What `change`
+  // wrote is kept only when it succeeds; an error rolls it all back and is returned. Not nestable.
+  Result<void> inTransaction(const std::function<Result<void>()>& change);
 
   // Every key with its value, in key order.
   Result<std::map<std::string, DefaultsValue>> all() const;

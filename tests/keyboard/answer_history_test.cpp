@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
+
 #include "fakes/fresh_defaults_store.h"
 #include "platform/text_list_encoding.h"
 
@@ -117,6 +120,30 @@ TEST_F(AnswerHistoryTest, AnswersWithAnyBytesSurvive) {
   const std::string text = "two\nlines, \"quotes\", 3:colons\x01 and 🧗";
   ASSERT_TRUE(history_.keep(answer(text)));
   EXPECT_EQ(history_.entries().front().text, text);
+}
+
+// The keyboard and the containing app keep answers through handles of their own.
+TEST_F(AnswerHistoryTest, TwoHandlesKeepingAtOnceLoseNoAnswer) {
+  constexpr int kEach = 40;
+  auto keepAll = [&](const std::string& prefix) {
+    auto store = platform::DefaultsStore::openIn(store_.file().parent_path(), store_.suite());
+    ASSERT_TRUE(store);
+    AnswerHistory history(*store);
+    for (int i = 0; i < kEach; ++i) {
+      auto kept = history.keep(answer(prefix + std::to_string(i)));
+      ASSERT_TRUE(kept);
+      ASSERT_TRUE(kept->has_value());
+    }
+  };
+  std::thread keyboard(keepAll, "keyboard ");
+  keepAll("app ");
+  keyboard.join();
+
+  const auto entries = history_.entries();
+  EXPECT_EQ(entries.size(), 2u * kEach);
+  std::set<std::int64_t> ids;
+  for (const auto& entry : entries) ids.insert(entry.id);
+  EXPECT_EQ(ids.size(), entries.size());
 }
 
 TEST_F(AnswerHistoryTest, UndecodableEntriesAreSkipped) {

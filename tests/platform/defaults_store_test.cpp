@@ -301,6 +301,49 @@ TEST_F(DefaultsStoreTest, TwoProcessesWritingOneSuiteLoseNothing) {
   }
 }
 
+// A read-modify-write in a transaction: two processes adding to one counter lose no addition.
+TEST_F(DefaultsStoreTest, TwoProcessesIncrementingInTransactionsLoseNothing) {
+  constexpr int kIncrements = 300;
+  auto incrementAll = [&] {
+    auto store = DefaultsStore::openIn(dir_, DefaultsStore::kSharedSuite);
+    if (!store) return false;
+    for (int i = 0; i < kIncrements; ++i) {
+      auto incremented = store->inTransaction([&]() -> Result<void> {
+        return store->setInteger("count", store->integer("count").value_or(0) + 1);
+      });
+      if (!incremented) return false;
+    }
+    return true;
+  };
+
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) _exit(incrementAll() ? 0 : 1);
+  const bool parentIncremented = incrementAll();
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(parentIncremented);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(open().integer("count"), 2 * kIncrements);
+}
+
+TEST_F(DefaultsStoreTest, FailedTransactionKeepsNothingItWrote) {
+  auto store = open();
+  ASSERT_TRUE(store.setInteger("kept", 1));
+  auto failed = store.inTransaction([&]() -> Result<void> {
+    EXPECT_TRUE(store.setInteger("kept", 2));
+    EXPECT_TRUE(store.setText("new", "value"));
+    return std::unexpected(Error{"test", 1, "changed my mind"});
+  });
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().description, "changed my mind");
+  EXPECT_EQ(store.integer("kept"), 1);
+  EXPECT_EQ(store.text("new"), std::nullopt);
+  // The handle works normally afterwards.
+  EXPECT_TRUE(store.inTransaction([&] { return store.setInteger("kept", 3); }));
+  EXPECT_EQ(store.integer("kept"), 3);
+}
+
 // Processes that open a new suite at the same moment race to set it up (its table, then its
 // journal mode); each must open it and keep its write, whichever wins. One that had read the file
 // before another switched it to WAL used to fail with "database is locked".
