@@ -9,13 +9,14 @@
 
 namespace lumeno::keyboard {
 
+ui::Color boardColor() {
+  return ui::Color::dynamic({209, 211, 217}, {43, 43, 43});
+}
+
 namespace {
 
 // The phone keyboard's colours: a gray board, white character keys, darker modifier keys. A shift
 // that is on shows as a light key with a black symbol in both appearances.
-ui::Color boardColor() {
-  return ui::Color::dynamic({209, 211, 217}, {43, 43, 43});
-}
 ui::Color characterKeyColor() {
   return ui::Color::dynamic({255, 255, 255}, {107, 107, 107});
 }

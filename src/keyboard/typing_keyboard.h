@@ -23,9 +23,13 @@
 #include "host/text_document_proxy.h"
 #include "keyboard/key_layout.h"
 #include "platform/run_loop.h"
+#include "ui/color.h"
 #include "ui/view.h"
 
 namespace lumeno::keyboard {
+
+// The keyboard's board, behind its keys and behind the home screen's and menu's views.
+ui::Color boardColor();
 
 inline constexpr std::chrono::milliseconds kCapsLockDoubleTap{350};
 inline constexpr std::chrono::milliseconds kDeleteRepeatDelay{500};

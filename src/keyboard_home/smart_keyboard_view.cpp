@@ -54,12 +54,14 @@ ui::Shape continuousCorners(double radius) {
 
 // A text of the hint row: blue, bold, at most two lines in a 35-point-high box.
 ui::View hintText(std::string_view key) {
-  return ui::Text(localizedString(key)) | bodyFont(true) | ui::foreground(ui::Color::blue()) |
+  return ui::Text(localizedString(key)) | bodyFont(true) |
+         ui::foreground(ui::Color::blue().contrasting(ui::Color::yellow(), 4.5)) |
          ui::lineLimit(2) | ui::frame({.height = 35});
 }
 
 ui::View hintSymbol(std::string name) {
-  return ui::Symbol(std::move(name)) | bodyFont() | ui::foreground(ui::Color::blue());
+  return ui::Symbol(std::move(name)) | bodyFont() |
+         ui::foreground(ui::Color::blue().contrasting(ui::Color::yellow(), 4.5));
 }
 
 }  // namespace
@@ -118,10 +120,11 @@ ui::View SmartKeyboardView::homeRow() {
         ui::HStack({ui::Symbol(look.symbol) | bodyFont() | ui::foreground(ui::Color::white()),
                     ui::Text(localizedString(feature.label)) | bodyFont(true) |
                         ui::foreground(ui::Color::white())});
-    items.push_back(label | ui::padding(8) | ui::background(look.color) |
-                    ui::clip(continuousCorners(10)) | ui::scale(scaleOf(feature.kind)) |
-                    ui::onTap([this, kind = feature.kind] { openFeature(kind); }) |
-                    ui::id(look.id));
+    // White text on the feature's colour, in a shade where it reads (WCAG AA).
+    items.push_back(
+        label | ui::padding(8) | ui::background(look.color.contrasting(ui::Color::white(), 4.5)) |
+        ui::clip(continuousCorners(10)) | ui::scale(scaleOf(feature.kind)) |
+        ui::onTap([this, kind = feature.kind] { openFeature(kind); }) | ui::id(look.id));
   }
   items.push_back(ui::Spacer());
   if (canUndoImprove()) items.push_back(menu::undoButton([this] { undoImprove(); }));

@@ -4,6 +4,7 @@
 
 #include "keyboard/keyboard_view_controller.h"
 #include "keyboard/shared_settings.h"
+#include "keyboard/typing_keyboard.h"
 #include "menu/menu_button_style.h"
 #include "menu/menu_view.h"
 #include "menu/undo_button.h"
@@ -46,6 +47,16 @@ constexpr double kSuggestionSpacing = 6;
 // A chip stands out from the keyboard's backdrop in both appearances: white on light grey, a
 // lighter grey on dark grey (WCAG AA for its text in both). The picked one is blue with white
 // text at 5.6:1.
+// Text at WCAG AA (4.5:1) in the named colour, in the shade of it that reads on `surface`.
+Color readableOn(const Color& text, const Color& surface) {
+  return text.contrasting(surface, 4.5);
+}
+
+// A chip's surface stands out from the keyboard's board in both appearances (1.4:1 at least).
+Color chipSurface(const Color& surface) {
+  return surface.contrasting(keyboard::boardColor(), 1.4);
+}
+
 Color suggestionSurface() {
   return Color::dynamic({0xFF, 0xFF, 0xFF}, {0x4A, 0x4A, 0x4C});
 }
@@ -129,7 +140,7 @@ View MenuView::childButton(const ConditionalPageData& child, const Environment& 
                   frame({.width = 90, .alignment = Alignment::leading}) |
                   multilineTextAlignment(TextAlignment::leading));
   View styledLabel = HStack(std::move(label), {.spacing = 4}) | padding(8) | frame({.height = 45}) |
-                     background(Color::systemGray5()) | clip(continuousCorners(10));
+                     background(chipSurface(Color::systemGray5())) | clip(continuousCorners(10));
   return Button(std::move(styledLabel),
                 weakAction([child](MenuView& menu) { menu.selectPage(child); })) |
          buttonStyle(menuButtonStyle()) | id(child.id);
@@ -171,8 +182,12 @@ View MenuView::resultRow(const ConditionalPageData& page) const {
     items.push_back(toneButton());
     if (canUndo()) items.push_back(undoButton());
     if (showFailureCaption_ && textToCopy_) {
-      items.push_back(Text(*textToCopy_) | font(Font::caption()) | foreground(Color::red()) |
-                      lineLimit(1));
+      // Red reads on no shade of the board: the caption gets a surface of its own.
+      const Color surface = Color::secondarySystemBackground();
+      items.push_back(Text(*textToCopy_) | font(Font::caption()) |
+                      foreground(readableOn(Color::red(), surface)) | lineLimit(1) |
+                      padding(EdgeInsets{.top = 3, .leading = 8, .bottom = 3, .trailing = 8}) |
+                      background(surface) | clip(continuousCorners(8)));
     }
   }
   // Named by its page, so each page pushed starts exactly one generation however often the tree
@@ -258,8 +273,11 @@ std::vector<View> MenuView::inputOptionItems() const {
                                       weakAction([](MenuView& menu) { menu.startTypedInput(); })));
   }
   if (screenshotNotice_) {
-    items.push_back(Text(*screenshotNotice_) | font(Font::caption()) | foreground(Color::red()) |
-                    lineLimit(1));
+    const Color surface = Color::secondarySystemBackground();
+    items.push_back(Text(*screenshotNotice_) | font(Font::caption()) |
+                    foreground(readableOn(Color::red(), surface)) | lineLimit(1) |
+                    padding(EdgeInsets{.top = 3, .leading = 8, .bottom = 3, .trailing = 8}) |
+                    background(surface) | clip(continuousCorners(8)));
   }
   return items;
 }
@@ -287,13 +305,16 @@ View MenuView::typedInputRow() const {
 }
 
 View MenuView::explanationCard(const std::string& hint, const std::string& digest) const {
-  View texts = VStack({Text("Explanation:") | font(Font::headline()) | foreground(Color::blue()) |
-                           lineLimit(0) | minimumScale(0.5),
-                       Text(hint) | font(Font::subheadline()) | foreground(Color::gray()) |
-                           lineLimit(0) | minimumScale(0.5)},
-                      {.alignment = Alignment::leading});
+  const Color card = Color::secondarySystemBackground();
+  View texts =
+      VStack({Text("Explanation:") | font(Font::headline()) |
+                  foreground(readableOn(Color::blue(), card)) | lineLimit(0) | minimumScale(0.5),
+              Text(hint) | font(Font::subheadline()) | foreground(readableOn(Color::gray(), card)) |
+                  lineLimit(0) | minimumScale(0.5)},
+             {.alignment = Alignment::leading});
   View gotIt = Button(Text("Got it!") | font(Font::body()) | foreground(Color::white()) |
-                          padding() | background(Color::red()) | clip(continuousCorners(10)),
+                          padding() | background(Color::red().contrasting(Color::white(), 4.5)) |
+                          clip(continuousCorners(10)),
                       weakAction([digest](MenuView& menu) { menu.dismissHint(digest); }));
   return HStack({std::move(texts), Spacer(), std::move(gotIt)}, {.spacing = 10}) | padding() |
          background(Color::secondarySystemBackground()) | clip(continuousCorners(10)) |

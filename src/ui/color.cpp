@@ -90,6 +90,47 @@ Color Color::opacity(double factor) const {
   return result;
 }
 
+namespace {
+
+double relativeLuminance(const Rgba& color) {
+  const auto linear = [](std::uint8_t channel) {
+    const double c = channel / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(color.red) + 0.7152 * linear(color.green) + 0.0722 * linear(color.blue);
+}
+
+double contrastRatio(const Rgba& a, const Rgba& b) {
+  const double la = relativeLuminance(a);
+  const double lb = relativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// `color` mixed with black or white away from `other`, in steps of 1/64, until `ratio` holds.
+Rgba contrastingShade(Rgba color, const Rgba& other, double ratio) {
+  const bool isDarker = relativeLuminance(color) <= relativeLuminance(other);
+  const double target = isDarker ? 0 : 255;
+  const Rgba start = color;
+  const auto mix = [&](std::uint8_t channel, double amount) {
+    return static_cast<std::uint8_t>(std::lround(channel + (target - channel) * amount));
+  };
+  for (int step = 1; step <= 64 && contrastRatio(color, other) < ratio; ++step) {
+    const double amount = step / 64.0;
+    color = {mix(start.red, amount), mix(start.green, amount), mix(start.blue, amount),
+             start.alpha};
+  }
+  return color;
+}
+
+}  // namespace
+
+Color Color::contrasting(const Color& other, double ratio) const {
+  Color result = *this;
+  result.light_ = contrastingShade(light_, other.light_, ratio);
+  result.dark_ = contrastingShade(dark_, other.dark_, ratio);
+  return result;
+}
+
 Rgba Color::resolve(Appearance appearance) const {
   Rgba value = appearance == Appearance::dark ? dark_ : light_;
   value.alpha *= opacity_;

@@ -50,6 +50,12 @@ class Color {
   // This colour with its alpha multiplied by `factor`, clamped to [0, 1] (NaN reads as 1).
   Color opacity(double factor) const;
 
+  // This colour, in each appearance, moved away from `other` (darker when it is the darker of
+  // the two, else lighter) just far enough for a contrast ratio of at least `ratio` (WCAG: 4.5
+  // for text) between them, or as far as black or white allow. It keeps its name: it is the same
+  // named colour in a shade that reads, as when a text sits on it or it sits on a surface.
+  Color contrasting(const Color& other, double ratio) const;
+
   Rgba resolve(Appearance appearance) const;
   // The name it was made with ("purple", "black.opacity(0.33)"), or its hex values if custom.
   std::string describe() const;

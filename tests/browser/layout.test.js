@@ -105,6 +105,9 @@ test("the keyboard's text is drawn with the served Inter face", async () => {
 
 test("an accessibility scan finds nothing serious on the phone and the panel", async () => {
   phone = await Phone.open();
+  await phone.tapAction("#home.settings");
+  await phone.tapAction("#suggestions.3");
+  await phone.tapAction("#app.back");
   await phone.page.locator("#screen [data-id$='#chat.field']").click();
   await phone.page.keyboard.type("Hi");
   await phone.waitForText("Openers");
@@ -116,6 +119,12 @@ test("an accessibility scan finds nothing serious on the phone and the panel", a
       await phone.tap("Use her name in a poem");
       await phone.tap("Enter details manually");
       await phone.page.locator("#screen .view-textfield").first().waitFor();
+    },
+    "the answer row with three suggestions and the menu's card": async () => {
+      await phone.page.keyboard.type("Emma");
+      await phone.waitForFieldText("Emma");
+      await phone.tapAction("#send");
+      await phone.page.locator("#screen [data-action$='#suggestion.3']").waitFor({ timeout: 90_000 });
     },
     "the Lumeno app's settings": async () => {
       await phone.page.locator("#home").click();
@@ -134,10 +143,13 @@ test("an accessibility scan finds nothing serious on the phone and the panel", a
   };
   for (const [name, show] of Object.entries(screens)) {
     await show();
-    for (const dark of [false, true]) {
-      await setAppearance(dark);
-      const findings = await accessibilityFindings(phone);
-      assert.deepEqual(findings, [], `${name}, ${dark ? "dark" : "light"}`);
+    for (const [width, height] of kWindows) {
+      await phone.page.setViewportSize({ width, height });
+      for (const dark of [false, true]) {
+        await setAppearance(dark);
+        const findings = await accessibilityFindings(phone);
+        assert.deepEqual(findings, [], `${name}, ${width}x${height} ${dark ? "dark" : "light"}`);
+      }
     }
   }
 });

@@ -44,6 +44,39 @@ TEST(ColorTest, OpacityMultipliesAndClamps) {
   EXPECT_EQ(Color::red().opacity(std::nan("")).resolve(Appearance::light).hex(), "#FF3B30");
 }
 
+// A shade that reads: white text on teal or red, grey text on a light card, and a colour that
+// already reads is left as it is; each appearance on its own.
+TEST(ColorTest, ContrastingMovesAwayFromTheOtherColourUntilTheRatioHolds) {
+  const auto ratio = [](Rgba a, Rgba b) {
+    const auto luminance = [](Rgba c) {
+      const auto linear = [](double v) {
+        v /= 255;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+      };
+      return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+  };
+  for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+    for (const auto& [color, other] :
+         {std::pair{Color::teal(), Color::white()}, std::pair{Color::red(), Color::white()},
+          std::pair{Color::gray(), Color::secondarySystemBackground()},
+          std::pair{Color::blue(), Color::secondarySystemBackground()}}) {
+      SCOPED_TRACE(color.describe() + " on " + other.describe() + " " + name(appearance));
+      const Rgba shade = color.contrasting(other, 4.5).resolve(appearance);
+      EXPECT_GE(ratio(shade, other.resolve(appearance)), 4.5);
+      if (ratio(color.resolve(appearance), other.resolve(appearance)) >= 4.5) {
+        EXPECT_EQ(shade, color.resolve(appearance)) << "already readable";
+      }
+    }
+  }
+  EXPECT_EQ(Color::teal().contrasting(Color::white(), 4.5).describe(), "teal");
+  // As far as black allows, when no shade reaches the ratio.
+  EXPECT_EQ(Color::gray().contrasting(Color::black(), 30).resolve(Appearance::light),
+            (Rgba{0xFF, 0xFF, 0xFF, 1}));
+}
+
 TEST(ColorTest, DescribeNamesOrHexValues) {
   EXPECT_EQ(Color::purple().describe(), "purple");
   EXPECT_EQ(Color::black().opacity(0.33).describe(), "black.opacity(0.33)");
