@@ -74,3 +74,26 @@ test("holding the delete key on screen deletes for as long as it is held, and no
   assert.equal(await phone.waitForHostText((text) => text.endsWith("z")), `${left}yz`);
   await phone.screenshot("delete-key-held");
 });
+
+test("one press of Backspace deletes one character, and large graphemes just past a piece's end go in whole", async () => {
+  phone = await Phone.open();
+  await phone.page.keyboard.type("Hello");
+  await phone.waitForHostText((text) => text === "Hello");
+  await phone.page.keyboard.press("Backspace");
+  await phone.waitForHostText((text) => text === "Hell");
+  await phone.page.waitForTimeout(1500);
+  assert.equal(await phone.waitForHostText(() => true), "Hell", "one press, one character");
+
+  // Family emoji of 25 bytes each, a few more than one text event of 16 KiB carries.
+  const family = "👨‍👩‍👧‍👦";
+  const count = Math.ceil((16 * 1024) / new TextEncoder().encode(family).length) + 3;
+  const long = family.repeat(count);
+  await phone.page.evaluate((pasted) => {
+    const data = new DataTransfer();
+    data.setData("text/plain", pasted);
+    document.activeElement.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true }));
+  }, long);
+  await phone.page.waitForFunction((want) => document.querySelector("#screen [data-id$='#chat.field']")
+    ?.textContent.length >= want, `Hell${long}`.length, { timeout: 60_000 });
+  assert.ok((await frameText(phone.page)).includes(`Hell${long}`), "every grapheme, in order");
+});
