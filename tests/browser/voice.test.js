@@ -47,6 +47,7 @@ test("a tone picked on the answer row, the answer kept and starred, and Saved in
 
   // The tone control opens the five; Flirty asks again for the page in that tone.
   await phone.tapAction("#tone");
+  await phone.waitForText("Casual");
   for (const tone of ["Flirty", "Funny", "Sincere", "Bold", "Casual"]) {
     assert.equal(await phone.textCount(tone), 1, `${tone} is offered`);
   }
