@@ -173,7 +173,7 @@ ui::View SmartKeyboardView::savedRow() {
     for (std::size_t i = 0; i < favourites_.size(); ++i) {
       // As wide as a suggestion's chip; a browser shows the whole text on a long press.
       ui::View label = ui::Text(favourites_[i]) | bodyFont(true) |
-                       ui::foreground(ui::Color::black()) | ui::lineLimit(1) |
+                       ui::foreground(ui::Color::primary()) | ui::lineLimit(1) |
                        ui::frame({.maxWidth = 150}) | ui::padding(8) |
                        ui::background(ui::Color::systemGray5()) | ui::clip(continuousCorners(10));
       chips.push_back(ui::Button(std::move(label), [this, i] { insertFavourite(i); }) |

@@ -246,8 +246,9 @@ std::vector<View> MenuView::toneChoices() const {
   const auto choice = [&](std::optional<prompt::Tone> tone, std::string title, std::string name) {
     const bool isPicked = tone == tone_;
     View label = Text(std::move(title)) | font(Font::system(14, FontWeight::semibold)) |
-                 foreground(isPicked ? Color::white() : Color::black()) | lineLimit(1) |
-                 padding(8) | background(isPicked ? Color::blue() : Color::systemGray5()) |
+                 foreground(isPicked ? Color::white() : Color::primary()) | lineLimit(1) |
+                 padding(8) |
+                 background(isPicked ? pickedSuggestionSurface() : suggestionSurface()) |
                  clip(continuousCorners(10));
     choices.push_back(
         Button(std::move(label), weakAction([tone](MenuView& menu) { menu.pickTone(tone); })) |
