@@ -26,6 +26,9 @@ using keyboard::localizedString;
 inline constexpr std::string_view kSettingsLink = "lumeno://settings";
 inline constexpr std::string_view kKeyboardHelpLink = "lumeno://keyboardfaq";
 
+// Points between a feature's icon and its label: a phone sets a symbol this close to its text.
+inline constexpr double kFeatureLabelSpacing = 4;
+
 // How a feature's button looks; the labels, kinds and root pages come from the catalogue.
 struct FeatureLook {
   const char* symbol;
@@ -112,28 +115,37 @@ ui::View SmartKeyboardView::featureArea(const ui::Environment& environment) {
   return menu_->body(environment) | ui::id("menu");
 }
 
+// The home row keeps a phone's spacing rules: a spacer adds no gap of its own beside its neighbours
+// (so the row starts 17 points in and ends 5 points in), and the flexible space keeps at least the
+// default spacing. The features' labels then show whole on a 390-point phone with both icon
+// buttons beside them; the Undo that follows an Improve takes Saved's place while it shows.
 ui::View SmartKeyboardView::homeRow() {
   std::vector<ui::View> items{ui::Spacer() | ui::frame({.width = 17})};
   for (const auto& feature : catalogue::features()) {
+    if (items.size() > 1) items.push_back(ui::Spacer() | ui::frame({.width = ui::kDefaultSpacing}));
     const auto look = lookOf(feature.kind);
     const auto label =
         ui::HStack({ui::Symbol(look.symbol) | bodyFont() | ui::foreground(ui::Color::white()),
                     ui::Text(localizedString(feature.label)) | bodyFont(true) |
-                        ui::foreground(ui::Color::white())});
+                        ui::foreground(ui::Color::white())},
+                   {.spacing = kFeatureLabelSpacing});
     // White text on the feature's colour, in a shade where it reads (WCAG AA).
     items.push_back(
         label | ui::padding(8) | ui::background(look.color.contrasting(ui::Color::white(), 4.5)) |
         ui::clip(continuousCorners(10)) | ui::scale(scaleOf(feature.kind)) |
         ui::onTap([this, kind = feature.kind] { openFeature(kind); }) | ui::id(look.id));
   }
-  items.push_back(ui::Spacer());
-  if (canUndoImprove()) items.push_back(menu::undoButton([this] { undoImprove(); }));
-  items.push_back(ui::Button(ui::Symbol("bookmark.fill") | ui::font(ui::Font::system(18)) |
-                                 ui::foreground(ui::Color::white()) | ui::frame(32, 32) |
-                                 ui::background(ui::Color::rgb(178, 74, 0)) |
-                                 ui::clip(continuousCorners(8)) | ui::padding(4),
-                             [this] { openSaved(); }) |
-                  ui::buttonStyle(menu::menuButtonStyle()) | ui::id("home.saved"));
+  items.push_back(ui::Spacer(ui::kDefaultSpacing));
+  if (canUndoImprove()) {
+    items.push_back(menu::undoButton([this] { undoImprove(); }) | ui::padding(4));
+  } else {
+    items.push_back(ui::Button(ui::Symbol("bookmark.fill") | ui::font(ui::Font::system(18)) |
+                                   ui::foreground(ui::Color::white()) | ui::frame(32, 32) |
+                                   ui::background(ui::Color::rgb(178, 74, 0)) |
+                                   ui::clip(continuousCorners(8)) | ui::padding(4),
+                               [this] { openSaved(); }) |
+                    ui::buttonStyle(menu::menuButtonStyle()) | ui::id("home.saved"));
+  }
   items.push_back(ui::Button(ui::Symbol("gearshape") | ui::font(ui::Font::system(18)) |
                                  ui::foreground(ui::Color::white()) | ui::frame(32, 32) |
                                  ui::background(ui::Color::gray()) |
@@ -141,7 +153,7 @@ ui::View SmartKeyboardView::homeRow() {
                              [this] { controller_->openLink(kSettingsLink); }) |
                   ui::buttonStyle(menu::menuButtonStyle()) | ui::id("home.settings"));
   items.push_back(ui::Spacer() | ui::frame({.width = 5}));
-  return ui::HStack(std::move(items)) | ui::id("homeRow");
+  return ui::HStack(std::move(items), {.spacing = 0}) | ui::id("homeRow");
 }
 
 ui::View SmartKeyboardView::hintRow() {

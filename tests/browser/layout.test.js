@@ -55,6 +55,10 @@ function layout() {
     phone: box(document.getElementById("phone")),
     keyboard: box(keyboard),
     items: [...row.children].map((item) => ({ ...box(item), text: item.textContent })),
+    // A label is cut when its text needs more room than it is given (it then ends in "…").
+    cutLabels: [...row.querySelectorAll(".view-text")]
+      .filter((text) => text.scrollWidth > text.clientWidth + 0.5)
+      .map((text) => `${text.textContent} (${text.clientWidth} of ${text.scrollWidth})`),
     viewport: { width: window.innerWidth, height: window.innerHeight },
   };
 }
@@ -72,13 +76,14 @@ test("the phone fits common windows in both appearances, and reads in each", asy
       // The switch may lie below the phone on a narrow window: back to the top of the page.
       await phone.page.evaluate(() => window.scrollTo(0, 0));
       const where = `${width}x${height} ${dark ? "dark" : "light"}`;
-      const { phone: body, keyboard, items, viewport } = await phone.page.evaluate(layout);
+      const { phone: body, keyboard, items, cutLabels, viewport } = await phone.page.evaluate(layout);
       assert.ok(body.left >= 0 && body.top >= 0 && body.right <= viewport.width + 0.5 &&
                 body.bottom <= viewport.height + 0.5, `${where}: the phone lies at ${JSON.stringify(body)}`);
       for (const item of items) {
         assert.ok(item.left >= keyboard.left - 0.5 && item.right <= keyboard.right + 0.5,
                   `${where}: "${item.text}" reaches ${item.left}-${item.right} of ${keyboard.left}-${keyboard.right}`);
       }
+      assert.deepEqual(cutLabels, [], `${where}: the home row's labels are cut`);
       const contrast = await phone.page.evaluate(fieldContrast);
       assert.ok(contrast >= 4.5, `${where}: the typed text has a contrast of ${contrast.toFixed(2)}`);
       await phone.screenshot(`window-${width}x${height}-${dark ? "dark" : "light"}`);

@@ -93,18 +93,20 @@ TEST_F(SmartKeyboardViewTest, ANewHomeScreenShowsTheHomeRow) {
   EXPECT_EQ(view_->scaleImprove(), 1.0);
   EXPECT_EQ(view_->scaleReply(), 1.0);
   EXPECT_EQ(featureAreaOutline(), R"(VStack(spacing: 0) #smartKeyboard
-  HStack #homeRow
+  HStack(spacing: 0) #homeRow
     Spacer .frame(width: 17)
-    HStack #home.openers .padding(8) .background(purple) .clip(roundedRectangle(10, continuous)) .scale(1) .onTap
+    HStack(spacing: 4) #home.openers .padding(8) .background(purple) .clip(roundedRectangle(10, continuous)) .scale(1) .onTap
       Symbol "quote.bubble.fill" .font(14) .foreground(white)
       Text "Openers" .font(14, bold) .foreground(white)
-    HStack #home.improve .padding(8) .background(teal) .clip(roundedRectangle(10, continuous)) .scale(1) .onTap
+    Spacer .frame(width: 8)
+    HStack(spacing: 4) #home.improve .padding(8) .background(teal) .clip(roundedRectangle(10, continuous)) .scale(1) .onTap
       Symbol "lightbulb.fill" .font(14) .foreground(white)
       Text "Improve" .font(14, bold) .foreground(white)
-    HStack #home.reply .padding(8) .background(blue) .clip(roundedRectangle(10, continuous)) .scale(1) .onTap
+    Spacer .frame(width: 8)
+    HStack(spacing: 4) #home.reply .padding(8) .background(blue) .clip(roundedRectangle(10, continuous)) .scale(1) .onTap
       Symbol "arrowshape.turn.up.left" .font(14) .foreground(white)
       Text "Reply" .font(14, bold) .foreground(white)
-    Spacer
+    Spacer(minLength: 8)
     Button #home.saved .buttonStyle(MenuButtonStyle)
       Symbol "bookmark.fill" .font(18) .foreground(white) .frame(width: 32, height: 32) .background(#B24A00) .clip(roundedRectangle(8, continuous)) .padding(4)
     Button #home.settings .buttonStyle(MenuButtonStyle)
@@ -226,6 +228,7 @@ TEST_F(SmartKeyboardViewTest, AfterAnImproveTheHomeRowOffersUndoForAMoment) {
     loop_.runUntilIdle();
     ASSERT_TRUE(view_->pageStack().empty());
     ASSERT_TRUE(isOnScreen("undo")) << host_.outline();
+    EXPECT_FALSE(isOnScreen("home.saved")) << "Undo takes Saved's place while it shows";
     if (isTapped) {
       tap("undo");
       loop_.runUntilIdle();
@@ -238,6 +241,7 @@ TEST_F(SmartKeyboardViewTest, AfterAnImproveTheHomeRowOffersUndoForAMoment) {
       EXPECT_FALSE(isOnScreen("undo"));
       EXPECT_EQ(field_.text(), "Hi there.");
     }
+    EXPECT_TRUE(isOnScreen("home.saved"));
   }
 }
 
