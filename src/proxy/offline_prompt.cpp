@@ -12,9 +12,15 @@ namespace {
 
 constexpr std::string_view kExampleHeader = "Below are some good examples";
 
-bool isUpper(char c) { return std::isupper(static_cast<unsigned char>(c)) != 0; }
-bool isAlpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool isUpper(char c) {
+  return std::isupper(static_cast<unsigned char>(c)) != 0;
+}
+bool isAlpha(char c) {
+  return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+bool isDigit(char c) {
+  return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -60,15 +66,30 @@ OfflineKind kindOf(std::string_view instruction) {
 std::string_view tailOf(std::string_view instruction, OfflineKind kind) {
   std::string_view ending;
   switch (kind) {
-    case OfflineKind::poem: ending = "incorporate it. "; break;
-    case OfflineKind::improve: ending = "standalone text."; break;
-    case OfflineKind::reply: ending = "her last message"; break;
+    case OfflineKind::poem:
+      ending = "incorporate it. ";
+      break;
+    case OfflineKind::improve:
+      ending = "standalone text.";
+      break;
+    case OfflineKind::reply:
+      ending = "her last message";
+      break;
     case OfflineKind::question:
-    case OfflineKind::compliment: ending = "Tinder or Bumble."; break;
-    case OfflineKind::joke: ending = "'is your name google'. "; break;
-    case OfflineKind::game: ending = "sentences) text. "; break;
-    case OfflineKind::opener: ending = "'is your name google...'. "; break;
-    case OfflineKind::unknown: return instruction;
+    case OfflineKind::compliment:
+      ending = "Tinder or Bumble.";
+      break;
+    case OfflineKind::joke:
+      ending = "'is your name google'. ";
+      break;
+    case OfflineKind::game:
+      ending = "sentences) text. ";
+      break;
+    case OfflineKind::opener:
+      ending = "'is your name google...'. ";
+      break;
+    case OfflineKind::unknown:
+      return instruction;
   }
   const auto at = instruction.find(ending);
   if (at == std::string_view::npos) return instruction;
@@ -77,7 +98,8 @@ std::string_view tailOf(std::string_view instruction, OfflineKind kind) {
     // The reply template ends with a persona part: ". " or a sentence about a comedian.
     if (tail.starts_with(". ")) {
       tail.remove_prefix(2);
-    } else if (const auto persona = tail.find("related to him. "); persona != std::string_view::npos) {
+    } else if (const auto persona = tail.find("related to him. ");
+               persona != std::string_view::npos) {
       tail.remove_prefix(persona + 16);
     }
   }
@@ -102,7 +124,7 @@ std::string capitalisedWords(std::string_view text) {
 }
 
 // The material of a page that asks for names: hers is the last of two ("Tom, Anna"), else the
-// one given.
+// one given; "" when that is no name (three words or more, digits, punctuation).
 std::string nameFromNames(std::string_view material) {
   std::vector<std::string_view> names;
   std::size_t start = 0;
@@ -115,7 +137,15 @@ std::string nameFromNames(std::string_view material) {
     }
   }
   if (names.empty()) return "";
-  return capitalisedWords(names.size() >= 2 ? names[1] : names[0]);
+  const auto name = names.size() >= 2 ? names[1] : names[0];
+  // A sentence typed where a name was asked for is no name to greet her with.
+  if (std::ranges::count(name, ' ') >= 2 || !std::ranges::all_of(name, [](char c) {
+        return isAlpha(c) || c == ' ' || c == '-' || c == '\'' ||
+               static_cast<unsigned char>(c) >= 0x80;
+      })) {
+    return "";
+  }
+  return capitalisedWords(name);
 }
 
 std::string_view wordAt(std::string_view text, std::size_t at) {
@@ -152,23 +182,57 @@ std::string nameInBio(std::string_view material) {
 
 // Interests a bio or a message often names, and how a sentence mentions them.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 52> kInterests{{
-    {"hiking", "hiking"},       {"hike", "hiking"},           {"hikes", "hiking"},
-    {"coffee", "coffee"},       {"dog", "dogs"},              {"dogs", "dogs"},
-    {"cat", "cats"},            {"cats", "cats"},             {"travel", "travel"},
-    {"traveling", "travel"},    {"travelling", "travel"},     {"books", "books"},
-    {"reading", "books"},       {"music", "music"},           {"yoga", "yoga"},
-    {"pizza", "pizza"},         {"tacos", "tacos"},           {"wine", "wine"},
-    {"beach", "the beach"},     {"running", "running"},       {"gym", "the gym"},
-    {"climbing", "climbing"},   {"cooking", "cooking"},       {"baking", "baking"},
-    {"art", "art"},             {"movies", "movies"},         {"films", "films"},
-    {"dancing", "dancing"},     {"photography", "photography"}, {"surfing", "surfing"},
-    {"sushi", "sushi"},         {"gaming", "gaming"},         {"concerts", "concerts"},
-    {"festivals", "festivals"}, {"plants", "plants"},         {"mountains", "the mountains"},
-    {"tennis", "tennis"},       {"skiing", "skiing"},         {"camping", "camping"},
-    {"brunch", "brunch"},       {"pasta", "pasta"},           {"chocolate", "chocolate"},
-    {"netflix", "Netflix"},     {"football", "football"},     {"soccer", "soccer"},
-    {"painting", "painting"},   {"guitar", "guitar"},         {"piano", "piano"},
-    {"sunsets", "sunsets"},     {"karaoke", "karaoke"},       {"cocktails", "cocktails"},
+    {"hiking", "hiking"},
+    {"hike", "hiking"},
+    {"hikes", "hiking"},
+    {"coffee", "coffee"},
+    {"dog", "dogs"},
+    {"dogs", "dogs"},
+    {"cat", "cats"},
+    {"cats", "cats"},
+    {"travel", "travel"},
+    {"traveling", "travel"},
+    {"travelling", "travel"},
+    {"books", "books"},
+    {"reading", "books"},
+    {"music", "music"},
+    {"yoga", "yoga"},
+    {"pizza", "pizza"},
+    {"tacos", "tacos"},
+    {"wine", "wine"},
+    {"beach", "the beach"},
+    {"running", "running"},
+    {"gym", "the gym"},
+    {"climbing", "climbing"},
+    {"cooking", "cooking"},
+    {"baking", "baking"},
+    {"art", "art"},
+    {"movies", "movies"},
+    {"films", "films"},
+    {"dancing", "dancing"},
+    {"photography", "photography"},
+    {"surfing", "surfing"},
+    {"sushi", "sushi"},
+    {"gaming", "gaming"},
+    {"concerts", "concerts"},
+    {"festivals", "festivals"},
+    {"plants", "plants"},
+    {"mountains", "the mountains"},
+    {"tennis", "tennis"},
+    {"skiing", "skiing"},
+    {"camping", "camping"},
+    {"brunch", "brunch"},
+    {"pasta", "pasta"},
+    {"chocolate", "chocolate"},
+    {"netflix", "Netflix"},
+    {"football", "football"},
+    {"soccer", "soccer"},
+    {"painting", "painting"},
+    {"guitar", "guitar"},
+    {"piano", "piano"},
+    {"sunsets", "sunsets"},
+    {"karaoke", "karaoke"},
+    {"cocktails", "cocktails"},
     {"horses", "horses"},
 }};
 
@@ -188,30 +252,39 @@ std::string interestIn(std::string_view text) {
   return "";
 }
 
-// The first few words of a text, for a sentence to quote; a line that gives only the name and
-// age is skipped.
-std::string openingWords(std::string_view text, std::string_view name, std::size_t count) {
-  std::string words;
-  std::size_t taken = 0;
-  for (std::size_t at = 0; at < text.size() && taken < count;) {
-    const auto lineEnd = std::min(text.find('\n', at), text.size());
-    auto line = trimmed(text.substr(at, lineEnd - at));
-    at = lineEnd + 1;
-    if (!name.empty() && line.starts_with(name)) continue;
-    for (std::size_t i = 0; i < line.size() && taken < count;) {
-      const auto end = std::min(line.find(' ', i), line.size());
-      if (end > i) {
-        if (!words.empty()) words += ' ';
-        words += line.substr(i, end - i);
-        ++taken;
-      }
-      i = end + 1;
+// A place the text names: the capitalised words after "from", "in", "to", "at", "visited" or
+// "near" ("I just got back from New Zealand" gives "New Zealand"); "" when there is none. A
+// sentence can mention a place by its name, where a quoted fragment of her words would lose its
+// quotes in the keyboard and run into the sentence around it.
+std::string placeIn(std::string_view text) {
+  static constexpr std::array<std::string_view, 7> kCues{"from",    "in",       "to",  "at",
+                                                         "visited", "visiting", "near"};
+  const std::string folded = lower(text);
+  for (std::size_t at = 0; at < text.size();) {
+    if (!isAlpha(text[at])) {
+      ++at;
+      continue;
     }
+    const auto word = wordAt(folded, at);
+    at += word.size();
+    if (std::ranges::find(kCues, word) == kCues.end()) continue;
+    std::string place;
+    for (std::size_t next = at; next < text.size() && text[next] == ' ';) {
+      const auto name = wordAt(text, next + 1);
+      if (name.size() < 2 || !isUpper(name.front())) break;
+      if (!place.empty()) place += ' ';
+      place += name;
+      next += 1 + name.size();
+    }
+    if (!place.empty()) return place;
   }
-  while (!words.empty() && std::string_view(".,;:!?-").find(words.back()) != std::string_view::npos) {
-    words.pop_back();
-  }
-  return words;
+  return "";
+}
+
+// Something to write about in her words: an interest she names, else a place.
+std::string topicIn(std::string_view text) {
+  auto topic = interestIn(text);
+  return topic.empty() ? placeIn(text) : topic;
 }
 
 // What she said last: the last line labelled "girl: ", else the last line's text after its label.
@@ -244,14 +317,14 @@ OfflinePrompt readOfflinePrompt(std::string_view prompt) {
   if (read.kind == OfflineKind::improve) {
     read.improvement = improvementOf(tail);
     const auto colon = tail.find(": ");
-    read.material = std::string(trimmed(colon == std::string_view::npos ? tail : tail.substr(colon + 2)));
+    read.material =
+        std::string(trimmed(colon == std::string_view::npos ? tail : tail.substr(colon + 2)));
     return read;
   }
   if (read.kind == OfflineKind::reply) {
     read.material = std::string(trimmed(tail));
     read.herLastMessage = herLastMessageIn(tail);
-    read.detail = interestIn(read.herLastMessage);
-    if (read.detail.empty()) read.detail = openingWords(read.herLastMessage, "", 6);
+    read.detail = topicIn(read.herLastMessage);
     return read;
   }
 
@@ -273,13 +346,7 @@ OfflinePrompt readOfflinePrompt(std::string_view prompt) {
     read.herName = nameFromNames(read.material);
   } else {
     read.herName = nameInBio(read.material);
-    read.detail = interestIn(read.material);
-    if (read.detail.empty()) {
-      // Her own words, quoted, stand for the detail.
-      if (auto words = openingWords(read.material, read.herName, 5); !words.empty()) {
-        read.detail = "\"" + words + "\"";
-      }
-    }
+    read.detail = topicIn(read.material);
   }
   return read;
 }

@@ -19,7 +19,8 @@ struct OfflinePrompt {
   std::string material;
   // Her name, capitalised, when the material gives it (typed as a name, or "Hanna, 27" in a bio).
   std::string herName;
-  // A short thing to mention: an interest found in the material, else its first few words.
+  // A noun phrase to mention: an interest found in the material ("hiking", "the beach"), else a
+  // place it names ("Norway"), else "" (the texts then speak of her profile or her message).
   std::string detail;
   // For a reply: what she said last, without the "girl: " label.
   std::string herLastMessage;

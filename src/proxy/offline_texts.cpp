@@ -9,7 +9,9 @@ namespace lumeno::proxy {
 
 namespace {
 
-bool isAlpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+bool isAlpha(char c) {
+  return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
 
 std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
   for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -31,7 +33,8 @@ std::string fixWords(std::string_view text,
     std::size_t end = at;
     while (end < text.size() && (isAlpha(text[end]) || text[end] == '\'')) ++end;
     const auto word = text.substr(at, end - at);
-    const auto fix = std::ranges::find(fixes, word, &std::pair<std::string_view, std::string_view>::first);
+    const auto fix =
+        std::ranges::find(fixes, word, &std::pair<std::string_view, std::string_view>::first);
     out += fix == fixes.end() ? word : fix->second;
     at = end;
   }
@@ -39,30 +42,62 @@ std::string fixWords(std::string_view text,
 }
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 24> kSlips{{
-    {"i", "I"},          {"im", "I'm"},         {"Im", "I'm"},         {"i'm", "I'm"},
-    {"ive", "I've"},     {"i've", "I've"},      {"i'd", "I'd"},        {"i'll", "I'll"},
-    {"dont", "don't"},   {"cant", "can't"},     {"wont", "won't"},     {"didnt", "didn't"},
-    {"doesnt", "doesn't"}, {"isnt", "isn't"},   {"wasnt", "wasn't"},   {"youre", "you're"},
-    {"thats", "that's"}, {"whats", "what's"},   {"teh", "the"},        {"alot", "a lot"},
-    {"definately", "definitely"}, {"wierd", "weird"}, {"recieve", "receive"}, {"untill", "until"},
+    {"i", "I"},
+    {"im", "I'm"},
+    {"Im", "I'm"},
+    {"i'm", "I'm"},
+    {"ive", "I've"},
+    {"i've", "I've"},
+    {"i'd", "I'd"},
+    {"i'll", "I'll"},
+    {"dont", "don't"},
+    {"cant", "can't"},
+    {"wont", "won't"},
+    {"didnt", "didn't"},
+    {"doesnt", "doesn't"},
+    {"isnt", "isn't"},
+    {"wasnt", "wasn't"},
+    {"youre", "you're"},
+    {"thats", "that's"},
+    {"whats", "what's"},
+    {"teh", "the"},
+    {"alot", "a lot"},
+    {"definately", "definitely"},
+    {"wierd", "weird"},
+    {"recieve", "receive"},
+    {"untill", "until"},
 }};
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kAgreement{{
-    {"I has", "I have"},     {"I is", "I am"},
-    {"you was", "you were"}, {"we was", "we were"},   {"they was", "they were"},
-    {"he have", "he has"},   {"she have", "she has"}, {"it have", "it has"},
+    {"I has", "I have"},
+    {"I is", "I am"},
+    {"you was", "you were"},
+    {"we was", "we were"},
+    {"they was", "they were"},
+    {"he have", "he has"},
+    {"she have", "she has"},
+    {"it have", "it has"},
 }};
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kSlang{{
-    {"u", "you"},        {"ur", "your"},          {"r", "are"},        {"gonna", "going to"},
-    {"wanna", "want to"}, {"gotta", "have to"},   {"ya", "you"},       {"pls", "please"},
-    {"thx", "thanks"},   {"tho", "though"},       {"cuz", "because"},  {"kinda", "kind of"},
+    {"u", "you"},
+    {"ur", "your"},
+    {"r", "are"},
+    {"gonna", "going to"},
+    {"wanna", "want to"},
+    {"gotta", "have to"},
+    {"ya", "you"},
+    {"pls", "please"},
+    {"thx", "thanks"},
+    {"tho", "though"},
+    {"cuz", "because"},
+    {"kinda", "kind of"},
 }};
 
 bool isQuestionWord(std::string_view word) {
   static constexpr std::array<std::string_view, 17> kWords{
-      "what", "how", "why", "where", "when", "who", "which", "do",    "does",
-      "did",  "are", "is",  "can",   "could", "would", "will", "should"};
+      "what", "how", "why", "where", "when",  "who",   "which", "do",    "does",
+      "did",  "are", "is",  "can",   "could", "would", "will",  "should"};
   std::string folded(word);
   std::ranges::transform(folded, folded.begin(), [](unsigned char c) { return std::tolower(c); });
   return std::ranges::find(kWords, folded) != kWords.end();
@@ -108,20 +143,24 @@ std::string tidySpacing(std::string text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-std::string withoutTrailingPunctuation(std::string text) {
-  while (!text.empty() && std::string_view(".!?").find(text.back()) != std::string_view::npos) {
-    text.pop_back();
+// Capitalises the first letter: a text that opens with an empty greeting starts mid-sentence.
+std::string opened(std::string text) {
+  for (char& c : text) {
+    if (isAlpha(c)) {
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      break;
+    }
   }
   return text;
 }
 
-// A sentence's worth of material, for the openers: her name (or nothing), a detail (or a phrase
-// that stands for one).
+// A sentence's worth of material, for the openers: her name (or nothing) and a topic (or
+// nothing). Every text below reads as a sentence for any noun phrase in `topic` ("hiking",
+// "dogs", "the beach", "New Zealand"): no verb agrees with it and no quotes set it apart, since
+// the keyboard strips quote characters from what it writes.
 struct Slots {
   std::string name;      // "Anna" or ""
-  std::string detail;    // "hiking" or "your bio"
-  std::string interest;  // "hiking" or "a good laugh", for "if ... is your thing"
-  std::string about;     // "hiking" or "you", for "something about ..."
+  std::string topic;     // "hiking" or ""
   std::string comma;     // ", Anna" or ""
   std::string greeting;  // "Anna, " or ""
 };
@@ -129,9 +168,7 @@ struct Slots {
 Slots slotsOf(const OfflinePrompt& prompt) {
   Slots slots;
   slots.name = prompt.herName;
-  slots.detail = prompt.detail.empty() ? "your bio" : prompt.detail;
-  slots.interest = prompt.detail.empty() ? "a good laugh" : prompt.detail;
-  slots.about = prompt.detail.empty() ? "you" : prompt.detail;
+  slots.topic = prompt.detail;
   if (!slots.name.empty()) {
     slots.comma = ", " + slots.name;
     slots.greeting = slots.name + ", ";
@@ -141,79 +178,124 @@ Slots slotsOf(const OfflinePrompt& prompt) {
 
 std::vector<std::string> poems(const Slots& s) {
   const std::string who = s.name.empty() ? "You" : s.name;
+  const std::string about = s.topic.empty() ? "you" : s.topic;
+  const std::string into = s.topic.empty() ? "a good laugh" : s.topic;
   return {
-      who + ", I read your profile twice, then once more,\n"
-          "there's something about " + s.about + " I can't ignore.\n"
+      who +
+          ", I read your profile twice, then once more,\n"
+          "there's something about " +
+          about +
+          " I can't ignore.\n"
           "So here is a poem, sincere and brief:\n"
           "say hi back, and give my poor heart some relief.",
       "Roses are red, violets are blue,\n" +
-          (s.name.empty() ? std::string("yours is a smile") : "\"" + s.name + "\" is a name") +
+          (s.name.empty() ? std::string("yours is a smile") : s.name + " is a name") +
           " I'd like to get used to.\n"
-          "If " + s.interest + " is your thing, then count me in too,\n"
+          "If you're into " +
+          into +
+          ", then count me in too,\n"
           "so here is my question: a date, me and you?",
-      "There once was a girl" + (s.name.empty() ? std::string(" I just had to name") : " named " + s.name) +
+      "There once was a girl" +
+          (s.name.empty() ? std::string(" I just had to name") : " named " + s.name) +
           ",\nwhose profile put others to shame.\n"
-          "With " + s.interest + " on her mind\nand a smile that looks kind,\n"
+          "With " +
+          into +
+          " on her mind\nand a smile that looks kind,\n"
           "I'm hoping she's up for a game.",
   };
 }
 
 std::vector<std::string> compliments(const Slots& s) {
+  if (s.topic.empty()) {
+    return {
+        opened(s.greeting +
+               "your profile is the first one today that made me stop scrolling, and I say "
+               "that as a very picky judge."),
+        "Hi" + s.comma +
+            "! I have to say, your profile caught my eye: it says you're fun to talk to.",
+        "I was going to play it cool" + s.comma +
+            ", but your profile? Best thing I've read on here all week.",
+    };
+  }
   return {
-      s.greeting + "anyone who mentions " + s.detail +
-          " clearly has excellent taste, and I say that as a very picky judge.",
-      "Hi" + s.comma + "! I have to say, " + s.detail + " caught my eye: it's the kind of detail that says you're "
-          "fun to talk to.",
-      "I was going to play it cool" + s.comma + ", but " + s.detail +
+      opened(s.greeting + "I noticed " + s.topic +
+             " in your profile, and you clearly have excellent taste. I say that as a very picky "
+             "judge."),
+      "Hi" + s.comma + "! I have to say, " + s.topic +
+          " caught my eye: it's the kind of detail that says you're fun to talk to.",
+      "I was going to play it cool" + s.comma + ", but " + s.topic +
           "? Best thing I've read on here all week.",
   };
 }
 
 std::vector<std::string> jokes(const Slots& s) {
+  const std::string topic = s.topic.empty() ? "your profile" : s.topic;
   return {
-      s.greeting + "I saw " + s.detail + " in your profile and had to say hi. Fair warning: I'm competitive, and "
-          "I've never lost an argument to someone I wanted to impress. Yet.",
-      "Quick question" + s.comma + ": does " + s.detail +
-          " come with a plus-one, or do I have to earn that?",
-      "My therapist told me to open with something honest, so: " + s.detail + " got me" + s.comma +
+      opened(s.greeting +
+             (s.topic.empty() ? "I saw your profile" : "I saw you mention " + s.topic) +
+             " and had to say hi. Fair warning: I'm competitive, and I've never lost an argument "
+             "to someone I wanted to impress. Yet."),
+      "Quick question" + s.comma + ": when it comes to " + topic +
+          ", is there room for a plus-one, or do I have to earn that?",
+      "My therapist told me to open with something honest, so: " + topic + " got me" + s.comma +
           ". Also, I don't have a therapist.",
   };
 }
 
 std::vector<std::string> questions(const Slots& s) {
+  if (s.topic.empty()) {
+    return {
+        opened(
+            s.greeting +
+            "what's the best story you've never told on here? I have a feeling it's a good one."),
+        "Okay" + s.comma + ", important question: what does a perfect Saturday look like for you?",
+        "If you could be anywhere right now" + s.comma +
+            ", where would it be, and who gets the window seat?",
+    };
+  }
   return {
-      s.greeting + "what's the story behind " + s.detail + "? I have a feeling it's a good one.",
-      "Okay" + s.comma + ", important question: " + s.detail +
-          ", how did that start, and can I join next time?",
-      "If you had a free Saturday and " + s.detail + " was off the table, what would you do" +
+      opened(s.greeting + "what's the story behind " + s.topic +
+             "? I have a feeling it's a good one."),
+      "Okay" + s.comma + ", important question: what's the best thing about " + s.topic +
+          ", and can I join next time?",
+      "If you had a free Saturday and " + s.topic + " was off the table, what would you do" +
           s.comma + "?",
   };
 }
 
 std::vector<std::string> games(const Slots& s) {
+  const std::string loved = s.topic.empty() ? "a rainy Sunday" : s.topic;
   return {
-      s.greeting + "let's play a game: I guess one thing about you from " + s.detail +
-          ", you guess one about me. Loser buys the coffee?",
-      "Two truths and a lie" + s.comma + ": I'm great at " + s.detail +
+      opened(s.greeting +
+             "let's play a game: I guess one thing about you from your profile, you guess one "
+             "about me. Loser buys the coffee?"),
+      "Two truths and a lie" + s.comma + ": I love " + loved +
           ", I can cook a mean pasta, and I've never sent a cheesy opener. Which one's the lie?",
-      "Riddle for you" + s.comma + ": I'm in your profile, I'm about " + s.detail +
-          ", and I'm hoping for a reply. What am I? (answer: this message)",
+      "Riddle for you" + s.comma +
+          ": I'm in your inbox, I'm a little nervous, and I'm hoping for a reply. "
+          "What am I? This message.",
   };
 }
 
 std::vector<std::string> replies(const OfflinePrompt& prompt) {
   if (prompt.herLastMessage.empty()) return {};
-  std::string said = withoutTrailingPunctuation(prompt.detail);
-  if (said.empty()) said = "that";
+  const auto& topic = prompt.detail;
   const bool asked = prompt.herLastMessage.ends_with('?');
   std::vector<std::string> texts;
   if (asked) {
     texts.push_back("Honest answer? Yes, and I'd rather tell you the rest over a drink.");
   }
-  texts.push_back("Ha, \"" + said + "\"? You can't just say that and expect me to stay calm. "
-                  "Tell me more.");
-  texts.push_back("Okay, \"" + said + "\" made me smile. You're officially the best part of my day.");
-  texts.push_back("\"" + said + "\"? Now I need the whole story, ideally over coffee.");
+  if (topic.empty()) {
+    texts.push_back("Ha, you can't just say that and expect me to stay calm. Tell me more.");
+    texts.push_back("Okay, that made me smile. You're officially the best part of my day.");
+    texts.push_back("Now I need the whole story, ideally over coffee.");
+  } else {
+    texts.push_back("Ha, " + topic +
+                    "? You can't just say that and expect me to stay calm. Tell me more.");
+    texts.push_back("Okay, you had me at " + topic +
+                    ". You're officially the best part of my day.");
+    texts.push_back(opened(topic + "? Now I need the whole story, ideally over coffee."));
+  }
   return texts;
 }
 
@@ -248,7 +330,8 @@ std::string correctedGrammar(std::string_view text) {
     return out;
   };
   auto out = padded(tidySpacing(fixWords(text, kSlips)));
-  for (const auto& [slip, fix] : kAgreement) out = replaceAll(std::move(out), padded(slip), padded(fix));
+  for (const auto& [slip, fix] : kAgreement)
+    out = replaceAll(std::move(out), padded(slip), padded(fix));
   return withFinalPunctuation(capitaliseSentences(tidySpacing(std::move(out))));
 }
 
@@ -265,21 +348,31 @@ std::string formalText(std::string_view text) {
 std::vector<std::string> offlineTexts(const OfflinePrompt& prompt) {
   const bool hasMaterial = !prompt.herName.empty() || !prompt.material.empty();
   switch (prompt.kind) {
-    case OfflineKind::improve: return improvements(prompt);
-    case OfflineKind::reply: return replies(prompt);
-    case OfflineKind::unknown: return {};
-    default: break;
+    case OfflineKind::improve:
+      return improvements(prompt);
+    case OfflineKind::reply:
+      return replies(prompt);
+    case OfflineKind::unknown:
+      return {};
+    default:
+      break;
   }
   if (!hasMaterial) return {};
   const auto slots = slotsOf(prompt);
   switch (prompt.kind) {
-    case OfflineKind::poem: return poems(slots);
-    case OfflineKind::compliment: return compliments(slots);
+    case OfflineKind::poem:
+      return poems(slots);
+    case OfflineKind::compliment:
+      return compliments(slots);
     case OfflineKind::joke:
-    case OfflineKind::opener: return jokes(slots);
-    case OfflineKind::question: return questions(slots);
-    case OfflineKind::game: return games(slots);
-    default: return {};
+    case OfflineKind::opener:
+      return jokes(slots);
+    case OfflineKind::question:
+      return questions(slots);
+    case OfflineKind::game:
+      return games(slots);
+    default:
+      return {};
   }
 }
 

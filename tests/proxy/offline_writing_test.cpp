@@ -2,6 +2,9 @@
 // builder from the catalogue's pages with the user's material in the leaf, as the menu does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "catalogue/global_data.h"
 #include "prompt/prompt_builder.h"
 #include "proxy/offline_responder.h"
@@ -51,7 +54,10 @@ TEST(OfflineWritingTest, OpenersUseHerNameAndADetailOfWhatWasGiven) {
       {"Compliment from bio details", "I'm Maja. Big fan of sushi", {"Maja", "sushi"}},
       {"Craft an opener based on entered text", "she plays guitar in a band", {"guitar"}},
       {"Challenge her to a 'Longer Word from Names' game", "Tom, Lena", {"Lena"}},
-      {"Compliment from bio details", "collects vintage postcards", {"\"collects vintage postcards\""}},
+      {"Compliment from bio details", "collects vintage postcards", {"profile"}},
+      {"Craft an opener based on entered text",
+       "just moved here from New Zealand",
+       {"New Zealand"}},
   };
   for (const auto& c : cases) {
     for (std::uint64_t seed : {1u, 2u, 3u}) {
@@ -77,7 +83,8 @@ TEST(OfflineWritingTest, ImproveAppliesTheChosenImprovement) {
   const Case cases[] = {
       {"Ensure your message has proper grammar", "i has a dog", "I have a dog."},
       {"Ensure your message has proper grammar", "whats ur name", "What's ur name?"},
-      {"Ensure your message has proper grammar", "hi there.  im Tom , nice", "Hi there. I'm Tom, nice."},
+      {"Ensure your message has proper grammar", "hi there.  im Tom , nice",
+       "Hi there. I'm Tom, nice."},
       {"Ensure your message has proper grammar", "see you soon 🙂", "See you soon 🙂"},
       {"Have a serious conversation", "u r gonna love it lol!!", "You are going to love it."},
       {"Add humor to your conversation", "want to grab coffee", "Want to grab coffee. 😄"},
@@ -93,17 +100,114 @@ TEST(OfflineWritingTest, ImproveAppliesTheChosenImprovement) {
 
 TEST(OfflineWritingTest, ReplyAnswersHerLastMessage) {
   const auto prompt = promptFor("Provide a random response",
-                                "guy: hi there\ngirl: I just got back from a hike\nguy: nice\n"
-                                "girl: want to guess where I went?", 4);
+                                "guy: hi there\ngirl: I just got back from Norway\nguy: nice\n"
+                                "girl: want to guess where I went?",
+                                4);
   platform::SeededRandom random{4};
-  const auto texts = offlineReplyTexts(prompt, 3, random);
-  ASSERT_EQ(texts.size(), 3u);
-  EXPECT_EQ(texts[0].find("guy:"), std::string::npos);
-  // Her last message is a question: one of the texts answers it; the others quote her.
-  EXPECT_NE(std::ranges::find_if(texts, [](const std::string& t) { return t.starts_with("Honest answer?"); }),
+  const auto texts = offlineReplyTexts(prompt, 4, random);
+  ASSERT_EQ(texts.size(), 4u);
+  // Her last message is a question: one of the texts answers it; her words are not pasted in.
+  EXPECT_NE(std::ranges::find_if(
+                texts, [](const std::string& t) { return t.starts_with("Honest answer?"); }),
             texts.end());
-  EXPECT_NE(std::ranges::find_if(texts, [](const std::string& t) { return t.find("want to guess") != std::string::npos; }),
-            texts.end());
+  for (const auto& text : texts) {
+    EXPECT_EQ(text.find("guy:"), std::string::npos) << text;
+    EXPECT_EQ(text.find("want to guess"), std::string::npos) << text;
+  }
+}
+
+// The words of `text` in order, lower case, without punctuation.
+std::vector<std::string> wordsOf(std::string_view text) {
+  std::vector<std::string> words{""};
+  for (const char c : text) {
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '\'') {
+      words.back() += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    } else if (!words.back().empty()) {
+      words.emplace_back();
+    }
+  }
+  if (words.back().empty()) words.pop_back();
+  return words;
+}
+
+// Whether four words in a row of `part` appear in a row in `whole` (a topic of two words and
+// the preposition before it may).
+bool sharesFourWords(std::string_view whole, std::string_view part) {
+  const auto a = wordsOf(whole);
+  const auto b = wordsOf(part);
+  for (std::size_t i = 0; i + 4 <= b.size(); ++i) {
+    for (std::size_t j = 0; j + 4 <= a.size(); ++j) {
+      if (std::equal(b.begin() + i, b.begin() + i + 4, a.begin() + j)) return true;
+    }
+  }
+  return false;
+}
+
+// Every sample reads as something a person would write, whatever was typed: it opens with a
+// capital, ends a sentence, carries no quote the keyboard would strip (a straight double quote,
+// or an apostrophe that is not inside a word), no empty slot (", !", " ,", "  "), and never pastes
+// a run of the user's words into a frame around them.
+TEST(OfflineWritingTest, EverySampleReadsAsASentenceWhateverWasTyped) {
+  struct Case {
+    std::string page;
+    std::string input;
+  };
+  const std::vector<std::string> bios = {
+      "Profile Architect by day, amateur chef by night",
+      "I just got back from Norway",
+      "collects vintage postcards",
+      "Hanna, 27\nLoves hiking and coffee",
+      "i'm maja. big fan of sushi!!",
+      "dog mom. wine. the beach",
+      "6'2 because apparently that matters",
+      "\"Live, laugh, love\" - someone",
+      "Moved to San Francisco for work, stayed for the burritos",
+      "no hookups, no drama, just vibes",
+
+      "x",
+      "Ask me about my cats",
+  };
+  const std::vector<std::string> pages = {
+      "Enter bio details manually",
+      "Compliment from bio details",
+      "Craft an opener based on entered text",
+      "Request an AI-generated naughty poem",
+      "With her given name",
+      "Challenge her to a 'Longer Word from Names' game",
+  };
+  std::vector<Case> cases;
+  for (const auto& page : pages) {
+    for (const auto& bio : bios) cases.push_back({page, bio});
+  }
+  for (const auto& said : {"I just got back from Norway", "lol what", "Do you like dogs?",
+                           "my sister says hi from Lisbon", "It was okay I guess"}) {
+    cases.push_back({"Provide a random response", std::string("guy: hey\ngirl: ") + said});
+  }
+  for (const auto& c : cases) {
+    for (std::uint64_t seed : {1u, 2u, 3u}) {
+      SCOPED_TRACE(c.page + " / " + c.input + " / seed " + std::to_string(seed));
+      platform::SeededRandom random{seed};
+      for (const auto& text : offlineReplyTexts(promptFor(c.page, c.input, seed), 3, random)) {
+        if (text.empty()) continue;  // nothing typed: the page's example, checked elsewhere
+        EXPECT_TRUE(std::isupper(static_cast<unsigned char>(text.front())) != 0) << text;
+        EXPECT_NE(std::string_view(".?!").find(text.back()), std::string_view::npos) << text;
+        EXPECT_EQ(text.find('"'), std::string::npos) << text;
+        for (std::size_t at = text.find('\''); at != std::string::npos;
+             at = text.find('\'', at + 1)) {
+          EXPECT_TRUE(at > 0 && at + 1 < text.size() &&
+                      std::isalpha(static_cast<unsigned char>(text[at - 1])) &&
+                      std::isalpha(static_cast<unsigned char>(text[at + 1])))
+              << text;
+        }
+        for (std::string_view slip : {", !", " ,", "  ", ",,", " .", ", ."}) {
+          EXPECT_EQ(text.find(slip), std::string::npos) << slip << " in " << text;
+        }
+        const auto material = c.input.substr(
+            c.input.rfind("girl: ") == std::string::npos ? 0 : c.input.rfind("girl: ") + 6);
+        EXPECT_FALSE(sharesFourWords(text, material)) << text;
+      }
+    }
+  }
 }
 
 TEST(OfflineWritingTest, WithoutMaterialAnExampleOfTheKindIsGiven) {
