@@ -293,3 +293,49 @@ test("with Full Access on, the home screen still leads to the keyboard settings"
   await phone.tap("Openers");
   await phone.waitForText("Allow 'Full Access' in Keyboard Settings!");
 });
+
+// The colour of the screenshot's pixel rows around `y` (page pixels) in the middle of the phone,
+// one "r,g,b" per row.
+async function pixelRows(page, x, fromY, toY) {
+  const png = (await page.screenshot()).toString("base64");
+  return page.evaluate(async ({ png, x, fromY, toY }) => {
+    const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+    const image = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const context = canvas.getContext("2d");
+    context.drawImage(image, 0, 0);
+    const rows = [];
+    for (let y = fromY; y <= toY; ++y) rows.push([...context.getImageData(x, y, 1, 1).data.slice(0, 3)].join(","));
+    return rows;
+  }, { png, x, fromY, toY });
+}
+
+test("the home screen's status bar reads on its colour, with no seam where it meets the screen", async () => {
+  phone = await Phone.open();
+  await phone.page.locator("#home").click();
+  await phone.waitForText("Settings");
+  for (const [width, height] of kWindows) {
+    await phone.page.setViewportSize({ width, height });
+    await settled();
+    const bar = await phone.page.evaluate(() => {
+      const statusBar = document.getElementById("status-bar");
+      const screen = document.getElementById("screen").getBoundingClientRect();
+      return {
+        ink: getComputedStyle(statusBar).color,
+        icons: [...statusBar.querySelectorAll(".material-icons")].map((icon) => getComputedStyle(icon).color),
+        edges: [Math.round(screen.top), Math.round(screen.bottom)],
+        x: Math.round(screen.left + 20),
+      };
+    });
+    assert.equal(bar.ink, "rgb(255, 255, 255)", `${width}x${height}: white ink on the navy home screen`);
+    assert.deepEqual(bar.icons, bar.icons.map(() => bar.ink), `${width}x${height}: the icons draw in the bar's ink`);
+    // Away from the icons and the island, the rows from the status bar down into the screen, and
+    // from the screen into the home area, are one colour (to a rounding step of the scaling).
+    for (const edge of bar.edges) {
+      const rows = await pixelRows(phone.page, bar.x, edge - 3, edge + 3);
+      const channels = rows.map((row) => row.split(",").map(Number));
+      const spread = Math.max(...[0, 1, 2].map((c) => Math.max(...channels.map((p) => p[c])) - Math.min(...channels.map((p) => p[c]))));
+      assert.ok(spread <= 4, `${width}x${height}: rows around y=${edge} are ${rows.join(" | ")}`);
+    }
+  }
+});

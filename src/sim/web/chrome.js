@@ -63,6 +63,9 @@ function paintSafeAreas() {
   for (const [area, y] of [[statusBar, box.top + 1], [homeArea, box.bottom - 1]]) {
     const color = backgroundAt(y);
     area.style.backgroundColor = color;
+    // A pixel more of the colour under the screen's edge: on a scaled phone the row where the
+    // two meet is only partly covered by each and would show the glass through as a hairline.
+    area.style.boxShadow = color ? `0 0 0 1px ${color}` : "";
     const ink = inkOn(color);
     if (ink) area.style.setProperty("--chrome-ink", ink);
     else area.style.removeProperty("--chrome-ink");
