@@ -1,6 +1,6 @@
 #pragma once
 // The frame of every screen outside the chat: a "< Chat" button that goes back (or back to the
-// page named by `backTitle`), a large title and the page's content, on the grouped background.
+// screen named by `backTitle`), a large title and the page's content, on the grouped background.
 
 #include <string>
 #include <vector>

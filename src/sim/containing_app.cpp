@@ -17,13 +17,14 @@ namespace lumeno::sim {
 ContainingApp::ContainingApp(platform::DefaultsStore sharedSuite,
                              std::unique_ptr<BackEndPage> backEnd,
                              std::function<void(std::string_view)> openURL,
-                             std::function<void(Screen)> show)
+                             std::function<void(Screen)> show, BackLink back)
     : settings_(std::move(sharedSuite)),
       aboutMe_(settings_),
       history_(settings_, [this](std::string text) { pasteboard_ = std::move(text); }),
       backEnd_(std::move(backEnd)),
       openURL_(std::move(openURL)),
-      show_(std::move(show)) {}
+      show_(std::move(show)),
+      back_(std::move(back)) {}
 
 std::optional<std::string> ContainingApp::storedLanguage() const {
   return settings_.store().text(keyboard::kSelectedLanguageKey);
@@ -202,7 +203,7 @@ ui::View ContainingApp::settingsPage() {
                                   "settings.help")})},
                      {.spacing = 24}) |
                  ui::padding({.bottom = 24})),
-             [this] { show_(Screen::chat); }) |
+             back_.go, backTitle(back_.target())) |
          ui::id("containingSettings");
 }
 
@@ -226,7 +227,7 @@ ui::View ContainingApp::helpPage() {
                                  ui::id("help.openSettings")},
                             {.alignment = ui::Alignment::leading, .spacing = 12}) |
                      ui::padding(),
-                 [this] { show_(Screen::chat); }) |
+                 back_.go, backTitle(back_.target())) |
          ui::id("containingHelp");
 }
 

@@ -28,9 +28,11 @@ namespace lumeno::sim {
 class ContainingApp {
  public:
   // `sharedSuite` is the app group's suite; `openURL` opens links (the phone's settings); `show`
-  // shows one of the app's pages, or the chat when the user leaves the app.
+  // shows one of the app's pages; `back` leaves the settings or help page for where it was
+  // opened from.
   ContainingApp(platform::DefaultsStore sharedSuite, std::unique_ptr<BackEndPage> backEnd,
-                std::function<void(std::string_view)> openURL, std::function<void(Screen)> show);
+                std::function<void(std::string_view)> openURL, std::function<void(Screen)> show,
+                BackLink back);
 
   // The language the keyboard will write in: the stored one, "English" when none is stored.
   std::string selectedLanguage() const;
@@ -88,6 +90,7 @@ class ContainingApp {
   std::unique_ptr<BackEndPage> backEnd_;
   std::function<void(std::string_view)> openURL_;
   std::function<void(Screen)> show_;
+  BackLink back_;
   // Sends the keys to the About me page while one of its fields has focus, else to the back end.
   class Typing final : public host::TextDocumentProxy {
    public:

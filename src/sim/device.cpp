@@ -68,10 +68,11 @@ Device::Device(platform::RunLoop& loop, DeviceOptions options,
           std::make_unique<BackEndPage>(
               loop, options_.backEnd, [this] { refreshStatus(); },
               [this] { viewHost_.invalidate(); }),
-          [this](std::string_view url) { openURL(url); }, [this](Screen screen) { show(screen); }),
+          [this](std::string_view url) { openURL(url); }, [this](Screen screen) { show(screen); },
+          BackLink{[this] { return backScreen(); }, [this] { goBack(); }}),
       appKeyboardContext_(containingApp_.textInput()),
       appKeyboard_(appKeyboardContext_, {.invalidate = [this] { viewHost_.invalidate(); }}),
-      settingsApp_(state_, [this] { show(Screen::chat); }),
+      settingsApp_(state_, BackLink{[this] { return backScreen(); }, [this] { goBack(); }}),
       photoLibrary_(options_.photoDirectory),
       photoPicker_(photoLibrary_, loop),
       phoneKeyboardContext_(chat_.field()),
@@ -111,8 +112,26 @@ bool Device::openURL(std::string_view url) {
   return true;
 }
 
+Screen Device::backScreen() const {
+  const auto from = openedFrom_.find(screen_);
+  return from == openedFrom_.end() ? Screen::chat : from->second;
+}
+
 void Device::show(Screen screen) {
   if (screen == screen_) return;
+  // Returning along the way the current screen was reached (a page's Back, Lumeno's settings
+  // from one of its pages) keeps where each was opened from; the home screen is opened from
+  // nowhere.
+  bool isReturn = screen == Screen::springboard;
+  auto at = openedFrom_.find(screen_);
+  // The way back has at most one step per screen (it never loops: a screen on it is never
+  // recorded as opened from a later one).
+  for (std::size_t steps = 0; !isReturn && at != openedFrom_.end() && steps < openedFrom_.size();
+       ++steps) {
+    isReturn = at->second == screen;
+    at = openedFrom_.find(at->second);
+  }
+  if (!isReturn) openedFrom_[screen] = screen_;
   if (screen_ == Screen::chat) hideKeyboard();
   screen_ = screen;
   if (screen_ == Screen::chat && isFieldFocused_) showKeyboard();

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -94,8 +95,13 @@ class Device final : public WebPhone {
   const std::vector<std::string>& openedURLs() const { return openedURLs_; }
   // Opens `url` the way the application object does: switches to its screen, or declines.
   bool openURL(std::string_view url);
-  // Shows `screen`; the keyboard goes away with the chat and comes back with it.
+  // Shows `screen`; the keyboard goes away with the chat and comes back with it. A screen
+  // remembers the one it was opened from, unless it is shown on the way back to it.
   void show(Screen screen);
+  // The screen the current one's back button returns to: the one it was opened from (the chat
+  // when none is known), and going there.
+  Screen backScreen() const;
+  void goBack() { show(backScreen()); }
 
   // Gives the message field focus (the keyboard comes up) or takes it away (the keyboard goes).
   void setFieldFocused(bool isFocused);
@@ -166,6 +172,8 @@ class Device final : public WebPhone {
   PhotoPickerSheet photoPicker_;
 
   Screen screen_ = Screen::chat;
+  // For each screen, the one it was last opened from.
+  std::map<Screen, Screen> openedFrom_;
   bool isFieldFocused_ = false;
   std::vector<std::string> openedURLs_;
   std::shared_ptr<keyboard::KeyboardViewController> keyboard_;

@@ -35,4 +35,28 @@ const char* name(Screen screen) {
   return "chat";
 }
 
+const char* backTitle(Screen screen) {
+  switch (screen) {
+    case Screen::springboard:
+      return "Home";
+    case Screen::chat:
+      return "Chat";
+    case Screen::containingSettings:
+      return "Lumeno";
+    case Screen::containingHelp:
+      return "Help";
+    case Screen::containingBackEnd:
+      return "AI back end";
+    case Screen::containingTone:
+      return "Default tone";
+    case Screen::containingAboutMe:
+      return "About me";
+    case Screen::containingHistory:
+      return "History";
+    case Screen::systemSettings:
+      return "Settings";
+  }
+  return "Chat";
+}
+
 }  // namespace lumeno::sim

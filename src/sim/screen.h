@@ -1,6 +1,7 @@
 #pragma once
 // The screens the simulated phone can show, and which link leads to which.
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -23,5 +24,15 @@ std::optional<Screen> screenForURL(std::string_view url);
 
 // "chat", "containingSettings", ...
 const char* name(Screen screen);
+
+// What a back button that returns to `screen` says: "Home", "Chat", "Lumeno", "Help", ...
+const char* backTitle(Screen screen);
+
+// The way back from a screen that can be opened from several places (Lumeno's settings from the
+// keyboard or the home screen): where it leads now, and going there.
+struct BackLink {
+  std::function<Screen()> target;
+  std::function<void()> go;
+};
 
 }  // namespace lumeno::sim

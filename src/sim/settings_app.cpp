@@ -47,7 +47,8 @@ ui::View SettingsApp::body() {
             "settings.fullAccess")},
         "Full Access lets Lumeno reach its writing service and read the screenshots you pick."));
   }
-  return appPage("Keyboards", ui::VStack(std::move(sections), {.spacing = 24}), close_) |
+  return appPage("Keyboards", ui::VStack(std::move(sections), {.spacing = 24}), back_.go,
+                 backTitle(back_.target())) |
          ui::id("systemSettings");
 }
 

@@ -8,6 +8,7 @@
 
 #include "host/device_state.h"
 #include "platform/error.h"
+#include "sim/screen.h"
 #include "ui/view.h"
 
 namespace lumeno::sim {
@@ -17,9 +18,8 @@ inline constexpr std::string_view kPhoneKeyboardId = "en_US@sw=QWERTY";
 
 class SettingsApp {
  public:
-  // `state` must outlive the app; `close` goes back to the app the user came from.
-  SettingsApp(host::DeviceState& state, std::function<void()> close)
-      : state_(&state), close_(std::move(close)) {}
+  // `state` must outlive the app; `back` leads to the app the user came from.
+  SettingsApp(host::DeviceState& state, BackLink back) : state_(&state), back_(std::move(back)) {}
 
   bool isKeyboardEnabled() const;
   platform::Result<void> setKeyboardEnabled(bool isEnabled);
@@ -29,7 +29,7 @@ class SettingsApp {
 
  private:
   host::DeviceState* state_;
-  std::function<void()> close_;
+  BackLink back_;
 };
 
 }  // namespace lumeno::sim

@@ -161,6 +161,65 @@ TEST_F(DeviceTest, TheHomeIndicatorLeadsToEveryAppWhateverTheKeyboardShows) {
   EXPECT_TRUE(driver_->isOnScreen("home.settings"));
 }
 
+// A back button names the screen it returns to, and returns there: the way each screen was
+// opened, not a fixed "Chat".
+TEST_F(DeviceTest, ABackButtonNamesAndReturnsToTheScreenItWasOpenedFrom) {
+  struct Step {
+    const char* tap;        // a view, or "home" for the home indicator, "back" for the back button
+    Screen screen;          // the screen then shown
+    const char* backLabel;  // what its back button says; "" for a screen without one
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"Lumeno from the keyboard",
+       {{"chat.field", Screen::chat, ""},
+        {"home.settings", Screen::containingSettings, "Chat"},
+        {"back", Screen::chat, ""}}},
+      {"Lumeno from the home screen, then its help and back",
+       {{"home", Screen::springboard, ""},
+        {"app.lumeno", Screen::containingSettings, "Home"},
+        {"settings.help", Screen::containingHelp, "Lumeno"},
+        {"help.openSettings", Screen::systemSettings, "Help"},
+        {"back", Screen::containingHelp, "Lumeno"},
+        {"back", Screen::containingSettings, "Home"},
+        {"settings.backEnd", Screen::containingBackEnd, "Lumeno"},
+        {"back", Screen::containingSettings, "Home"},
+        {"back", Screen::springboard, ""}}},
+      {"Settings from the home screen",
+       {{"home", Screen::springboard, ""},
+        {"app.settings", Screen::systemSettings, "Home"},
+        {"back", Screen::springboard, ""},
+        {"app.chat", Screen::chat, ""}}},
+  };
+  const auto backLabel = [this]() -> std::string {
+    const auto outline = driver_->outline();
+    const auto button = outline.find("#app.back");
+    if (button == std::string::npos) return "";
+    // The button's label is the first text inside it.
+    const auto text = outline.find("Text \"", button);
+    if (text == std::string::npos) return "?";
+    return outline.substr(text + 6, outline.find('"', text + 6) - text - 6);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start();
+    for (const auto& step : c.steps) {
+      SCOPED_TRACE(step.tap);
+      if (std::string_view(step.tap) == "home") {
+        ASSERT_TRUE(device_->tap(kHomeAction, std::nullopt).has_value());
+        driver_->settle();
+      } else {
+        tap(std::string_view(step.tap) == "back" ? "app.back" : step.tap);
+      }
+      EXPECT_EQ(device_->currentScreen(), step.screen) << name(device_->currentScreen());
+      EXPECT_EQ(backLabel(), step.backLabel) << driver_->outline();
+    }
+  }
+}
+
 TEST_F(DeviceTest, ATurnedOffKeyboardLeavesThePhonesOwn) {
   start();
   ASSERT_TRUE(device_->openURL("app-settings:"));
