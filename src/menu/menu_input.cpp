@@ -1,5 +1,6 @@
 // Input panels: typed details and screenshots that become a leaf page's input.
 
+#include <algorithm>
 #include <utility>
 
 #include "menu/menu_view.h"
@@ -57,6 +58,9 @@ void MenuView::loadPickedScreenshot() {
   if (!tmpChild_) return;
   isLoading_ = true;
   showInputOptions_ = false;
+  // The spinner says what it waits for from the start: the first of the picked screenshots.
+  readingProgress_ =
+      std::pair<std::size_t, std::size_t>{1, std::max<std::size_t>(1, uploadItems_.size())};
   if (!uploadItem_) {
     screenshotFailed(kUnreadableScreenshotNotice);
     return;

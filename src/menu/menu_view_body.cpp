@@ -21,6 +21,9 @@ namespace {
 
 constexpr double kRowSpacing = 8;
 
+// What the spinner says while an answer is on its way.
+constexpr std::string_view kWritingCaption = "Writing…";
+
 Shape continuousCorners(double radius) {
   return Shape::roundedRectangle(radius, CornerStyle::continuous);
 }
@@ -86,12 +89,14 @@ View MenuView::menuRow(const Environment& environment) const {
     items.push_back(resultRow(stack.back()));
   } else if (isLoading_ && readingProgress_) {
     const auto [number, count] = *readingProgress_;
-    items = {Spacer(), ProgressView(),
-             Text("Reading " + std::to_string(number) + " of " + std::to_string(count) + "…") |
-                 font(Font::system(14)) | foreground(Color::gray()) | id("readingProgress"),
+    items = {Spacer(),
+             ProgressView(count == 1 ? std::string("Reading the screenshot…")
+                                     : "Reading " + std::to_string(number) + " of " +
+                                           std::to_string(count) + "…") |
+                 id("readingProgress"),
              Spacer()};
   } else if (isLoading_) {
-    items = {Spacer(), ProgressView(), Spacer()};
+    items = {Spacer(), ProgressView(std::string(kWritingCaption)), Spacer()};
   } else {
     items.push_back(childList(environment));
     // An Improve has just closed its page: its Undo stays in reach for a moment.
@@ -163,7 +168,7 @@ View MenuView::resultRow(const ConditionalPageData& page) const {
     items.push_back(stopButton());
     items.push_back(Spacer());
   } else if (isLoading_) {
-    items.insert(items.end(), {Spacer(), ProgressView(), Spacer()});
+    items.insert(items.end(), {Spacer(), ProgressView(std::string(kWritingCaption)), Spacer()});
   } else if (showTonePicker_) {
     // In place of the row's own items, so the row keeps its name and starts no generation.
     items.push_back(ScrollView(HStack(toneChoices(), {.spacing = kRowSpacing}),

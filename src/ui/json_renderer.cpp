@@ -114,9 +114,11 @@ class Renderer {
         out["isFocused"] = n.isFocused;
         textStyle(out, style);
         break;
+      case ViewKind::progressView:
+        if (!n.text.empty()) out["caption"] = utf8(n.text);
+        break;
       case ViewKind::empty:
       case ViewKind::divider:
-      case ViewKind::progressView:
         break;
     }
     if (RenderTree::isTappable(rendered)) {

@@ -41,7 +41,7 @@ struct Node {
   std::vector<View> children;
 
   // Text: the string. Symbol: the system symbol name. Image: the image name.
-  // TextField: the placeholder.
+  // TextField: the placeholder. ProgressView: its caption.
   std::string text;
   // Text: where an insertion point is drawn, as a byte offset into `text`; none: not drawn.
   std::optional<std::size_t> insertionPoint;

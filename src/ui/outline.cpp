@@ -152,6 +152,9 @@ std::string line(const Node& node) {
     case ViewKind::image:
       text += concat({" ", quotedText(node.text)});
       break;
+    case ViewKind::progressView:
+      if (!node.text.empty()) text += concat({" ", quotedText(node.text)});
+      break;
     case ViewKind::textField:
       text += concat({" ", quotedText(node.text), " text: ", quotedText(node.fieldText)});
       if (node.isFocused) text += " focused";

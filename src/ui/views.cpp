@@ -106,8 +106,8 @@ View ScrollView(View content, ScrollOptions options) {
   return view;
 }
 
-View ProgressView() {
-  return make(ViewKind::progressView);
+View ProgressView(std::string caption) {
+  return make(ViewKind::progressView, std::move(caption));
 }
 
 View TextField(std::string placeholder, Binding<std::string> text, Binding<bool> focus) {

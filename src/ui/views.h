@@ -50,7 +50,8 @@ View Button(View label, Action action);
 View Button(std::string title, Action action);
 View ScrollView(View content, ScrollOptions options = {});
 // An indeterminate spinner.
-View ProgressView();
+// A spinner with a short caption on what is being waited for ("Writing…"); none: no caption.
+View ProgressView(std::string caption = {});
 // Edits `text`; `focus`, when bound, says whether the field takes the key presses.
 View TextField(std::string placeholder, Binding<std::string> text, Binding<bool> focus = {});
 // A text field for a secret: edits `text` like TextField, but shows one bullet per character, so

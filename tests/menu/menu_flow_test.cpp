@@ -173,7 +173,12 @@ TEST(MenuFlowTest, BioScreenshotBecomesThePagesInput) {
   EXPECT_FALSE(harness.menu->showPhotoPicker());
   EXPECT_FALSE(harness.menu->showInputOptions());
   EXPECT_TRUE(harness.menu->isLoading());
-  EXPECT_NE(harness.view->outline().find("ProgressView"), std::string::npos);
+  // The spinner says what it waits for: the screenshot, not an answer.
+  const std::string reading = harness.view->outline();
+  EXPECT_NE(reading.find("ProgressView #readingProgress \"Reading the screenshot…\""),
+            std::string::npos)
+      << reading;
+  EXPECT_EQ(reading.find("Writing…"), std::string::npos) << reading;
 
   ASSERT_TRUE(harness.runUntil([&] { return harness.pageStack.size() == 2; }));
   EXPECT_EQ(harness.pageStack.back().input, "Hey there\nHi you");
@@ -222,8 +227,10 @@ TEST(MenuFlowTest, SeveralChatScreenshotsAreReadInTurnAndJoined) {
   harness.picker.finishSeveral({std::make_shared<FakePickedPhoto>(screenshotJpeg()),
                                 std::make_shared<FakePickedPhoto>(screenshotJpeg()),
                                 std::make_shared<FakePickedPhoto>(screenshotJpeg())});
-  ASSERT_TRUE(harness.runUntil(
-      [&] { return harness.view->outline().find("Reading 2 of 3…") != std::string::npos; }));
+  ASSERT_TRUE(harness.runUntil([&] {
+    return harness.view->outline().find("#readingProgress \"Reading 2 of 3…\"") !=
+           std::string::npos;
+  }));
   EXPECT_TRUE(harness.menu->isLoading());
   ASSERT_TRUE(harness.runUntil([&] { return harness.pageStack.size() == 2; }));
   const std::string transcript =

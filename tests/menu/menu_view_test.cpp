@@ -205,7 +205,7 @@ TEST(MenuViewTest, ResultRowShowsTheSpinnerThenTheRepeatBubble) {
     ASSERT_TRUE(waiting.menu->isLoading());
     EXPECT_EQ(waiting.view->outline(), rowStart +
                                            "      Spacer\n"
-                                           "      ProgressView\n"
+                                           "      ProgressView \"Writing…\"\n"
                                            "      Spacer\n"
                                            "    Spacer\n" +
                                            kBackButton);
@@ -282,7 +282,7 @@ TEST(MenuViewTest, SpinnerReplacesTheChildListWhileLoading) {
   const std::string outline = harness.view->outline();
   EXPECT_NE(outline.find("  HStack(spacing: 8)\n"
                          "    Spacer\n"
-                         "    ProgressView\n"
+                         "    ProgressView \"Writing…\"\n"
                          "    Spacer\n"
                          "    Spacer\n" +
                          kBackButton),

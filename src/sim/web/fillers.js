@@ -165,16 +165,19 @@ export const fillers = {
     r.tappable(el, node);
   },
   scrollview,
-  // The wait for an answer: a spinner with a word on what is happening.
-  progressview(el) {
-    if (el.firstChild) return;
-    const spinner = document.createElement("div");
-    spinner.className = "spinner";
-    const caption = document.createElement("span");
-    caption.className = "progress-caption";
-    caption.textContent = "Writing…";
-    el.setAttribute("role", "status");
-    el.append(spinner, caption);
+  // A wait: a spinner with the caption that says what is happening, when the view gives one.
+  progressview(el, node) {
+    if (!el.firstChild) {
+      const spinner = document.createElement("div");
+      spinner.className = "spinner";
+      const caption = document.createElement("span");
+      caption.className = "progress-caption";
+      el.setAttribute("role", "status");
+      el.append(spinner, caption);
+    }
+    const caption = el.lastChild;
+    if (caption.textContent !== (node.caption ?? "")) caption.textContent = node.caption ?? "";
+    caption.hidden = !node.caption;
   },
   textfield,
 };
