@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ocr/bubble_transcript.h"
+#include "ocr/image_recognition.h"
 #include "ocr/ocr_result.h"
 #include "ocr/transcript.h"
 #include "platform/image_decoder.h"
@@ -30,16 +31,18 @@ namespace {
 
 using namespace lumeno;
 
-// The upload the keyboard would send for this file.
+// The upload the keyboard would send for this file: decoded as `lumeno ocr` decodes a picked file
+// (a picture at least twice the upload's size is averaged down while it is read), then shrunk.
 platform::Result<std::string> keyboardUpload(const std::string& file) {
-  auto image = platform::decodeImage(file);
+  auto image =
+      platform::decodeImage(file, {.minimumLongSide = static_cast<int>(ocr::kLargestImageSide)});
   if (!image) return std::unexpected(image.error());
-  const double ratio = 1200.0 / std::max(image->width(), image->height());
+  const double ratio = ocr::kLargestImageSide / std::max(image->width(), image->height());
   if (ratio < 1) {
     image = platform::drawImage(*image, image->width() * ratio, image->height() * ratio);
     if (!image) return std::unexpected(image.error());
   }
-  return platform::encodeJpeg(*image, 0.8);
+  return platform::encodeJpeg(*image, ocr::kUploadJpegQuality);
 }
 
 // The chat bubbles of the uploaded bytes, as the keyboard's reader finds them; none when the

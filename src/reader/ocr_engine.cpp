@@ -17,6 +17,7 @@
 
 #include "platform/image_decoder.h"
 #include "platform/image_drawing.h"
+#include "reader/bullets.h"
 #include "reader/ocr_image.h"
 #include "screenshot/text_blocks.h"
 
@@ -46,6 +47,10 @@ constexpr double kMinWordConfidence = 45;
 // A line read with less confidence than this on average is noise as a whole: a time too small to
 // read, the pieces of an icon or a photo.
 constexpr double kMinLineConfidence = 50;
+// A bullet is told by its shape, not by Tesseract: this is its confidence.
+constexpr double kBulletConfidence = 0.9;
+constexpr std::string_view kBullet = "\u2022";
+constexpr std::string_view kEllipsis = "\u2026";
 
 struct PixDeleter {
   void operator()(Pix* pix) const { pixDestroy(&pix); }
@@ -113,17 +118,21 @@ struct LinePlacement {
     return x - shift;
   }
 
+  // A column of the framed line in the block's own pixels.
+  double blockColumn(int framed) const { return unwiden((framed - kMargin) / enlargement); }
+
   PixelBox toUpload(int left, int top, int right, int bottom) const {
+    auto row = [&](int framed) { return (framed - kMargin) / enlargement; };
+    return fromBlock(blockColumn(left), row(top), blockColumn(right), row(bottom));
+  }
+
+  // A box in the block's own pixels, in the uploaded image's.
+  PixelBox fromBlock(double left, double top, double right, double bottom) const {
     auto map = [&](double analysed, int limit) {
       return std::clamp(int(std::lround(analysed / shrink)), 0, limit);
     };
-    auto column = [&](int framed) {
-      return map(block.left + unwiden((framed - kMargin) / enlargement), uploadWidth);
-    };
-    auto row = [&](int framed) {
-      return map(block.top + (framed - kMargin) / enlargement, uploadHeight);
-    };
-    return {column(left), row(top), column(right), row(bottom)};
+    return {map(block.left + left, uploadWidth), map(block.top + top, uploadHeight),
+            map(block.left + right, uploadWidth), map(block.top + bottom, uploadHeight)};
   }
 };
 
@@ -142,6 +151,24 @@ std::string fixPronoun(std::string word) {
       (word.size() == 1 || std::isalpha(static_cast<unsigned char>(word[1])) || word[1] == '\''))
     word[0] = 'I';
   return word;
+}
+
+// The English model has no ellipsis ("…") and reads one as three periods; every run of exactly
+// three is given back as the ellipsis: phones set what is typed as "..." as one (or show a cut-off
+// text with one), and two, four or more periods stay as read.
+std::string withEllipses(std::string word) {
+  std::string result;
+  for (std::size_t i = 0; i < word.size();) {
+    std::size_t run = 0;
+    while (i + run < word.size() && word[i + run] == '.') ++run;
+    if (run == 0) {
+      result += word[i++];
+      continue;
+    }
+    result += run == 3 ? std::string(kEllipsis) : word.substr(i, run);
+    i += run;
+  }
+  return result;
 }
 
 // Packed RGB at most kAnalysisPixels in size.
@@ -163,28 +190,85 @@ platform::Result<platform::Image> analysisImage(platform::Image image) {
   return image;
 }
 
+// A word as Tesseract read it, with its columns in the block's own pixels.
+struct ReadWord {
+  OcrWord word;
+  double left = 0;
+  double right = 0;
+};
+
+// The leading signs of a word that has letters after them: a bullet read together with the word
+// that follows it ("*Loves", "«Coffee").
+std::size_t leadingSigns(const std::string& text) {
+  std::int32_t i = 0;
+  for (const std::int32_t length = std::int32_t(text.size()); i < length;) {
+    const std::int32_t at = i;
+    UChar32 c;
+    U8_NEXT(text.data(), i, length, c);
+    if (c >= 0 && u_isalnum(c)) return std::size_t(at);
+  }
+  return 0;
+}
+
+// Puts a bullet found by its shape among the words: the word Tesseract made of it (a sign, or
+// signs before a word it ran into) becomes "•"; where Tesseract read nothing there, a "•" is added.
+void placeBullet(std::vector<ReadWord>& words, const PixelBox& bullet,
+                 const LinePlacement& placement) {
+  const double centre = (bullet.left + bullet.right) / 2.0;
+  const OcrWord found{placement.fromBlock(bullet.left, bullet.top, bullet.right, bullet.bottom),
+                      std::string(kBullet), kBulletConfidence};
+  const auto at = std::find_if(words.begin(), words.end(), [&](const ReadWord& word) {
+    return word.left <= centre && centre <= word.right;
+  });
+  if (at == words.end()) {
+    const auto after = std::find_if(words.begin(), words.end(),
+                                    [&](const ReadWord& word) { return word.left > centre; });
+    words.insert(after, {found, double(bullet.left), double(bullet.right)});
+    return;
+  }
+  if (!hasLetterOrDigit(at->word.text)) {
+    at->word.text = kBullet;
+    at->word.confidence = kBulletConfidence;
+    return;
+  }
+  const std::size_t signs = leadingSigns(at->word.text);
+  if (signs == 0) return;  // a letter read at the bullet: the word is left as read
+  at->word.text.erase(0, signs);
+  at->word.box.left = std::max(at->word.box.left, found.box.right);
+  at->left = bullet.right;
+  words.insert(at, {found, double(bullet.left), double(bullet.right)});
+}
+
 // Reads one framed line; nothing when Tesseract finds no word worth keeping.
 std::optional<OcrLine> readLine(tesseract::TessBaseAPI& api, PixPtr framed,
-                                const LinePlacement& placement) {
+                                const LinePlacement& placement,
+                                const std::vector<PixelBox>& bullets) {
   if (!framed) return std::nullopt;
   api.SetImage(framed.get());
   api.SetSourceResolution(300);
   if (api.Recognize(nullptr) != 0) return std::nullopt;
 
-  OcrLine line;
+  std::vector<ReadWord> read;
   std::unique_ptr<tesseract::ResultIterator> words(api.GetIterator());
   if (words) {
     do {
       std::unique_ptr<char[]> text(words->GetUTF8Text(tesseract::RIL_WORD));
       const float confidence = words->Confidence(tesseract::RIL_WORD);
       if (!text) continue;
-      std::string word = fixPronoun(text.get());
-      if (!hasLetterOrDigit(word) && !isJoiner(word)) continue;
       int left, top, right, bottom;
       if (!words->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) continue;
-      line.words.push_back(
-          {placement.toUpload(left, top, right, bottom), std::move(word), confidence / 100.0});
+      read.push_back({{placement.toUpload(left, top, right, bottom),
+                       withEllipses(fixPronoun(text.get())), confidence / 100.0},
+                      placement.blockColumn(left),
+                      placement.blockColumn(right)});
     } while (words->Next(tesseract::RIL_WORD));
+  }
+  for (const PixelBox& bullet : bullets) placeBullet(read, bullet, placement);
+
+  OcrLine line;
+  for (ReadWord& word : read) {
+    if (hasLetterOrDigit(word.word.text) || isJoiner(word.word.text) || word.word.text == kBullet)
+      line.words.push_back(std::move(word.word));
   }
   line.dropUnsureEnd(kMinWordConfidence / 100);
   if (line.words.empty() || line.meanConfidence() < kMinLineConfidence / 100) return std::nullopt;
@@ -251,8 +335,8 @@ platform::Result<OcrPage> OcrEngine::read(std::span<const std::uint8_t> encoded)
         double(kReadingGlyphHeight) / std::max(1, block.glyphHeight), 1.0, kMaxEnlargement);
     const LinePlacement placement{block.box,  enlargement, shrink,
                                   page.width, page.height, widenings(block)};
-    if (auto line =
-            readLine(tesseract_->api, framedLine(block, placement.widened, enlargement), placement))
+    if (auto line = readLine(tesseract_->api, framedLine(block, placement.widened, enlargement),
+                             placement, findBullets(block)))
       page.lines.push_back(std::move(*line));
   }
   tesseract_->api.Clear();  // frees the last line's image and results

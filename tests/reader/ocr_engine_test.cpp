@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "drawn_text.h"
 #include "platform/image_decoder.h"
 #include "platform/image_drawing.h"
 #include "platform/image_encoder.h"
@@ -50,11 +51,41 @@ TEST(OcrEngineTest, ALargePictureIsReadLikeTheScreenshotWithBoxesInItsOwnPixels)
     if (same == small->lines.end()) continue;
     ++alike;
     const PixelBox& want = same->box;
-    for (auto [edge, wanted] : {std::pair{line.box.left, want.left}, {line.box.top, want.top},
-                                {line.box.right, want.right}, {line.box.bottom, want.bottom}})
+    for (auto [edge, wanted] : {std::pair{line.box.left, want.left},
+                                {line.box.top, want.top},
+                                {line.box.right, want.right},
+                                {line.box.bottom, want.bottom}})
       EXPECT_NEAR(edge, wanted * kScale, 4 * kScale) << line.text();
   }
   EXPECT_GE(alike * 10, small->lines.size() * 9);
+}
+
+std::vector<std::string> readLines(OcrEngine& engine, const testing::DrawnPage& page) {
+  const std::string picture = testing::drawnScreenshot(page);
+  EXPECT_FALSE(picture.empty()) << "DejaVu Sans is missing";
+  auto read = engine.read(bytes(picture));
+  EXPECT_TRUE(read) << read.error();
+  std::vector<std::string> lines;
+  if (read) {
+    for (const OcrLine& line : read->lines) lines.push_back(line.text());
+  }
+  return lines;
+}
+
+// Signs the English model has no character for are still read: a bullet ("•", found by its shape,
+// wherever Tesseract read it as a sign, ran it into the next word or read nothing) and an ellipsis
+// ("…"; three periods are read as one), on light pages and dark ones. Periods, i's dots and o's
+// stay what they are.
+TEST(OcrEngineTest, BulletsAndEllipsesAreReadOnLightAndDarkPages) {
+  auto engine = OcrEngine::create();
+  ASSERT_TRUE(engine) << engine.error();
+  const std::vector<std::string> lines = {
+      "\u2022 Loves hiking and dogs", "\u2022 Coffee first, always.",
+      "Dogs \u2022 Hiking \u2022 Travel", "Wait\u2026 we can go", "Tennis or golf?"};
+  for (const bool isDark : {false, true}) {
+    EXPECT_EQ(readLines(**engine, {.lines = lines, .isDark = isDark}), lines)
+        << (isDark ? "dark" : "light");
+  }
 }
 
 }  // namespace
