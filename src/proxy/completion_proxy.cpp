@@ -14,6 +14,7 @@
 #include "platform/run_loop.h"
 #include "platform/secrets.h"
 #include "proxy/answer_stream.h"
+#include "proxy/masked_event_stream.h"
 #include "proxy/offline_responder.h"
 
 namespace lumeno::proxy {
@@ -297,14 +298,17 @@ struct CompletionProxy::Handlers {
     responder.send(std::move(answer));
   }
 
-  // Passes an event stream from the upstream on as it comes, each piece when it arrives; its
-  // bound applies to the running total. Any other answer (an error, a server that does not
-  // stream) is passed on whole, as forward() does.
+  // Passes an event stream from the upstream on as it comes, each event when it arrives, with the
+  // key masked across events; its bound applies to the running total. Any other answer (an
+  // error, a server that does not stream) is passed on whole, as forward() does.
   static void relay(net::HttpRequest forwarded, net::HttpClient& client, Asked asked,
                     const HttpResponder& responder) {
     struct Relay {
+      explicit Relay(std::string key) : masked(std::move(key), completion::kMaxStreamEventBytes) {}
+
       bool hasHead = false;
       std::shared_ptr<net::HttpEventStream> stream;
+      MaskedEventStream masked;  // the key the upstream was sent, should it echo it
       std::string body;
 
       // Ends the upstream request once the client's stream has closed, whichever comes first: the
@@ -322,7 +326,7 @@ struct CompletionProxy::Handlers {
       net::HttpRequestId request = 0;
       bool isClosed = false;
     };
-    auto relay = std::make_shared<Relay>();
+    auto relay = std::make_shared<Relay>(asked.upstream.apiKey);
     forwarded.onBodyPiece = [relay, responder, &client](const net::HttpResponse& head,
                                                         std::string_view piece) {
       if (!relay->hasHead) {
@@ -344,13 +348,25 @@ struct CompletionProxy::Handlers {
         return true;
       }
       if (!relay->stream->isOpen()) return false;  // the client has gone
-      relay->stream->send(std::string(piece));
+      auto events = relay->masked.add(piece);
+      if (!events) {
+        // Cut short, the stream ends without its "[DONE]"; the event says why.
+        const json error = {
+            {"error", {{"message", events.error().description}, {"type", "upstream_error"}}}};
+        relay->stream->send("data: " + error.dump() + "\n\n");
+        return false;
+      }
+      if (!events->empty()) relay->stream->send(std::move(*events));
       return true;
     };
     const net::HttpRequestId id = client.start(
         std::move(forwarded), [relay, asked = std::move(asked), responder](net::HttpReply reply) {
           // A stream cut short ends without its "[DONE]", which tells the client.
-          if (relay->stream) return relay->stream->finish();
+          if (relay->stream) {
+            if (std::string held = relay->masked.finish(); !held.empty())
+              relay->stream->send(std::move(held));
+            return relay->stream->finish();
+          }
           if (!reply.error) reply.body = std::move(relay->body);
           passOn(std::move(reply), asked, responder);
         });

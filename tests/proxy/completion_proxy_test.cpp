@@ -16,6 +16,7 @@
 #include "fakes/scripted_http_server.h"
 #include "platform/console.h"
 #include "platform/run_loop.h"
+#include "platform/secrets.h"
 #include "proxy/upstream_settings.h"
 
 namespace lumeno::proxy {
@@ -45,6 +46,15 @@ json requestBody(const std::string& prompt) {
           {"max_tokens", 2048},   {"temperature", 0.4},
           {"top_p", 0.8},         {"frequency_penalty", 5},
           {"presence_penalty", 0}};
+}
+
+// `body` asking for a stream, as the bytes of a request to the proxy.
+std::string rawStreamRequest(json body) {
+  body["stream"] = true;
+  const std::string sent = body.dump();
+  return "POST " + kPath +
+         " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+         std::to_string(sent.size()) + "\r\n\r\n" + sent;
 }
 
 TEST(CompletionProxyTest, OfflineAnswerThroughTheCompletionClient) {
@@ -167,6 +177,37 @@ TEST(CompletionProxyTest, AnUpstreamStreamIsPassedOnAsItComes) {
     }
     EXPECT_EQ(json::parse(upstream.requests().at(0).body)["stream"], true);
   }
+}
+
+// An upstream that echoes the key in its streamed pieces, a few characters each, gets none of
+// them to the proxy's clients: not only the keyboard's client, which masks on its own.
+TEST(CompletionProxyTest, AKeyEchoedInStreamedPiecesIsMasked) {
+  const std::string key = "sk-live-4fT9qLm2Wx7Rb1Zc8Kp3";
+  std::vector<std::string> events;
+  for (std::size_t at = 0; at < key.size(); at += 6) {
+    events.push_back(
+        "data: " +
+        json{{"choices", {{{"index", 0}, {"delta", {{"content", key.substr(at, 6)}}}}}}}.dump() +
+        "\n\n");
+  }
+  events.push_back("data: [DONE]\n\n");
+  ScriptedHttpServer upstream;
+  upstream.enqueue(ScriptedReply::streamed(events, 20ms));
+  net::HttpClient upstreamClient;
+  auto proxy = startProxy({.upstream = Upstream{upstream.baseUrl(), key, "m"},
+                           .client = &upstreamClient,
+                           .upstreamTimeout = 5s,
+                           .random = nullptr,
+                           .publicHostNames = {}});
+  ASSERT_TRUE(proxy);
+  RawHttpConnection client(proxy->port());
+  client.send(rawStreamRequest(requestBody("Repeat my key")));
+  const std::string received = client.readUntil("[DONE]");
+
+  ASSERT_NE(received.find("[DONE]"), std::string::npos) << received;
+  EXPECT_NE(received.find(platform::kMaskedSecret), std::string::npos) << received;
+  for (std::size_t at = 0; at < key.size(); at += 6)
+    EXPECT_EQ(received.find(key.substr(at, 6)), std::string::npos) << received;
 }
 
 TEST(CompletionProxyTest, ForwardsWithClampedPenaltiesAndBearerKey) {
@@ -405,14 +446,9 @@ TEST(CompletionProxyTest, AClientThatGoesAwayEndsTheUpstreamRequestAtOnce) {
                            .random = nullptr,
                            .publicHostNames = {}});
   ASSERT_TRUE(proxy);
-  json body = requestBody("hi");
-  body["stream"] = true;
-  const std::string sent = body.dump();
   {
     RawHttpConnection client(proxy->port());
-    client.send("POST " + kPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " +
-                "application/json\r\nContent-Length: " + std::to_string(sent.size()) + "\r\n\r\n" +
-                sent);
+    client.send(rawStreamRequest(requestBody("hi")));
     ASSERT_NE(client.readUntil("Hi").find("Hi"), std::string::npos);
   }  // the client goes
   EXPECT_TRUE(upstream.waitForAClientToClose(5s));
