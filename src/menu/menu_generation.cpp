@@ -68,8 +68,7 @@ void MenuView::generate(std::optional<HostReplacement> replacement) {
     generateStreamed(std::move(prompt), kind, std::move(replacement));
     return;
   }
-  completion::NetworkManager& network =
-      services_.networkManager ? *services_.networkManager : completion::NetworkManager::shared();
+  completion::NetworkManager& network = networkManager();
   // The client answers on its worker thread; the answer is handled on this menu's loop.
   platform::TaskPoster mainLoop = loop_ ? loop_->poster() : platform::TaskPoster();
   network.fetchCompletions(
@@ -91,11 +90,7 @@ void MenuView::applyCompletionResult(platform::Result<std::vector<std::string>> 
   // What the user typed while the request loaded counts now: the last write is given up.
   noticeHostChange();
   if (!outcome) {
-    // Text that cannot be sent is the user's to fix, not the server's fault.
-    const bool isUnsendable = outcome.error() == completion::invalidTextError();
-    textToCopy_ = isUnsendable ? outcome.error().description : std::string(kServerErrorText);
-    showFailureCaption_ = true;
-    platform::consoleLog("Error: " + outcome.error().description);
+    generationFailed(outcome.error());
     if (replacement) restoreHostText(*replacement);
     invalidate();
     return;

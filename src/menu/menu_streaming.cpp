@@ -23,8 +23,7 @@ void MenuView::generateStreamed(std::string prompt, catalogue::ConversationOpene
   stopStreaming();
   isLoading_ = true;
   const std::uint64_t id = ++lastStreamId_;
-  completion::NetworkManager& network =
-      services_.networkManager ? *services_.networkManager : completion::NetworkManager::shared();
+  completion::NetworkManager& network = networkManager();
   // Pieces and the end come on the client's worker thread, in order; they are handled in that
   // order on this menu's loop.
   platform::TaskPoster mainLoop = loop_ ? loop_->poster() : platform::TaskPoster();
@@ -116,11 +115,7 @@ void MenuView::endStream(const std::optional<platform::Error>& failure) {
   // What the user typed while the answer loaded counts now: the last write is given up.
   noticeHostChange();
   if (failure) {
-    // Text that cannot be sent is the user's to fix, not the server's fault.
-    const bool isUnsendable = *failure == completion::invalidTextError();
-    textToCopy_ = isUnsendable ? failure->description : std::string(kServerErrorText);
-    showFailureCaption_ = true;
-    platform::consoleLog("Error: " + failure->description);
+    generationFailed(*failure);
   } else {
     textToCopy_ = stream.written;
   }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "keyboard/keyboard_view_controller.h"
+#include "menu/failure_cause.h"
 #include "platform/console.h"
 #include "platform/sha256.h"
 #include "ui/transaction.h"
@@ -90,6 +91,24 @@ void MenuView::pickTone(std::optional<prompt::Tone> tone) {
 void MenuView::clearNotices() {
   screenshotNotice_.reset();
   showFailureCaption_ = false;
+  failureCause_.reset();
+}
+
+completion::NetworkManager& MenuView::networkManager() const {
+  return services_.networkManager ? *services_.networkManager
+                                  : completion::NetworkManager::shared();
+}
+
+void MenuView::generationFailed(const platform::Error& failure) {
+  // Text that cannot be sent is the user's to fix, not the server's fault.
+  const bool isUnsendable = failure == completion::invalidTextError();
+  textToCopy_ = isUnsendable ? failure.description : std::string(kServerErrorText);
+  showFailureCaption_ = true;
+  failureCause_.reset();
+  if (const auto source = networkManager().lastFailure(); !isUnsendable && source.isFailing) {
+    failureCause_ = menu::failureCause(source.status);
+  }
+  platform::consoleLog("Error: " + failure.description);
 }
 
 host::TextDocumentProxy& MenuView::hostProxy() const {

@@ -155,6 +155,8 @@ class MenuView {
   // Whether the result row shows `textToCopy` as the failure of the last generation (or why an
   // Improve sent nothing).
   bool showFailureCaption() const { return showFailureCaption_; }
+  // Under the failure caption: why the last generation failed, when the server's answer says so.
+  const std::optional<std::string>& failureCause() const { return failureCause_; }
   // The choices of the last answer when several were asked for (one chip each), else empty.
   std::vector<std::string> suggestions() const;
   // Which of them is in the field.
@@ -208,6 +210,12 @@ class MenuView {
   void setFocused(bool isFocused);
   // Clears the messages that last until the next action.
   void clearNotices();
+  // The completion client that this menu's generations go to.
+  completion::NetworkManager& networkManager() const;
+  // A generation failed: the caption says so, with the cause the client saw.
+  void generationFailed(const platform::Error& failure);
+  // The failure caption or the screenshot notice on a line of its own under the menu row.
+  std::optional<ui::View> noticeLine() const;
 
   void generate(std::optional<HostReplacement> replacement);
   void applyCompletionResult(platform::Result<std::vector<std::string>> outcome,
@@ -283,6 +291,7 @@ class MenuView {
   catalogue::ButtonType buttonType_ = catalogue::ButtonType::none;
   std::optional<std::string> screenshotNotice_;
   bool showFailureCaption_ = false;
+  std::optional<std::string> failureCause_;
   platform::TaskHandle hostReportTimeout_;
   HostFieldState fieldBeforeWrite_;  // taken when a Repeat or Improve starts
   std::optional<LastWrite> lastWrite_;

@@ -71,6 +71,7 @@ Color pickedSuggestionSurface() {
 
 View MenuView::body(const Environment& environment) const {
   std::vector<View> parts{menuRow(environment)};
+  if (std::optional<View> notice = noticeLine()) parts.push_back(*std::move(notice));
   if (auto digest = visibleHintDigest()) {
     parts.push_back(explanationCard(*pageStack().back().hint, *digest));
   }
@@ -116,6 +117,32 @@ View MenuView::menuRow(const Environment& environment) const {
                     id("suggestions"));
   }
   return VStack(std::move(parts), {.spacing = 2});
+}
+
+std::optional<View> MenuView::noticeLine() const {
+  const PageStack stack = pageStack();
+  const bool isResultPage = !showInputOptions_ && !stack.empty() && !stack.back().isNode();
+  std::vector<View> texts;
+  // Red reads on no shade of the board: the line gets a surface of its own, and wraps rather
+  // than squeezing the row's buttons.
+  const Color surface = Color::secondarySystemBackground();
+  if (isResultPage && showFailureCaption_ && textToCopy_ && !isLoading_) {
+    texts.push_back(Text(*textToCopy_) | font(Font::system(13, FontWeight::semibold)) |
+                    foreground(readableOn(Color::red(), surface)) | lineLimit(0));
+    if (failureCause_) {
+      texts.push_back(Text(*failureCause_) | font(Font::system(13)) |
+                      foreground(readableOn(Color::primary(), surface)) | lineLimit(0));
+    }
+  } else if (showInputOptions_ && !showInputField_ && screenshotNotice_) {
+    texts.push_back(Text(*screenshotNotice_) | font(Font::system(13, FontWeight::semibold)) |
+                    foreground(readableOn(Color::red(), surface)) | lineLimit(0));
+  }
+  if (texts.empty()) return std::nullopt;
+  return VStack(std::move(texts), {.alignment = Alignment::leading, .spacing = 2}) |
+         frame({.maxWidth = kInfinity, .alignment = Alignment::leading}) |
+         padding(EdgeInsets{.top = 6, .leading = 10, .bottom = 6, .trailing = 10}) |
+         background(surface) | clip(continuousCorners(8)) |
+         padding(EdgeInsets{.leading = 12, .bottom = 6, .trailing = 12}) | id("notice");
 }
 
 View MenuView::childList(const Environment& environment) const {
@@ -186,14 +213,6 @@ View MenuView::resultRow(const ConditionalPageData& page) const {
     items.push_back(std::move(bubble));
     items.push_back(toneButton());
     if (canUndo()) items.push_back(undoButton());
-    if (showFailureCaption_ && textToCopy_) {
-      // Red reads on no shade of the board: the caption gets a surface of its own.
-      const Color surface = Color::secondarySystemBackground();
-      items.push_back(Text(*textToCopy_) | font(Font::caption()) |
-                      foreground(readableOn(Color::red(), surface)) | lineLimit(1) |
-                      padding(EdgeInsets{.top = 3, .leading = 8, .bottom = 3, .trailing = 8}) |
-                      background(surface) | clip(continuousCorners(8)));
-    }
   }
   // Named by its page, so each page pushed starts exactly one generation however often the tree
   // is rebuilt.
@@ -277,13 +296,6 @@ std::vector<View> MenuView::inputOptionItems() const {
   if (tmpChild_ && tmpChild_->text) {
     items.push_back(inputOptionButton("pencil.circle.fill", "Enter details manually",
                                       weakAction([](MenuView& menu) { menu.startTypedInput(); })));
-  }
-  if (screenshotNotice_) {
-    const Color surface = Color::secondarySystemBackground();
-    items.push_back(Text(*screenshotNotice_) | font(Font::caption()) |
-                    foreground(readableOn(Color::red(), surface)) | lineLimit(1) |
-                    padding(EdgeInsets{.top = 3, .leading = 8, .bottom = 3, .trailing = 8}) |
-                    background(surface) | clip(continuousCorners(8)));
   }
   return items;
 }

@@ -124,3 +124,27 @@ test("three suggestions stack under Repeat, Undo and Back, each readable whole",
   await phone.page.waitForFunction(() => document.activeElement?.dataset.action?.endsWith("#suggestion.3"));
   assert.equal(upstream.requests.length, 1, "picking a chip sends no request");
 });
+
+// Every text of the keyboard that a view cuts short (its box smaller than its text).
+function cutTexts() {
+  return [...document.querySelectorAll("#screen [data-id$='#smartKeyboard'] .view-text")]
+    .filter((text) => text.scrollWidth > text.clientWidth + 1 || text.scrollHeight > text.clientHeight + 1)
+    .map((text) => text.textContent);
+}
+
+test("a refused key is said whole on the keyboard, with its cause, and the row keeps its buttons", async () => {
+  const refuse = () => ({ status: 401, body: JSON.stringify({ error: { message: "Incorrect API key provided" } }) });
+  upstream = await RecordingUpstream.start([refuse]);
+  phone = await Phone.open({ env: { LUMENO_UPSTREAM_URL: upstream.url, LUMENO_UPSTREAM_KEY: "sk-row-wrong-1234" } });
+  await phone.page.setViewportSize({ width: 390, height: 844 });
+  for (const title of ["Openers", "Whip Up a Witty Joke", "Random Joke"]) await phone.tap(title);
+  await phone.waitForText("Server error has occurred.");
+  await phone.waitForText("The AI server refused the key (HTTP 401).");
+  for (const dark of [false, true]) {
+    if (await phone.page.isChecked("#dark") !== dark) await phone.page.locator("#dark").click();
+    await phone.page.waitForFunction((want) => document.body.dataset.appearance === want, dark ? "dark" : "light");
+    await phone.page.evaluate(() => window.scrollTo(0, 0));
+    assert.deepEqual(await phone.page.evaluate(cutTexts), [], `${dark ? "dark" : "light"}: texts cut on the keyboard`);
+    await phone.screenshot(`answer-row-refused-390x844-${dark ? "dark" : "light"}`);
+  }
+});

@@ -306,7 +306,7 @@ TEST(MenuFlowTest, UnreadableScreenshotsStopTheSpinnerAndSaySo) {
     EXPECT_TRUE(harness.menu->showInputOptions());
     EXPECT_EQ(harness.pageStack.size(), 1u);
     EXPECT_EQ(harness.menu->screenshotNotice(), c.notice);
-    EXPECT_NE(harness.view->outline().find("Text \"" + c.notice + "\" .font(caption)"),
+    EXPECT_NE(harness.view->outline().find("Text \"" + c.notice + "\" .font(13, semibold)"),
               std::string::npos);
     EXPECT_TRUE(harness.isOnScreen("Upload screenshot"));
     EXPECT_TRUE(harness.completionServer.requests().empty()) << "nothing is generated";
@@ -359,24 +359,50 @@ TEST(MenuFlowTest, RepeatReplacesTheWholeHostText) {
 }
 
 TEST(MenuFlowTest, FailedGenerationInsertsNothingAndShowsTheFailure) {
-  platform::ConsoleCapture console;
-  MenuHarness harness({testing::sampleRoot()}, "Hi");
-  harness.completionServer.enqueue(ScriptedReply::with(200, "not json"), 4);
-  harness.tap("Games");
-  harness.tap("Joke");
-  ASSERT_TRUE(harness.settle());
-  EXPECT_EQ(harness.completionServer.requests().size(), 4u) << "the first try and three retries";
-  EXPECT_EQ(harness.field.text(), "Hi");
-  EXPECT_EQ(harness.menu->textToCopy(), "Server error has occurred.");
-  EXPECT_NE(harness.view->outline().find("Text \"Server error has occurred.\" .font(caption)"),
-            std::string::npos);
-  const auto lines = console.lines();
-  EXPECT_TRUE(std::ranges::any_of(
-      lines, [](const std::string& line) { return line.starts_with("Error: "); }));
-  // Gone with the next action.
-  harness.completionServer.enqueue(answer("Knock knock"));
-  harness.tap("Repeat Request");
-  EXPECT_FALSE(harness.menu->showFailureCaption());
+  struct Case {
+    int status;
+    const char* body;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {200, "not json", "The AI server's answer is not a chat completion."},
+      {401, R"({"error":{"message":"Incorrect API key provided"}})",
+       "The AI server refused the key (HTTP 401)."},
+      {404, R"({"error":{"message":"The model does not exist"}})",
+       "The AI server does not know this model or address (HTTP 404)."},
+      {503, "busy", "The AI server failed (HTTP 503)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    platform::ConsoleCapture console;
+    MenuHarness harness({testing::sampleRoot()}, "Hi");
+    harness.completionServer.enqueue(ScriptedReply::with(c.status, c.body), 4);
+    harness.tap("Games");
+    harness.tap("Joke");
+    ASSERT_TRUE(harness.settle());
+    EXPECT_EQ(harness.completionServer.requests().size(), 4u) << "the first try and three retries";
+    EXPECT_EQ(harness.field.text(), "Hi");
+    EXPECT_EQ(harness.menu->textToCopy(), "Server error has occurred.");
+    EXPECT_EQ(harness.menu->failureCause(), c.cause);
+    // The caption and its cause have a line of their own under the row, so the row's buttons
+    // keep their size and the texts wrap rather than being cut.
+    const std::string outline = harness.view->outline();
+    const std::size_t back = outline.find("#back");
+    const std::size_t notice = outline.find("#notice");
+    const std::size_t caption =
+        outline.find("Text \"Server error has occurred.\" .font(13, semibold)");
+    ASSERT_NE(caption, std::string::npos) << outline;
+    EXPECT_TRUE(back < notice && notice < caption) << outline;
+    EXPECT_NE(outline.find("Text \"" + std::string(c.cause) + "\""), std::string::npos) << outline;
+    const auto lines = console.lines();
+    EXPECT_TRUE(std::ranges::any_of(
+        lines, [](const std::string& line) { return line.starts_with("Error: "); }));
+    // Gone with the next action.
+    harness.completionServer.enqueue(answer("Knock knock"));
+    harness.tap("Repeat Request");
+    EXPECT_FALSE(harness.menu->showFailureCaption());
+    EXPECT_EQ(harness.menu->failureCause(), std::nullopt);
+  }
 }
 
 TEST(MenuFlowTest, RepeatAndImprovePutTheTextBackWhenNoAnswerComes) {

@@ -54,7 +54,7 @@ TEST(MenuWritingTest, ImproveOnAnEmptyOrBlankFieldSendsNothingAndSaysWhy) {
     EXPECT_FALSE(harness.menu->isLoading());
     EXPECT_EQ(harness.menu->textToCopy(), "Type a message first, then improve it.");
     EXPECT_NE(harness.view->outline().find(
-                  "Text \"Type a message first, then improve it.\" .font(caption)"),
+                  "Text \"Type a message first, then improve it.\" .font(13, semibold)"),
               std::string::npos)
         << harness.view->outline();
 
