@@ -12,8 +12,9 @@ namespace {
 
 constexpr double kRowHeight = 44;
 constexpr double kInset = 16;
-// The titles beside fields and fixed values line up in one column.
-constexpr double kTitleWidth = 84;
+// The titles beside fields and fixed values line up in one column, wide enough for the longest
+// ("First name" in the body font is about 86 points).
+constexpr double kTitleWidth = 100;
 
 ui::View cellContent(std::vector<ui::View> items) {
   return ui::HStack(std::move(items)) | ui::padding({.leading = kInset, .trailing = kInset}) |
@@ -118,12 +119,15 @@ ui::View fixedRow(std::string title, std::string value, std::string id) {
 }
 
 ui::View buttonRow(std::string title, ui::Action action, std::string id, bool isEnabled) {
-  // The cell stays behind the button, so that a disabled button pales and its cell does not.
-  auto button = ui::Button(cellContent({ui::Text(std::move(title)) | ui::font(ui::Font::body()) |
-                                            ui::foreground(colors::tint()),
-                                        ui::Spacer()}),
-                           std::move(action)) |
-                ui::disabled(!isEnabled) | ui::id(std::move(id));
+  // A disabled button is drawn in the secondary text colour rather than paled, so that it still
+  // reads (the cell around it keeps its colour).
+  auto label = ui::Text(std::move(title)) | ui::font(ui::Font::body()) |
+               ui::foreground(isEnabled ? colors::tint() : colors::secondaryText());
+  if (!isEnabled) {
+    return cellLayout({std::move(label), ui::Spacer()}) | ui::id(std::move(id));
+  }
+  auto button = ui::Button(cellContent({std::move(label), ui::Spacer()}), std::move(action)) |
+                ui::id(std::move(id));
   return ui::VStack({std::move(button)}, {.spacing = 0}) | ui::background(colors::cell());
 }
 

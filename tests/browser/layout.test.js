@@ -339,3 +339,33 @@ test("the home screen's status bar reads on its colour, with no seam where it me
     }
   }
 });
+
+test("a one-line field shows its caret: at the end of a long entry, before a placeholder", async () => {
+  phone = await Phone.open();
+  const page = phone.page;
+  await phone.tapAction("#home.settings");
+  await phone.tap("About me");
+  await page.locator("#screen [data-id$='#aboutMe.name']").click();
+  await page.locator("#screen .view-textfield.is-focused > .caret").waitFor();
+  // Nothing typed yet: the caret stands before the placeholder, as on a phone.
+  assert.equal(await page.locator("#screen .view-textfield.is-focused > :first-child").getAttribute("class"), "caret");
+  const long = "Bartholomew-Alexandrina the Third of Somewhere Rather Far Away";
+  await page.keyboard.type(long);
+  await phone.waitForFieldText(long);
+  const field = await page.evaluate(() => {
+    const el = document.querySelector("#screen .view-textfield.is-focused");
+    const box = el.getBoundingClientRect();
+    const caret = el.querySelector(".caret").getBoundingClientRect();
+    const text = el.querySelector(".field-text");
+    return { left: box.left, right: box.right, caret: caret.left, scrolled: text.scrollLeft, overflow: text.scrollWidth - text.clientWidth };
+  });
+  assert.ok(field.overflow > 0, "the entry is longer than its field");
+  assert.ok(field.caret >= field.left && field.caret <= field.right, `the caret at ${field.caret} lies in ${field.left}-${field.right}`);
+  assert.ok(Math.abs(field.scrolled - field.overflow) <= 1, `the field shows the end of its text (scrolled ${field.scrolled} of ${field.overflow})`);
+  // Once the focus moves on, the entry shows from its start, cut with an ellipsis.
+  await page.locator("#screen [data-id$='#aboutMe.age']").click();
+  await page.waitForFunction(() => !document.querySelector("#screen [data-id$='#aboutMe.name']").classList.contains("is-focused"));
+  const left = await page.locator("#screen [data-id$='#aboutMe.name'] > .field-text").evaluate((el) =>
+    ({ scrolled: el.scrollLeft, overflow: getComputedStyle(el).textOverflow }));
+  assert.deepEqual(left, { scrolled: 0, overflow: "ellipsis" });
+});

@@ -120,11 +120,34 @@ function keepEndInSight(el) {
   }
 }
 
+// A one-line field: its text (or placeholder) cut with "…" when it does not fit, and while it has
+// focus a caret, before the placeholder (nothing is typed yet) or after the text, whose end then
+// stays in view (the renderer scrolls it there).
 function textfield(el, node, r) {
   const empty = node.text === "";
   el.classList.toggle("is-placeholder", empty);
   el.classList.toggle("is-focused", node.isFocused);
-  el.textContent = empty ? node.placeholder : node.text;
+  let shown = el.querySelector(":scope > .field-text");
+  if (!shown) {
+    shown = document.createElement("span");
+    shown.className = "field-text";
+    el.replaceChildren(shown);
+  }
+  shown.textContent = empty ? node.placeholder : node.text;
+  let caret = el.querySelector(":scope > .caret");
+  if (node.isFocused && !caret) {
+    caret = document.createElement("span");
+    caret.className = "caret";
+    caret.setAttribute("aria-hidden", "true");
+  } else if (!node.isFocused) {
+    caret?.remove();
+    caret = null;
+    shown.scrollLeft = 0;  // shows its start again, cut with "…"
+  }
+  if (caret) {
+    if (empty) el.insertBefore(caret, shown);
+    else el.appendChild(caret);
+  }
   el.setAttribute("role", "textbox");
   el.dataset.placeholder = node.placeholder;
   el.tabIndex = 0;

@@ -147,6 +147,10 @@ export class Renderer {
   // Scrolls each scroll view that holds an insertion point or a focused field just enough to
   // show it. Offsets are taken in the phone's own points, whatever the scale it is drawn at.
   revealInsertionPoints() {
+    // A focused one-line field shows the end of its text, where its caret is.
+    for (const text of this.container.querySelectorAll(".view-textfield.is-focused:not(.is-placeholder) > .field-text")) {
+      text.scrollLeft = text.scrollWidth;
+    }
     for (const caret of this.container.querySelectorAll(".caret, .view-textfield.is-focused")) {
       const scroller = caret.closest(".view-scrollview:not(.is-horizontal)");
       if (!scroller) continue;
