@@ -25,8 +25,12 @@ std::optional<std::string> InputFieldProxy::documentContextAfterInput() const {
 }
 
 void InputFieldProxy::insertText(std::string_view text) {
-  current().insert(text);
-  store();
+  const auto lineEnd = onReturn_ ? text.find_first_of("\r\n") : std::string_view::npos;
+  if (lineEnd != 0) {
+    current().insert(text.substr(0, lineEnd));
+    store();
+  }
+  if (lineEnd != std::string_view::npos) onReturn_();
 }
 
 void InputFieldProxy::deleteBackward() {

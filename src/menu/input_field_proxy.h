@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +18,10 @@ namespace lumeno::menu {
 
 class InputFieldProxy final : public host::TextDocumentProxy {
  public:
-  explicit InputFieldProxy(ui::Binding<std::string> text) : text_(std::move(text)) {}
+  // `onReturn`, when given, makes the field one line: a line break typed (the Return key) is not
+  // inserted, and `onReturn` runs once after the text before it went in.
+  explicit InputFieldProxy(ui::Binding<std::string> text, std::function<void()> onReturn = {})
+      : text_(std::move(text)), onReturn_(std::move(onReturn)) {}
 
   std::optional<std::string> documentContextBeforeInput() const override;
   std::optional<std::string> documentContextAfterInput() const override;
@@ -36,6 +40,7 @@ class InputFieldProxy final : public host::TextDocumentProxy {
   void store();
 
   ui::Binding<std::string> text_;
+  std::function<void()> onReturn_;
   mutable host::EditableText edited_;
 };
 

@@ -51,6 +51,29 @@ TEST(InputFieldProxyTest, InsertedTextThatJoinsTheCharacterBeforeItIsOneCharacte
   }
 }
 
+TEST(InputFieldProxyTest, AOneLineFieldRunsItsReturnActionInsteadOfTakingALineBreak) {
+  struct Case {
+    const char* typed;
+    std::string text;  // what the field then holds
+    int returns;       // how often the return action ran
+  };
+  const Case cases[] = {
+      {"Bea", "Bea", 0}, {"Bea\n", "Bea", 1}, {"\r\n", "", 1}, {"Be\na", "Be", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::string text;
+    int returns = 0;
+    InputFieldProxy proxy(ui::Binding<std::string>::to(text), [&] { ++returns; });
+    proxy.insertText(c.typed);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(returns, c.returns);
+  }
+  std::string multiline;
+  InputFieldProxy plain(ui::Binding<std::string>::to(multiline));
+  plain.insertText("a\nb");
+  EXPECT_EQ(multiline, "a\nb") << "without a return action a line break is text";
+}
+
 TEST(InputFieldProxyTest, TextChangedElsewhereMovesTheInsertionPointToItsEnd) {
   std::string text = "abc";
   InputFieldProxy proxy(ui::Binding<std::string>::to(text));

@@ -99,6 +99,25 @@ TEST(MenuFlowTest, TypedDetailsAreGeneratedAndInsertedAtTheCursor) {
   EXPECT_THAT(console.lines(), Not(Contains("[textInputView] inputText is empty")));
 }
 
+// The menu's field is one line high: Return sends what was typed, as the send button does, and
+// no line break goes into the request.
+TEST(MenuFlowTest, ReturnInTheTypedFieldSendsIt) {
+  MenuHarness harness({testing::sampleRoot()}, "");
+  harness.completionServer.enqueue(answer("Roses for Bea"));
+  harness.tap("Poem with her name");
+  harness.tap("Enter details manually");
+  harness.controller->textDocumentProxy().insertText("Bea");
+  harness.controller->textDocumentProxy().insertText("\n");
+  harness.loop.runUntilIdle();
+
+  EXPECT_EQ(harness.inputText, "");
+  EXPECT_FALSE(harness.menu->showInputField());
+  ASSERT_EQ(harness.pageStack.size(), 2u);
+  EXPECT_EQ(harness.pageStack.back().input, "Bea");
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(harness.field.text(), "Roses for Bea");
+}
+
 TEST(MenuFlowTest, ThePromptIsInTheLanguageOfTheSharedSetting) {
   struct Case {
     const char* name;
