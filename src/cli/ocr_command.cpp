@@ -20,13 +20,12 @@ namespace {
 // As large as an upload that the read service accepts.
 constexpr std::size_t kMaxImageFileBytes = 20 * 1024 * 1024;
 
-// The image in `file`, or a CommandError naming it.
-platform::Image loadImage(const std::string& file) {
+// The image in `file`, decoded for a series of `count`, or a CommandError naming it.
+platform::Image loadImage(const std::string& file, std::size_t count) {
   auto data = platform::readFileContents(file, kMaxImageFileBytes);
   if (!data) throw CommandError("cannot read the image: " + data.error().description + ".");
-  // A camera photo may be decoded straight at a reduced size: it is shrunk for upload anyway.
-  auto image =
-      platform::decodeImage(*data, {.minimumLongSide = static_cast<int>(ocr::kLargestImageSide)});
+  // One camera photo may be decoded straight at a reduced size: it is shrunk for upload anyway.
+  auto image = platform::decodeImage(*data, ocr::seriesDecodeOptions(count));
   if (!image) throw CommandError("\"" + file + "\": " + image.error().description);
   return std::move(*image);
 }
@@ -40,9 +39,8 @@ int runOcrCommand(Arguments& args) {
   if (files.empty() || files.size() > ocr::kMaxSeriesScreenshots) {
     throw UsageError("give one to " + std::to_string(ocr::kMaxSeriesScreenshots) + " image files.");
   }
-  // The first image is checked before any service starts; the others as their turn comes, so
-  // that one decoded image is held at a time.
-  std::optional<platform::Image> first = loadImage(files[0]);
+  // The first image is checked before any service starts; the others as their turn comes.
+  std::optional<platform::Image> first = loadImage(files[0], files.size());
 
   auto reader = app::setUpReadService();
   if (!reader) throw CommandError(reader.error().description);
@@ -57,7 +55,7 @@ int runOcrCommand(Arguments& args) {
           [&](std::size_t index, ocr::ScreenshotSeries::ImageDelivery deliver) {
             if (index == 0) return deliver(*std::exchange(first, std::nullopt));
             try {
-              deliver(loadImage(files[index]));
+              deliver(loadImage(files[index], files.size()));
             } catch (const CommandError& error) {
               loadError = error;
               deliver(platform::fail("image", 0, error.what()));

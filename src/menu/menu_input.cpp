@@ -94,18 +94,18 @@ void MenuView::readPickedScreenshots() {
       services_.settings && services_.settings->readsSpeakersFromBubbles();
   ocr::ScreenshotSeries series{
       .count = uploadItems_.size(),
-      // Each photo is loaded once the one before it has been read, so that one decoded image is
-      // held at a time. A photo that does not load ends the series with the notice.
+      // Each photo is loaded once the one before it has been stitched on or set aside, at full
+      // size so that overlapping ones stitch. A photo that does not load ends the series with the
+      // notice.
       .source =
           [weak = weakSelf_, photos = uploadItems_](std::size_t index,
                                                     ocr::ScreenshotSeries::ImageDelivery deliver) {
-            photos[index]->loadData([weak, deliver = std::move(deliver)](
+            photos[index]->loadData([weak, count = photos.size(), deliver = std::move(deliver)](
                                         platform::Result<std::optional<std::string>> data) mutable {
               auto self = weak.lock();
               if (!self) return;
               if (!data || !*data) return self->screenshotFailed(kUnreadableScreenshotNotice);
-              auto image = platform::decodeImage(
-                  **data, {.minimumLongSide = static_cast<int>(ocr::kLargestImageSide)});
+              auto image = platform::decodeImage(**data, ocr::seriesDecodeOptions(count));
               if (!image) return self->screenshotFailed(kUnreadableScreenshotNotice);
               deliver(std::move(*image));
             });

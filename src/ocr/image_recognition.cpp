@@ -222,14 +222,15 @@ void ImageRecognition::recognizeText(platform::Image image, catalogue::ButtonTyp
                                      Completion completion, bool readsSpeakersFromBubbles) {
   auto recognition = newRecognition(buttonType);
   recognition->completion = std::move(completion);
-  start(std::move(recognition), std::move(image), readsSpeakersFromBubbles);
+  start(std::move(recognition), std::move(image), readsSpeakersFromBubbles, kLargestImageSide);
 }
 
 void ImageRecognition::readScreenshot(platform::Image image, catalogue::ButtonType buttonType,
-                                      ReadingCompletion completion, bool readsSpeakersFromBubbles) {
+                                      ReadingCompletion completion, bool readsSpeakersFromBubbles,
+                                      double largestSide) {
   auto recognition = newRecognition(buttonType);
   recognition->readingCompletion = std::move(completion);
-  start(std::move(recognition), std::move(image), readsSpeakersFromBubbles);
+  start(std::move(recognition), std::move(image), readsSpeakersFromBubbles, largestSide);
 }
 
 std::shared_ptr<ImageRecognition::Recognition> ImageRecognition::newRecognition(
@@ -239,7 +240,7 @@ std::shared_ptr<ImageRecognition::Recognition> ImageRecognition::newRecognition(
 }
 
 void ImageRecognition::start(std::shared_ptr<Recognition> recognition, platform::Image image,
-                             bool readsSpeakersFromBubbles) {
+                             bool readsSpeakersFromBubbles, double largestSide) {
   RunLoop* loop = RunLoop::current();
   if (loop == nullptr) {
     return recognition->finish(
@@ -261,7 +262,7 @@ void ImageRecognition::start(std::shared_ptr<Recognition> recognition, platform:
   {
     // Scoped so that the pixels are freed while the upload is in flight.
     const double pickedWidth = image.width();
-    auto screenshot = resizeImage(std::move(image), kLargestImageSide);
+    auto screenshot = resizeImage(std::move(image), largestSide);
     if (!screenshot) return recognition->deliver(std::unexpected(screenshot.error()), {});
     // An image that does not encode goes up empty, and the service refuses it.
     request.body = platform::encodeJpeg(*screenshot, kUploadJpegQuality).value_or("");

@@ -56,9 +56,12 @@ class ImageRecognition {
                      bool readsSpeakersFromBubbles = false);
 
   // Reads the image as recognizeText does, but hands over the reading rather than its transcript,
-  // for a transcript made of several screenshots. Leaves ocrText as it is.
+  // for a transcript made of several screenshots, and uploads it at most `largestSide` points on
+  // its longer side (several screenshots stitched into one are taller than one). Leaves ocrText
+  // as it is.
   void readScreenshot(platform::Image image, catalogue::ButtonType buttonType,
-                      ReadingCompletion completion, bool readsSpeakersFromBubbles = false);
+                      ReadingCompletion completion, bool readsSpeakersFromBubbles = false,
+                      double largestSide = kLargestImageSide);
 
   // The image drawn at most `largestSide` points on its longer side, or unchanged when it already
   // fits. Logs the new size when it shrinks.
@@ -71,7 +74,7 @@ class ImageRecognition {
   struct Recognition;
   std::shared_ptr<Recognition> newRecognition(catalogue::ButtonType buttonType);
   void start(std::shared_ptr<Recognition> recognition, platform::Image image,
-             bool readsSpeakersFromBubbles);
+             bool readsSpeakersFromBubbles, double largestSide);
   ReadServiceConfiguration configuration_;
   net::HttpClient& http_;
   // Shared with running recognitions, which set it only while this object lives.

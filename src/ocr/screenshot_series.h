@@ -1,6 +1,8 @@
 #pragma once
-// A chat read from several screenshots: each is read in turn through the OCR client, as a single
-// screenshot is, and their transcripts are joined into one with the overlaps kept once.
+// A chat read from several screenshots. Where consecutive ones overlap in their pixels (one
+// scrolled conversation), they are stitched into one tall image and read once, as one screenshot;
+// the others are read in turn through the OCR client, as a single screenshot is, and their
+// transcripts are joined into one with the overlaps kept once.
 
 #include <cstddef>
 #include <functional>
@@ -9,20 +11,28 @@
 #include "ocr/image_recognition.h"
 #include "platform/error.h"
 #include "platform/image.h"
+#include "platform/image_decoder.h"
 
 namespace lumeno::ocr {
 
 // As many screenshots as one chat is read from.
 inline constexpr std::size_t kMaxSeriesScreenshots = 5;
 
+// How a source decodes the screenshots of a series of `count`: one at the reduced size it is
+// uploaded at, several at full size, so that overlapping ones stitch pixel for pixel (the stitched
+// image is then reduced as the decoder would have reduced a screenshot of its size).
+platform::ImageDecodeOptions seriesDecodeOptions(std::size_t count);
+
 struct ScreenshotSeries {
-  // Hands over screenshot `index` (from 0, in the order of the conversation) when it is asked
-  // for, which is once the screenshot before it has been read, so that one decoded image is held
-  // at a time. Call `deliver` once, on the main run loop; a source that never calls it ends the
-  // series without a completion (its owner is gone).
+  // Hands over screenshot `index` (from 0, in the order of the conversation), decoded with
+  // seriesDecodeOptions, when it is asked for, which is once the screenshot before it has been
+  // stitched on or set aside, so that one full-size image is held besides the one being stitched.
+  // Call `deliver` once, on the main run loop; a source that never calls it ends the series
+  // without a completion (its owner is gone).
   using ImageDelivery = std::move_only_function<void(platform::Result<platform::Image>)>;
   using ImageSource = std::move_only_function<void(std::size_t index, ImageDelivery deliver)>;
-  // Called before screenshot `number` (from 1) of `count` is read.
+  // Called before read `number` (from 1) of `count` when there are several reads: one per image
+  // once the overlapping screenshots are stitched. A series read as one image reports none.
   using Progress = std::move_only_function<void(std::size_t number, std::size_t count)>;
 
   std::size_t count = 0;
@@ -32,11 +42,13 @@ struct ScreenshotSeries {
   bool readsSpeakersFromBubbles = false;
 };
 
-// Reads the series one screenshot after another through a copy of `recognition` (same service,
-// same client), then joins the transcripts and writes a console line with how many lines were
-// joined and how many overlapped. `completion` is called once, on the main run loop: the joined
-// transcript, or the first error, which stops the series (a screenshot that does not load or
-// read). A series of one screenshot gives exactly recognizeText's transcript; none is an error.
+// Loads the series, stitching each screenshot onto the one before where they overlap (a strip,
+// ScreenshotStrip), then reads the images one after another through a copy of `recognition`
+// (same service, same client), joins their transcripts and writes a console line with how many
+// screenshots were stitched into how many images, how many lines were joined and how many
+// overlapped. `completion` is called once, on the main run loop: the joined transcript, or the
+// first error, which stops the series (a screenshot that does not load or read). A series of one
+// screenshot gives exactly recognizeText's transcript; none is an error.
 void readScreenshotSeries(const ImageRecognition& recognition, ScreenshotSeries series,
                           ImageRecognition::Completion completion);
 

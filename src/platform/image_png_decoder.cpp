@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/image_block_average.h"
 
 namespace lumeno::platform {
 namespace {
@@ -57,7 +60,7 @@ struct BlockReading {
   bool isInterlaced = false;
   Image image;
   std::vector<unsigned char> row;
-  std::vector<std::uint64_t> sums;  // per block column and channel, colour weighted by alpha
+  std::optional<BlockRowAverager> averager;  // into `image`
 };
 
 void onError(png_structp png, png_const_charp message) {
@@ -73,69 +76,6 @@ void onRead(png_structp png, png_bytep out, png_size_t length) {
   if (length > reading->input.size()) png_error(png, "the file is truncated");
   std::memcpy(out, reading->input.data(), length);
   reading->input.remove_prefix(length);
-}
-
-// Adds one source row to the block sums. The channel count is a template parameter so the inner
-// loops unroll.
-template <int kChannels>
-void addRow(const unsigned char* pixel, int sourceWidth, int factor, std::uint64_t* sum) {
-  for (int blockStart = 0; blockStart < sourceWidth; blockStart += factor, sum += kChannels) {
-    const int blockEnd = std::min(blockStart + factor, sourceWidth);
-    // Local sums: the pixel bytes could alias `sum` as far as the compiler knows.
-    std::uint64_t block[kChannels] = {};
-    for (int x = blockStart; x < blockEnd; ++x, pixel += kChannels) {
-      if constexpr (kChannels == 4) {
-        for (int c = 0; c < 3; ++c) block[c] += std::uint32_t{pixel[c]} * pixel[3];
-        block[3] += pixel[3];
-      } else {
-        for (int c = 0; c < 3; ++c) block[c] += pixel[c];
-      }
-    }
-    for (int c = 0; c < kChannels; ++c) sum[c] += block[c];
-  }
-}
-
-// Turns the block sums into target row `y`; `rows` source rows went into it. Divisions are
-// replaced by multiplications with fixed-point reciprocals: a 64-bit division per channel would
-// cost more than reading the file.
-void emitRow(BlockReading& reading, int sourceWidth, int y, int rows) {
-  constexpr int kShift = 40;
-  const auto reciprocal = [](std::uint64_t count) {
-    return ((1ull << kShift) + count / 2) / count;
-  };
-  Image& image = reading.image;
-  const int channels = image.channels;
-  const int lastColumns = sourceWidth - (image.pixelWidth - 1) * reading.factor;
-  const std::uint64_t fullCount = static_cast<std::uint64_t>(reading.factor) * rows;
-  const std::uint64_t lastCount = static_cast<std::uint64_t>(lastColumns) * rows;
-  const std::uint64_t fullReciprocal = reciprocal(fullCount);
-  const std::uint64_t lastReciprocal = reciprocal(lastCount);
-  const auto average = [](std::uint64_t sum, std::uint64_t inverse) {
-    return static_cast<unsigned char>((sum * inverse + (1ull << (kShift - 1))) >> kShift);
-  };
-
-  unsigned char* out =
-      image.pixels.data() + static_cast<std::size_t>(y) * image.pixelWidth * channels;
-  std::uint64_t* sum = reading.sums.data();
-  for (int x = 0; x < image.pixelWidth; ++x, out += channels, sum += channels) {
-    const std::uint64_t inverse = x == image.pixelWidth - 1 ? lastReciprocal : fullReciprocal;
-    // Copied out first: stores through `out` could alias `sum` as far as the compiler knows.
-    const std::uint64_t r = sum[0], g = sum[1], b = sum[2], a = channels == 4 ? sum[3] : 0;
-    sum[0] = sum[1] = sum[2] = 0;
-    if (channels == 3) {
-      out[0] = average(r, inverse);
-      out[1] = average(g, inverse);
-      out[2] = average(b, inverse);
-      continue;
-    }
-    sum[3] = 0;
-    // Colour sums are weighted by alpha, so they are divided by the alpha sum.
-    const double perAlpha = a == 0 ? 0.0 : 1.0 / static_cast<double>(a);
-    out[0] = static_cast<unsigned char>(static_cast<double>(r) * perAlpha + 0.5);
-    out[1] = static_cast<unsigned char>(static_cast<double>(g) * perAlpha + 0.5);
-    out[2] = static_cast<unsigned char>(static_cast<double>(b) * perAlpha + 0.5);
-    out[3] = average(a, inverse);
-  }
 }
 
 // Reads the picture block row by block row. False when libpng failed (its message is in
@@ -161,21 +101,11 @@ bool readBlocks(png_structp png, png_infop info, BlockReading& reading) {
   }
   Image& image = reading.image;
   image.channels = channels;
-  image.pixelWidth = (width + reading.factor - 1) / reading.factor;
-  image.pixelHeight = (height + reading.factor - 1) / reading.factor;
-  image.pixels.resize(static_cast<std::size_t>(image.pixelWidth) * image.pixelHeight * channels);
+  reading.averager.emplace(image, width, height, reading.factor);
   reading.row.resize(static_cast<std::size_t>(width) * channels);
-  reading.sums.assign(static_cast<std::size_t>(image.pixelWidth) * channels, 0);
-
   for (int y = 0; y < height; ++y) {
     png_read_row(png, reading.row.data(), nullptr);
-    reading.image.hasAlpha()
-        ? addRow<4>(reading.row.data(), width, reading.factor, reading.sums.data())
-        : addRow<3>(reading.row.data(), width, reading.factor, reading.sums.data());
-    const int rowsInBlock = y % reading.factor + 1;
-    if (rowsInBlock == reading.factor || y == height - 1) {
-      emitRow(reading, width, y / reading.factor, rowsInBlock);
-    }
+    reading.averager->addRow(reading.row.data(), y);
   }
   return true;
 }
@@ -202,14 +132,12 @@ Result<Image> decodePng(std::string_view data, int minimumLongSide) {
                                           " pixels, more than the 16-megapixel limit for "
                                           "interlaced images; save it without interlacing.");
   }
-  const std::uint64_t longSide = std::max(width, height);
-  if (minimumLongSide <= 0 || longSide < 2 * static_cast<std::uint64_t>(minimumLongSide)) {
-    return decodeWhole(data);
-  }
+  const int factor = wholeBlockFactor(std::max(width, height), minimumLongSide);
+  if (factor == 1) return decodeWhole(data);
 
   BlockReading reading;
   reading.input = data;
-  reading.factor = static_cast<int>(longSide / static_cast<std::uint64_t>(minimumLongSide));
+  reading.factor = factor;
   struct ReadStruct {
     png_structp png = nullptr;
     png_infop info = nullptr;

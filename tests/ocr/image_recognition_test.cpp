@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "drawn_chat.h"
 #include "fakes/scripted_http_server.h"
 #include "ocr/ocr_result.h"
 #include "ocr/screenshot_series.h"
@@ -46,8 +47,11 @@ std::string lineJson(const std::string& text, int x0, int x2) {
         R"({"boundingBox":[0,0,0,0,0,0,0,0],"text":")" + text.substr(start, end - start) + "\"}";
     start = end + 1;
   }
-  const std::string box = "[" + std::to_string(x0) + ",10," + std::to_string(x2) + ",10," +
-                          std::to_string(x2) + ",40," + std::to_string(x0) + ",40]";
+  // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on the one long sum.
+  std::string box = "[";
+  for (const int x : {x0, x2}) box += std::to_string(x) + ",10,";
+  for (const int x : {x2, x0}) box += std::to_string(x) + ",40,";
+  box.back() = ']';
   return R"({"boundingBox":)" + box + R"(,"text":")" + text + R"(","words":[)" + words + "]}";
 }
 
@@ -364,6 +368,81 @@ TEST_F(ImageRecognitionTest, ASeriesOfOneScreenshotIsTheSingleRead) {
   const auto requests = server_.requests();
   ASSERT_EQ(requests.size(), 4u);
   EXPECT_EQ(requests[2].body, requests[0].body) << "the same upload";
+}
+
+// Reads `screenshots` as one series, noting the progress reported.
+std::vector<platform::Result<std::string>> readSeries(
+    ImageRecognition& recognition, RunLoop& loop, std::vector<Image> screenshots,
+    std::vector<std::pair<std::size_t, std::size_t>>& progress) {
+  std::vector<platform::Result<std::string>> outcomes;
+  const std::size_t count = screenshots.size();
+  readScreenshotSeries(
+      recognition,
+      {.count = count,
+       .source =
+           [screenshots = std::move(screenshots)](std::size_t index,
+                                                  ScreenshotSeries::ImageDelivery deliver) mutable {
+             deliver(std::move(screenshots[index]));
+           },
+       .progress = [&](std::size_t number, std::size_t of) { progress.emplace_back(number, of); },
+       .buttonType = ButtonType::reply},
+      [&](platform::Result<std::string> outcome) { outcomes.push_back(std::move(outcome)); });
+  loop.runUntil([&] { return !outcomes.empty(); }, std::chrono::hours(1));
+  return outcomes;
+}
+
+TEST_F(ImageRecognitionTest, OverlappingScreenshotsAreStitchedAndReadAsTheWhole) {
+  for (int i = 0; i < 2; ++i) {
+    server_.enqueue(accepted(operationUrl()));
+    server_.enqueue(ScriptedReply::with(200, kChatResult));
+  }
+  const Image whole = drawn::drawScreen(drawn::drawConversation(1080, 1940, 2), 0, 1940);
+  const auto single = recognize(whole);
+  std::vector<std::pair<std::size_t, std::size_t>> progress;
+  const auto outcomes = readSeries(
+      recognition_, loop_,
+      {drawn::cropRows(whole, 0, 1400), drawn::cropRows(whole, 1000, whole.pixelHeight)}, progress);
+
+  ASSERT_EQ(outcomes.size(), 1u);
+  ASSERT_TRUE(single.at(0).has_value() && outcomes[0].has_value());
+  EXPECT_EQ(*outcomes[0], *single[0]);
+  const auto requests = server_.requests();
+  ASSERT_EQ(requests.size(), 4u) << "one upload and one poll each";
+  EXPECT_EQ(requests[2].method, "POST");
+  EXPECT_TRUE(requests[2].body == requests[0].body) << "the whole screenshot's upload";
+  EXPECT_TRUE(progress.empty()) << "one read claims no count";
+  EXPECT_THAT(console_.lines(),
+              ::testing::Contains("[ocr] Joined 2 screenshots: stitched into 1 image, 2 lines "
+                                  "read, 0 overlapping, 2 in the transcript"));
+}
+
+TEST_F(ImageRecognitionTest, ScreenshotsThatDoNotOverlapAreReadInTurnAndJoined) {
+  const std::vector<std::string> results = {
+      R"({"status":"succeeded","analyzeResult":{"readResults":[{"lines":[)" +
+          lineJson("Hey there", 40, 300) + "," + lineJson("Hi you", 400, 660) + "]}]}}",
+      R"({"status":"succeeded","analyzeResult":{"readResults":[{"lines":[)" +
+          lineJson("Loud and fun", 400, 700) + "," + lineJson("Wish I was there", 40, 420) +
+          "]}]}}"};
+  for (const std::string& result : results) {
+    server_.enqueue(accepted(operationUrl()));
+    server_.enqueue(ScriptedReply::with(200, result));
+  }
+  const Image conversation = drawn::drawConversation(1080, 4000, 3);
+  std::vector<std::pair<std::size_t, std::size_t>> progress;
+  const auto outcomes = readSeries(
+      recognition_, loop_,
+      {drawn::drawScreen(conversation, 0, 1500), drawn::drawScreen(conversation, 2000, 1500)},
+      progress);
+
+  ASSERT_EQ(outcomes.size(), 1u);
+  ASSERT_TRUE(outcomes[0].has_value()) << outcomes[0].error();
+  EXPECT_EQ(*outcomes[0],
+            "girl: Hey there\nguy: Hi you\nguy: Loud and fun\ngirl: Wish I was there");
+  EXPECT_EQ(server_.requests().size(), 4u) << "two uploads, one poll each";
+  EXPECT_EQ(progress, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 2}, {2, 2}}));
+  EXPECT_THAT(console_.lines(),
+              ::testing::Contains("[ocr] Joined 2 screenshots: 4 lines read, 0 overlapping, 4 "
+                                  "in the transcript"));
 }
 
 TEST_F(ImageRecognitionTest, ASeriesOfNoneOrTooManyIsRefused) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/image_block_average.h"
 #include "platform/image_decoder.h"
 #include "platform/image_drawing.h"
 #include "platform/image_encoder.h"
@@ -244,6 +245,35 @@ TEST(ImageDecoderTest, LargePngIsAveragedOverBlocksWhileItIsRead) {
       ASSERT_NEAR(reduced->pixels[i], drawn->pixels[i], 1) << "byte " << i;
     }
   }
+}
+
+TEST(ImageBlockAverageTest, AnImageInMemoryShrinksAsTheDecoderShrinksItsFile) {
+  struct Case {
+    int width, height, channels, minimumLongSide;
+  };
+  // Partial blocks at the right and bottom edges, alpha of every value, factors 2 to 4.
+  const std::vector<Case> cases = {
+      {1161, 2453, 3, 1200}, {1161, 2453, 4, 1200}, {301, 97, 4, 100}, {97, 301, 3, 75}};
+  for (const Case& c : cases) {
+    Image original = pixelsOf(c.width, c.height, c.channels, {});
+    std::uint32_t state = 7;
+    original.pixels.resize(static_cast<std::size_t>(c.width) * c.height * c.channels);
+    for (auto& byte : original.pixels) {
+      state = state * 1664525u + 1013904223u;
+      byte = static_cast<unsigned char>(state >> 24);
+    }
+    const int factor = wholeBlockFactor(std::max(c.width, c.height), c.minimumLongSide);
+    ASSERT_GT(factor, 1) << c.width << " x " << c.height;
+    const auto decoded = decodeImage(encodePng(original), {.minimumLongSide = c.minimumLongSide});
+    ASSERT_TRUE(decoded.has_value()) << decoded.error();
+    const Image averaged = averageBlocks(original, factor);
+    EXPECT_EQ(averaged.pixelWidth, decoded->pixelWidth);
+    EXPECT_EQ(averaged.pixelHeight, decoded->pixelHeight);
+    EXPECT_TRUE(averaged.pixels == decoded->pixels) << c.width << " x " << c.height;
+  }
+  EXPECT_EQ(wholeBlockFactor(2399, 1200), 1);
+  EXPECT_EQ(wholeBlockFactor(2400, 1200), 2);
+  EXPECT_EQ(wholeBlockFactor(5000, 0), 1);
 }
 
 TEST(ImageDecoderTest, PngBlocksAtTheEdgesAverageWhatTheyCover) {
