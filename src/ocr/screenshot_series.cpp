@@ -65,7 +65,7 @@ struct SeriesRead : std::enable_shared_from_this<SeriesRead> {
   void readNext() {
     const std::size_t index = readings.size();
     if (index == uploads.size()) return finish();
-    if (uploads.size() > 1) series.progress(index + 1, uploads.size());
+    series.progress(index + 1, uploads.size());
     StripUpload upload = std::move(uploads[index]);
     recognition.readScreenshot(
         std::move(upload.image), series.buttonType,

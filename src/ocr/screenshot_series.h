@@ -31,8 +31,8 @@ struct ScreenshotSeries {
   // without a completion (its owner is gone).
   using ImageDelivery = std::move_only_function<void(platform::Result<platform::Image>)>;
   using ImageSource = std::move_only_function<void(std::size_t index, ImageDelivery deliver)>;
-  // Called before read `number` (from 1) of `count` when there are several reads: one per image
-  // once the overlapping screenshots are stitched. A series read as one image reports none.
+  // Called before read `number` (from 1) of `count`: one read per image once the overlapping
+  // screenshots are stitched, so a series stitched into one image reports 1 of 1.
   using Progress = std::move_only_function<void(std::size_t number, std::size_t count)>;
 
   std::size_t count = 0;

@@ -410,7 +410,8 @@ TEST_F(ImageRecognitionTest, OverlappingScreenshotsAreStitchedAndReadAsTheWhole)
   ASSERT_EQ(requests.size(), 4u) << "one upload and one poll each";
   EXPECT_EQ(requests[2].method, "POST");
   EXPECT_TRUE(requests[2].body == requests[0].body) << "the whole screenshot's upload";
-  EXPECT_TRUE(progress.empty()) << "one read claims no count";
+  EXPECT_EQ(progress, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 1}}))
+      << "one read, not two";
   EXPECT_THAT(console_.lines(),
               ::testing::Contains("[ocr] Joined 2 screenshots: stitched into 1 image, 2 lines "
                                   "read, 0 overlapping, 2 in the transcript"));
