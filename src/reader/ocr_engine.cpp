@@ -45,8 +45,10 @@ constexpr int kSpaceTenths = 7;
 // specks.
 constexpr double kMinWordConfidence = 45;
 // A line read with less confidence than this on average is noise as a whole: a time too small to
-// read, the pieces of an icon or a photo.
-constexpr double kMinLineConfidence = 50;
+// read, the pieces of an icon or a photo, a status bar's signs and digits of another script read as
+// Latin letters. Lines read right stay well above it (times aside, 62% was the least seen), and a
+// noise line at the left edge would open a column of its own and give her messages to him.
+constexpr double kMinLineConfidence = 60;
 // A bullet is told by its shape, not by Tesseract: this is its confidence.
 constexpr double kBulletConfidence = 0.9;
 constexpr std::string_view kBullet = "\u2022";
