@@ -93,7 +93,8 @@ void BackEndPage::reload() {
 }
 
 bool BackEndPage::hasUnsavedChanges() const {
-  if (!isServerChosen_ || (isFixed(saved_.url) && isFixed(saved_.model))) return false;
+  if (!isServerChosen_) return saved_.isServer && !isFixed(saved_.url);
+  if (isFixed(saved_.url) && isFixed(saved_.model)) return false;
   if (!saved_.isServer) return true;
   const bool urlChanged = !isFixed(saved_.url) && url_ != saved_.url.shown;
   const bool modelChanged = !isFixed(saved_.model) && model_ != saved_.savedModel;
@@ -112,22 +113,25 @@ void BackEndPage::chooseOffline() {
   if (isFixed(saved_.url)) return;
   focus(std::nullopt);
   isServerChosen_ = false;
-  key_.clear();
   notice_.reset();
-  if (!saved_.isServer) return;
+}
+
+platform::Result<void> BackEndPage::saveOffline() {
   if (auto reset = store_ ? store_->reset() : noStore(); !reset) {
     setNotice("Not changed: " + reset.error().description, true);
-    isServerChosen_ = true;
-    return;
+    return reset;
   }
-  // The typed URL and model stay on the page, in case the server is chosen again.
+  // What was typed stays on the page, in case the server is chosen again.
   const std::string url = url_;
   const std::string model = model_;
+  const std::string key = key_;
   reload();
   url_ = url;
   model_ = model;
+  key_ = key;
   setNotice("Saved: the keyboard writes offline samples.", false);
   if (changed_) changed_();
+  return {};
 }
 
 void BackEndPage::chooseServer() {
@@ -138,6 +142,7 @@ void BackEndPage::chooseServer() {
 platform::Result<void> BackEndPage::save() {
   focus(std::nullopt);
   if (!hasUnsavedChanges()) return {};
+  if (!isServerChosen_) return saveOffline();
   platform::Result<void> saved;
   const std::string model = isFixed(saved_.model) ? saved_.savedModel : model_;
   if (isFixed(saved_.url)) {
@@ -257,6 +262,13 @@ ui::View BackEndPage::choiceSection() {
   std::string footer = isServerChosen_
                            ? "Ollama, llama.cpp's server, vLLM and hosted services speak it."
                            : "Answers are sample texts, and nothing leaves the phone.";
+  if (!isServerChosen_ && hasUnsavedChanges()) {
+    rows.push_back(buttonRow(
+        "Save", [this] { (void)save(); }, "backEnd.save"));
+    footer +=
+        " Saving forgets the server's URL, model and key; until then, choosing the server "
+        "again keeps them.";
+  }
   if (isFixedChoice) footer.append(" ").append(fixedNote());
   return groupedSection("BACK END", std::move(rows), std::move(footer));
 }
@@ -290,6 +302,12 @@ ui::View BackEndPage::serverSection() {
   }
   std::string footer =
       "The key is kept in a file that only you can read, and no part of it is ever shown.";
+  // A key goes only to the URL it was saved for: say so before a new URL drops it.
+  if (saved_.isServer && !saved_.key.shown.empty() && !isFixed(saved_.url) &&
+      !isFixed(saved_.key) && url_ != saved_.url.shown && key_.empty()) {
+    footer = "The saved key is only sent to " + saved_.url.shown +
+             ": saving this URL drops it. Type the key again to keep one. " + footer;
+  }
   // With the URL fixed, the choice above says so already.
   if (std::string fixed = fixedNote(); !fixed.empty() && !isFixed(saved_.url)) {
     footer = fixed.append(" ").append(footer);

@@ -52,13 +52,15 @@ class BackEndPage {
   // "Offline samples", or the server's host, for the link that leads here.
   std::string choiceSummary() const;
 
-  // The offline samples: removes a saved server and its key at once.
+  // The offline samples. Without a saved server that is all there is to it; with one, Save
+  // removes the server and its key (the page says so first), and choosing the server again
+  // before that finds everything as it was, typed drafts included.
   void chooseOffline();
   // Shows the server's fields; nothing is saved until save().
   void chooseServer();
-  // Saves the server as typed: URL, model (empty: the default), and the key when one was typed.
-  // On success the typed key is forgotten and shows only masked; refused input changes nothing
-  // and the page says why.
+  // Saves the choice: the offline samples, or the server as typed: URL, model (empty: the
+  // default), and the key when one was typed. On success the typed key is forgotten and shows
+  // only masked; refused input changes nothing and the page says why.
   platform::Result<void> save();
   // Saves unsaved changes first, then sends the test line; the answer shows on the page.
   void test();
@@ -75,6 +77,7 @@ class BackEndPage {
   ui::View body(ui::Action back);
 
  private:
+  platform::Result<void> saveOffline();
   struct Outcome {
     bool isFailure = false;
     std::string text;

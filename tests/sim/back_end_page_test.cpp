@@ -188,20 +188,46 @@ TEST_F(BackEndPageTest, RefusedInputIsSaidAndChangesNothing) {
   EXPECT_FALSE(testSettings().load()->url.has_value());
 }
 
-TEST_F(BackEndPageTest, ChoosingTheOfflineSamplesRemovesTheSavedServerAndKey) {
+TEST_F(BackEndPageTest, OfflineChosenOverASavedServerKeepsEverythingUntilSave) {
   ASSERT_TRUE(testSettings().save("http://127.0.0.1:8000/v1", "big", kKey));
   open();
   EXPECT_TRUE(page_->isServerChosen());
+  type("backEnd.model", "-x");
+  // A switch and back loses nothing: the saved server, its key, the draft typed.
   tap("backEnd.offline");
+  EXPECT_TRUE(testSettings().load()->url.has_value());
+  EXPECT_TRUE(shows("Saving forgets the server's URL, model and key")) << outline();
+  tap("backEnd.server");
+  EXPECT_TRUE(shows("\"http://127.0.0.1:8000/v1\""));
+  EXPECT_TRUE(shows("\"big-x\""));
+  EXPECT_TRUE(shows("\"••••\"")) << "the saved key is still there";
+  EXPECT_EQ(changes_, 0);
+
+  tap("backEnd.offline");
+  tap("backEnd.save");
   const auto stored = testSettings().load();
   EXPECT_FALSE(stored->url.has_value());
   EXPECT_FALSE(stored->key.has_value());
   EXPECT_EQ(changes_, 1);
   EXPECT_TRUE(shows("Saved: the keyboard writes offline samples."));
-  // What was typed stays on the page, should the server be chosen again; the key does not.
+  // What was typed stays on the page, should the server be chosen again.
   tap("backEnd.server");
   EXPECT_TRUE(shows("\"http://127.0.0.1:8000/v1\""));
-  EXPECT_FALSE(shows("\"••••\""));
+  EXPECT_TRUE(shows("\"big-x\""));
+}
+
+TEST_F(BackEndPageTest, AURLThatWillDropTheSavedKeySaysSoBeforeSave) {
+  ASSERT_TRUE(testSettings().save("http://127.0.0.1:8000/v1", "big", kKey));
+  open();
+  constexpr std::string_view kWarning = "saving this URL drops it";
+  EXPECT_FALSE(shows(kWarning));
+  // Only the port changes: still another URL, so the key would not go there.
+  type("backEnd.url", "1");
+  EXPECT_TRUE(shows(kWarning)) << outline();
+  EXPECT_TRUE(shows("The saved key is only sent to http://127.0.0.1:8000/v1"));
+  // A key typed for the new URL goes with it: nothing is dropped unsaid.
+  type("backEnd.key", "sk-new");
+  EXPECT_FALSE(shows(kWarning));
 }
 
 TEST_F(BackEndPageTest, SettingsTheEnvironmentFixesAreShownFixedAndSaidSo) {

@@ -626,6 +626,8 @@ TEST_F(DeviceTest, TheBackEndPageTakesThePhonesKeyboardAndTheBadgeFollowsWhatIsS
   EXPECT_EQ(statuses[0]["place"], "upstream http://127.0.0.1:8000/v1/chat/completions");
 
   tap("backEnd.offline");
+  EXPECT_EQ(statuses.size(), 1u) << "the offline samples too wait for Save";
+  tap("backEnd.save");
   ASSERT_EQ(statuses.size(), 2u);
   EXPECT_EQ(statuses[1]["isOffline"], true);
   EXPECT_FALSE(frames.empty());
