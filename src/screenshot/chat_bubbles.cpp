@@ -23,11 +23,14 @@ constexpr int kLowestPercent = 3;
 // bubbles.
 constexpr int kSquarePercent = 20;
 constexpr int kSquareAspectPercent = 80;
-// At least this share (percent) of a bubble's box is its own colour: rounded corners and the text
-// on it take the rest. A frame around a photo, or the background between bubbles, has far less.
-constexpr int kFilledPercent = 55;
+// At least this share (percent) of a bubble's box is its own colour or what lies inside it (a
+// quote): rounded corners and the text on it take the rest, up to half of a bubble of one short
+// word in a large face. A frame around a photo, or the background between bubbles, has far less.
+constexpr int kFilledPercent = 45;
 // ... of which its own colour fills at least this share (percent): a frame's line fills less.
 constexpr int kOwnPercent = 10;
+// An avatar stands at most this far (percent of the screen's width) beside its bubble.
+constexpr int kAvatarGapPercent = 4;
 // A surface of the page's own colour (within compression noise) that fills less than this share
 // (percent) of its box is the inside of a frame around a picture (a photo with its file name): the
 // picture fills the rest. A bubble wears a colour of its own.
@@ -54,6 +57,10 @@ constexpr int kStrongInkPercent = 75;
 // Ink is read this far (percent of the screen's width, at most a quarter of the bubble's height)
 // inside a bubble's sides, clear of its rounded corners.
 constexpr int kCornerPercent = 4;
+
+// The small letters of the smallest text a chat shows (a time) are about this tall (percent of the
+// screen's width).
+constexpr int kTextRowsPercent = 1;
 
 // A quote without a surface of its own is marked by a bar of ink down its left: in the left
 // quarter of the bubble, at least this tall (percent of the screen's width: taller than letters)
@@ -127,18 +134,28 @@ std::vector<Candidate> candidates(const std::vector<Surface>& surfaces) {
   std::vector<Candidate> found;
   std::map<int, Candidate> planes;
   std::map<int, int> surfacesOfPlane;
+  std::map<int, int> largestArea;
+  std::map<int, PixelBox> largestOfPlane;
   for (const Surface& surface : surfaces) {
     found.push_back({surface.box, surface.colour, surface.area, surface.plane, false});
     auto [it, isNew] = planes.try_emplace(surface.plane, found.back());
+    auto [largest, isFirst] = largestArea.try_emplace(surface.plane, surface.area);
+    // A plane wears the colour of its largest surface.
+    if (isFirst || surface.area > largest->second) {
+      largest->second = surface.area;
+      largestOfPlane[surface.plane] = surface.box;
+      it->second.colour = surface.colour;
+    }
     if (!isNew) {
       it->second.box = enclosing(it->second.box, surface.box);
       it->second.area += surface.area;
-      if (surface.area > found.back().area) it->second.colour = surface.colour;
     }
     ++surfacesOfPlane[surface.plane];
   }
   for (auto& [plane, candidate] : planes) {
-    if (surfacesOfPlane[plane] < 2) continue;
+    // A plane whose largest surface spans it already is that surface: what else lies on it (a
+    // quoted reply shaded a little darker than its bubble) lies inside it.
+    if (surfacesOfPlane[plane] < 2 || candidate.box == largestOfPlane[plane]) continue;
     candidate.isWholePlane = true;
     found.push_back(candidate);
   }
@@ -159,31 +176,49 @@ std::optional<Colour> meanColour(const std::vector<ChatBubble>& bubbles, BubbleS
                 std::uint8_t(sum[2] / count)};
 }
 
+// The edge of a column: the least of `edges` that another lies near (within `tolerance`), since a
+// column is made of several bubbles, and a lone surface further out (an input field reaching
+// further left than her bubbles beside their avatars) stands in none; the least of all when no two
+// lie together.
+int columnEdge(std::vector<int> edges, int tolerance) {
+  std::ranges::sort(edges);
+  for (std::size_t i = 0; i + 1 < edges.size(); ++i)
+    if (edges[i + 1] - edges[i] <= tolerance) return edges[i];
+  return edges.front();
+}
+
 // A bubble that stands in one column only (her bubbles share their left edge, his their right) is
 // of that side, even when it is long enough to lean on the other (a group chat's bubbles all stand
-// in hers beside the avatars). One in neither column takes the side it leans on. One in both, or
-// leaning on neither, is as wide as the page's bubbles get: it takes the side whose colour it
-// wears.
+// in hers beside the avatars). One in neither column takes the side of the column nearer to it;
+// when it lies about as near both, or stands in both (nearly full width), it is as wide as the
+// page's bubbles get: it takes the side whose colour it wears.
 void decideSides(std::vector<ChatBubble>& bubbles, int screenWidth) {
   if (bubbles.empty()) return;
   const int tolerance = std::max(1, screenWidth * kAlignedPercent / 100);
-  int leftmost = screenWidth, rightmost = 0;
+  std::vector<int> lefts, rights;
   for (const ChatBubble& bubble : bubbles) {
-    leftmost = std::min(leftmost, bubble.box.left);
-    rightmost = std::max(rightmost, bubble.box.right);
+    lefts.push_back(bubble.box.left);
+    rights.push_back(-bubble.box.right);
   }
+  const int leftmost = columnEdge(lefts, tolerance), rightmost = -columnEdge(rights, tolerance);
   std::vector<bool> isSure(bubbles.size());
   for (std::size_t b = 0; b < bubbles.size(); ++b) {
     const PixelBox& box = bubbles[b].box;
     const bool isInHers = box.left - leftmost <= tolerance;
     const bool isInHis = rightmost - box.right <= tolerance;
     const int lean = (screenWidth - box.right) - box.left;
+    // In neither column, it leans towards the nearer column's edge: her column may start right
+    // of the screen's edge, beside avatars, while something lower (an input field) reaches further
+    // left.
+    const int fromHers = box.left - leftmost, fromHis = rightmost - box.right;
     if (isInHers != isInHis) {
       bubbles[b].side = isInHers ? BubbleSide::left : BubbleSide::right;
       isSure[b] = true;
+    } else if (!isInHers) {
+      bubbles[b].side = fromHers <= fromHis ? BubbleSide::left : BubbleSide::right;
+      isSure[b] = std::abs(fromHers - fromHis) * 100 > screenWidth * kLeanPercent;
     } else {
       bubbles[b].side = lean >= 0 ? BubbleSide::left : BubbleSide::right;
-      isSure[b] = !isInHers && std::abs(lean) * 100 > screenWidth * kLeanPercent;
     }
   }
   const auto hers = meanColour(bubbles, BubbleSide::left, isSure);
@@ -191,6 +226,10 @@ void decideSides(std::vector<ChatBubble>& bubbles, int screenWidth) {
   for (std::size_t b = 0; b < bubbles.size(); ++b) {
     if (isSure[b]) continue;
     const Colour& colour = bubbles[b].colour;
+    // Both sides in one colour (some apps, many group chats): a bubble in neither column keeps
+    // the side of the nearer column.
+    const bool isOneColour = hers && his && colourDistance(*hers, *his) <= kSameColour;
+    if (isOneColour) continue;
     if (hers && his) {
       bubbles[b].side = colourDistance(colour, *hers) <= colourDistance(colour, *his)
                             ? BubbleSide::left
@@ -238,6 +277,14 @@ std::vector<InkRow> inkRows(const RgbImage& image, const PixelBox& box, const Co
     for (int c = 0; c < 3; ++c) row.colour[c] = std::uint8_t(sum[c] / row.pixels);
   }
   return rows;
+}
+
+// A bubble holds text: rows of ink at least as many as a line's small letters are tall. Patches
+// of a patterned or photo wallpaper (a blob's rings, a doodle's gaps) hold none, nor do shapes of a
+// bubble's colour that carry no message.
+bool holdsText(const std::vector<InkRow>& ink, int screenWidth) {
+  const auto rows = std::ranges::count_if(ink, [](const InkRow& row) { return row.pixels > 0; });
+  return rows * 100 >= std::max(1, screenWidth * kTextRowsPercent);
 }
 
 // The quote marked by a bar: from the bar to the bubble's right side, over the bar's rows.
@@ -347,6 +394,22 @@ bool wearsBubbleColour(const Found& small, const std::vector<Found>& found) {
   });
 }
 
+// Messages stand in one column, one bubble to a row. In a group chat each of her bubbles has its
+// sender's avatar beside it, level with its foot or its top: a surface beside a wider bubble, on
+// its rows, is that avatar (or a flat patch of its picture), whatever its colour; a one-word
+// bubble stands on rows of its own.
+bool isAvatarBeside(const Found& small, const std::vector<Found>& found, int screenWidth) {
+  const int tolerance = std::max(2, screenWidth / 100);
+  const int nearest = screenWidth * kAvatarGapPercent / 100;
+  return std::any_of(found.begin(), found.end(), [&](const Found& other) {
+    if (&other == &small || other.box.width() <= small.box.width()) return false;
+    const bool isOnItsRows = small.box.top >= other.box.top - tolerance &&
+                             small.box.bottom <= other.box.bottom + tolerance;
+    const int gap = std::max(other.box.left - small.box.right, small.box.left - other.box.right);
+    return isOnItsRows && gap >= 0 && gap <= nearest;
+  });
+}
+
 // The bubbles that the surfaces found at one tolerance show, their sides not yet decided.
 std::vector<ChatBubble> bubblesAt(const RgbImage& image, SurfaceTolerance tolerance) {
   const std::vector<Surface> surfaces = findSurfaces(image, tolerance);
@@ -357,9 +420,12 @@ std::vector<ChatBubble> bubblesAt(const RgbImage& image, SurfaceTolerance tolera
   std::vector<std::pair<const Candidate*, Shape>> shaped;
   for (const Candidate& candidate : all) {
     std::int64_t enclosed = 0;
+    // A whole plane holds its own surfaces; a single surface holds every other inside its box,
+    // those of its plane too (a quote a few steps darker than its bubble on a dark page).
     for (const Surface& surface : surfaces) {
-      if (surface.plane != candidate.plane && contains(candidate.box, surface.box))
-        enclosed += surface.area;
+      const bool isOwn =
+          candidate.isWholePlane ? surface.plane == candidate.plane : surface.box == candidate.box;
+      if (!isOwn && contains(candidate.box, surface.box)) enclosed += surface.area;
     }
     const Shape shape = shapeOf(candidate, enclosed, image.width, image.height);
     if (shape != Shape::none && !isPictureFrame(candidate, pageColour))
@@ -388,12 +454,12 @@ std::vector<ChatBubble> bubblesAt(const RgbImage& image, SurfaceTolerance tolera
   std::vector<ChatBubble> bubbles;
   for (const Found& bubble : found) {
     if (bubble.isSmall && !wearsBubbleColour(bubble, found)) continue;
+    if (isAvatarBeside(bubble, found, image.width)) continue;
     if (!standsAlone(bubble, surfaces, image.width)) continue;
-    ChatBubble& added = bubbles.emplace_back(ChatBubble{bubble.box,
-                                                        bubble.colour,
-                                                        BubbleSide::left,
-                                                        {},
-                                                        inkRows(image, bubble.box, bubble.colour)});
+    std::vector<InkRow> ink = inkRows(image, bubble.box, bubble.colour);
+    if (!holdsText(ink, image.width)) continue;
+    ChatBubble& added = bubbles.emplace_back(
+        ChatBubble{bubble.box, bubble.colour, BubbleSide::left, {}, std::move(ink)});
     // Other surfaces inside a bubble (a quoted reply); the bands of a gradient bubble are its own.
     for (const Surface& surface : surfaces) {
       if (!isOwnSurface(bubble, surface) && contains(bubble.box, surface.box))

@@ -2,14 +2,16 @@
 // The chat bubbles of a screenshot, found from its surfaces alone (no text is read).
 //
 // A bubble is a surface of its own colour that holds a message: narrower than the screen, with a
-// margin on both sides. Bars, the page background and the keyboard span the screen; keys stand in
-// rows of like keys; avatars and buttons are no wider than tall unless they wear the colour of the
-// page's bubbles (a bubble of one short word does). The bands of a gradient make one bubble, white
-// bubbles on a page a few steps greyer are looked for at a finer tolerance, and a frame around a
-// photo on the page is none. Which side wrote a bubble is decided here too, since it takes all the
-// bubbles of the screen: one standing in her column (the leftmost left edges) or his (the
-// rightmost right edges) is of that side; one standing in neither takes the side it leans on, and
-// one in both (nearly full width) is told by the colour of the others.
+// margin on both sides, and text on it (a patch of wallpaper has none). Bars, the page background
+// and the keyboard span the screen; keys stand in rows of like keys; avatars and buttons are no
+// wider than tall unless they wear the colour of the page's bubbles (a bubble of one short word
+// does), and an avatar beside a bubble, on its rows, is none. The bands of a gradient make one
+// bubble, white bubbles on a page a few steps greyer are looked for at a finer tolerance, and a
+// frame around a photo on the page is none. Which side wrote a bubble is decided here too, since
+// it takes all the bubbles of the screen: one standing in her column (where several bubbles'
+// left edges lie furthest left) or his (where several right edges lie furthest right) is of that
+// side; one standing in neither takes the side of the nearer column, and one in both (nearly full
+// width) or about as near both is told by the colour of the others.
 
 #include <array>
 #include <cstdint>

@@ -181,6 +181,98 @@ TEST(ChatBubbles, AQuotedReplyIsAnInsetOfTheBubbleAroundIt) {
   EXPECT_EQ(bubbles[1].insets[0], (PixelBox{130, 150, 374, 194}));
 }
 
+// A dark app's quote is a block a few steps darker than its bubble, as wide as the bubble allows:
+// the two are one plane, and the quote fills most of the bubble. It is still an inset of one
+// bubble, not a bubble of its own beside the name above it and the message below.
+TEST(ChatBubbles, AFullWidthQuoteOnADarkBubbleIsAnInset) {
+  constexpr Colour kDarkPage{11, 20, 26}, kDarkBubble{38, 45, 49}, kDarkQuote{31, 37, 41};
+  Canvas canvas = chatScreen();
+  canvas.fill({0, 60, kWidth, 640}, kDarkPage);
+  canvas.fill({16, 80, 300, 220}, kDarkBubble);
+  canvas.strokes(26, 82, 4, kRed);  // the sender's name
+  const PixelBox quote{20, 104, 296, 196};
+  canvas.fill(quote, kDarkQuote);
+  canvas.strokes(30, 120, 20, kWhite);
+  canvas.strokes(26, 198, 12, kWhite);  // the message, under the quote
+  bubble(canvas, {180, 240, 384, 284}, kBlue, kWhite);
+  const auto bubbles = findChatBubbles(canvas.image());
+  ASSERT_EQ(bubbles.size(), 2u);
+  EXPECT_EQ(bubbles[0].box, (PixelBox{16, 80, 300, 220}));
+  EXPECT_EQ(bubbles[0].side, BubbleSide::left);
+  EXPECT_EQ(bubbles[0].insets, std::vector<PixelBox>{quote});
+}
+
+// A bubble of one short word in a large face: its letters cover most of it.
+TEST(ChatBubbles, AOneWordBubbleCoveredByItsLettersIsFound) {
+  Canvas canvas = chatScreen();
+  bubble(canvas, {16, 80, 220, 124}, kGrey, kBlack);
+  const PixelBox word{316, 140, 384, 176};
+  canvas.fill(word, kBlue);
+  for (int letter = 0; letter < 5; ++letter)
+    canvas.fill({word.left + 6 + 12 * letter, 143, word.left + 14 + 12 * letter, 173}, kWhite);
+  const auto bubbles = findChatBubbles(canvas.image());
+  ASSERT_EQ(bubbles.size(), 2u);
+  EXPECT_EQ(bubbles[1].box, word);
+  EXPECT_EQ(bubbles[1].side, BubbleSide::right);
+}
+
+// A patch of a patterned or photo wallpaper can have a bubble's size and flat colour, but it holds
+// no text: it is no bubble, and does not widen her column so far that her bubbles stand in neither.
+TEST(ChatBubbles, AWallpaperPatchWithoutTextIsNoBubble) {
+  Canvas canvas = chatScreen();
+  bubble(canvas, {40, 80, 250, 124}, kGrey, kBlack);
+  canvas.fill({8, 300, 200, 360}, kYellow);
+  bubble(canvas, {180, 140, 384, 184}, kBlue, kWhite);
+  bubble(canvas, {40, 400, 360, 444}, kGrey, kBlack);
+  const auto bubbles = findChatBubbles(canvas.image());
+  ASSERT_EQ(bubbles.size(), 3u);
+  EXPECT_EQ(bubbles[0].side, BubbleSide::left);
+  EXPECT_EQ(bubbles[1].side, BubbleSide::right);
+  EXPECT_EQ(bubbles[2].box, (PixelBox{40, 400, 360, 444}));
+  EXPECT_EQ(bubbles[2].side, BubbleSide::left);
+}
+
+// A group chat of her messages only, each bubble with its sender's photo beside it, some as wide
+// as the screen allows: a flat patch of a photo is beside a wider bubble, on its rows, and is no
+// bubble that would make her column start left of her bubbles.
+TEST(ChatBubbles, AnAvatarBesideABubbleIsNoBubble) {
+  Canvas canvas = chatScreen();
+  for (const int top : {80, 160, 240, 320}) {
+    const int right = top == 160 || top == 320 ? 384 : 300;
+    bubble(canvas, {60, top, right, top + 60}, kGrey, kBlack);
+    canvas.fill({8, top + 34, 52, top + 60}, kYellow);  // the top of the sender's photo
+    canvas.strokes(12, top + 36, 4, kBrown);
+  }
+  const auto bubbles = findChatBubbles(canvas.image());
+  ASSERT_EQ(bubbles.size(), 4u);
+  for (const auto& found : bubbles) {
+    EXPECT_EQ(found.box.left, 60);
+    EXPECT_EQ(found.side, BubbleSide::left);
+  }
+}
+
+// Both sides in one colour, her bubbles beside avatars, and the input field below reaching further
+// left than any of them: her column starts where her bubbles do, so a long bubble of hers, in
+// neither column and leaning on no side, is hers by the nearer column, not his by colour.
+TEST(ChatBubbles, HerColumnIsWhereSeveralOfHerBubblesStart) {
+  Canvas canvas = chatScreen();
+  bubble(canvas, {60, 80, 310, 124}, kPurple, kWhite);  // long, not reaching his column
+  canvas.disc(30, 110, 14, kGrey);
+  bubble(canvas, {200, 140, 384, 184}, kPurple, kWhite);
+  bubble(canvas, {60, 200, 160, 244}, kPurple, kWhite);
+  canvas.disc(30, 230, 14, kGrey);
+  bubble(canvas, {250, 260, 384, 304}, kPurple, kWhite);
+  canvas.fill({0, 560, kWidth, 640}, kBar);
+  bubble(canvas, {12, 576, 320, 620}, kYellow, kBrown);  // the input field with its placeholder
+  const auto bubbles = findChatBubbles(canvas.image());
+  ASSERT_GE(bubbles.size(), 4u);
+  EXPECT_EQ(bubbles[0].box, (PixelBox{60, 80, 310, 124}));
+  EXPECT_EQ(bubbles[0].side, BubbleSide::left);
+  EXPECT_EQ(bubbles[1].side, BubbleSide::right);
+  EXPECT_EQ(bubbles[2].side, BubbleSide::left);
+  EXPECT_EQ(bubbles[3].side, BubbleSide::right);
+}
+
 // A quote with no surface of its own, marked by a bar down its left, as tall as its two lines; the
 // strokes of letters are shorter and make no quote.
 TEST(ChatBubbles, AQuoteMarkedByABarIsAnInset) {
