@@ -32,12 +32,15 @@ View emptySpace(double width) {
   return Spacer() | frame({.width = width});
 }
 
+// Both options' titles do not fit one line beside each other on a 390-point phone: each may take
+// a second line, as the child buttons do, rather than being cut.
 View inputOptionButton(const char* symbol, const char* title, Action action) {
-  View label = HStack({Symbol(symbol) | font(Font::system(16)) | foreground(Color::black()),
-                       Text(title) | font(Font::system(14, FontWeight::bold)) |
-                           foreground(Color::black()) | lineLimit(1)},
-                      {.spacing = 4}) |
-               padding(8) | background(Color::lightGray()) | clip(continuousCorners(10));
+  View label =
+      HStack({Symbol(symbol) | font(Font::system(16)) | foreground(Color::black()),
+              Text(title) | font(Font::system(14, FontWeight::bold)) | foreground(Color::black()) |
+                  lineLimit(2) | multilineTextAlignment(TextAlignment::leading)},
+             {.spacing = 4}) |
+      padding(8) | background(Color::lightGray()) | clip(continuousCorners(10));
   return Button(std::move(label), std::move(action)) | buttonStyle(menuButtonStyle());
 }
 
@@ -162,7 +165,11 @@ View MenuView::childList(const Environment& environment) const {
 View MenuView::childButton(const ConditionalPageData& child, const Environment& environment) const {
   std::vector<View> label;
   if (child.takesInput()) {
-    label.push_back(Symbol("pencil") | font(Font::system(12)) | foreground(Color::gray()) |
+    // Two pages of one menu may share a title and differ only in what they take ("Bio-Based
+    // Openers" from a screenshot, and typed): a page that takes only a screenshot wears a camera.
+    const bool takesOnlyScreenshot = child.screenshot && !child.text;
+    label.push_back(Symbol(takesOnlyScreenshot ? "camera.fill" : "pencil") |
+                    font(Font::system(12)) | foreground(Color::gray()) |
                     padding(Edges::trailing, 2));
   }
   const Color titleColor =

@@ -369,3 +369,56 @@ test("a one-line field shows its caret: at the end of a long entry, before a pla
     ({ scrolled: el.scrollLeft, overflow: getComputedStyle(el).textOverflow }));
   assert.deepEqual(left, { scrolled: 0, overflow: "ellipsis" });
 });
+
+// The keyboard's texts that do not show whole, each with whether it ends in "…" where it is cut:
+// a text cut on one line or at its line limit does, a text clipped by its box does not.
+function cutKeyboardTexts() {
+  const cut = [];
+  for (const text of document.querySelectorAll("#screen [data-id$='#smartKeyboard'] .view-text, #screen [data-id$='#smartKeyboard'] .field-text")) {
+    if (text.closest(".view-scrollview.is-horizontal")) continue;  // scrolled into view, not cut
+    if (text.scrollWidth <= text.clientWidth + 1 && text.scrollHeight <= text.clientHeight + 1) continue;
+    const style = getComputedStyle(text);
+    const endsInEllipsis = style.webkitLineClamp !== "none" || (style.textOverflow === "ellipsis" && style.whiteSpace === "pre");
+    cut.push({ text: text.textContent, endsInEllipsis });
+  }
+  return cut;
+}
+
+// The explanation card's heading and text: their sizes, as drawn and as the view asks.
+function cardTexts() {
+  return [...document.querySelectorAll("#screen [data-id*='#hint-'] .view-text[data-minimum-scale]")].map((text) => ({
+    text: text.textContent, drawn: parseFloat(getComputedStyle(text).fontSize), asked: Number(text.dataset.fontSize),
+  }));
+}
+
+test("at a phone's size the keyboard's texts show whole, and the card's heading keeps its size", async () => {
+  phone = await Phone.open();
+  await phone.page.setViewportSize({ width: 390, height: 844 });
+  await phone.page.locator("#screen [data-id$='#chat.field']").click();
+  await phone.waitForText("Openers");
+  const check = async (where) => {
+    const cut = await phone.page.evaluate(cutKeyboardTexts);
+    assert.deepEqual(cut.filter((text) => !text.endsInEllipsis), [], `${where}: texts cut without "…"`);
+    return cut.map((text) => text.text);
+  };
+  for (const feature of ["Openers", "Reply", "Improve"]) {
+    await phone.tap(feature);
+    await phone.waitForText("Explanation:");
+    const [heading, ...others] = await phone.page.evaluate(cardTexts);
+    assert.equal(heading.text, "Explanation:");
+    // The long text under it gives way first; the heading shrinks only when that is not enough.
+    assert.equal(heading.drawn, heading.asked, `${feature}: "Explanation:" is drawn at ${heading.drawn} px`);
+    for (const other of others) assert.ok(other.drawn >= other.asked / 2 - 0.01, `${feature}: ${other.text} shrinks past half`);
+    assert.deepEqual(await check(feature), [], `${feature}: texts cut`);
+    await phone.tapAction("#back");
+    await phone.waitForText("Openers");
+  }
+  for (const title of ["Reply", "Got it!", "Add Humor"]) await phone.tap(title);
+  await phone.waitForText("Enter details manually");
+  assert.deepEqual(await check("Reply's options"), [], "Reply's options: texts cut");
+  await phone.tap("Enter details manually");
+  await phone.page.locator("#screen .view-textfield.is-focused").waitFor();
+  // A placeholder longer than its field ends in "…".
+  await check("the typed-input row");
+  await phone.screenshot("keyboard-texts-390x844");
+});

@@ -192,18 +192,29 @@ TEST(MenuFlowTest, BioScreenshotBecomesThePagesInput) {
   EXPECT_FALSE(harness.menu->showPhotoPicker());
   EXPECT_FALSE(harness.menu->showInputOptions());
   EXPECT_TRUE(harness.menu->isLoading());
-  // The spinner says what it waits for: the screenshot, not an answer.
-  const std::string reading = harness.view->outline();
-  EXPECT_NE(reading.find("ProgressView #readingProgress \"Reading the screenshot…\""),
-            std::string::npos)
-      << reading;
-  EXPECT_EQ(reading.find("Writing…"), std::string::npos) << reading;
+  EXPECT_NE(harness.view->outline().find("ProgressView"), std::string::npos);
 
   ASSERT_TRUE(harness.runUntil([&] { return harness.pageStack.size() == 2; }));
   EXPECT_EQ(harness.pageStack.back().input, "Hey there\nHi you");
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(harness.field.text(), "Love your bio");
   EXPECT_THAT(prompts(harness).at(0), HasSubstr("Hey there\\nHi you"));
+}
+
+TEST(MenuFlowTest, WhileAScreenshotIsReadTheSpinnerSaysSo) {
+  MenuHarness harness;
+  harness.tap("From her bio");
+  harness.tap("Upload bio screenshot");
+  harness.ocrServer.enqueue(ScriptedReply::hanging());
+  pickScreenshot(harness, screenshotJpeg());
+  const auto outlineHas = [&](const std::string& text) {
+    return harness.view->outline().find(text) != std::string::npos;
+  };
+  ASSERT_TRUE(harness.runUntil([&] { return outlineHas("Reading the screenshot…"); }))
+      << harness.view->outline();
+  EXPECT_TRUE(outlineHas("ProgressView #readingProgress \"Reading the screenshot…\""))
+      << harness.view->outline();
+  EXPECT_FALSE(outlineHas("Writing…")) << "no answer is being written yet";
 }
 
 TEST(MenuFlowTest, ChatScreenshotIsReadAsATranscript) {

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "catalogue/feature.h"
 #include "menu/menu_button_style.h"
 #include "menu_harness.h"
 #include "platform/console.h"
@@ -43,14 +46,17 @@ std::string cardOutline(const std::string& hint) {
          ".clip(roundedRectangle(10, continuous))\n";
 }
 
-std::string childButtonOutline(const std::string& id, const std::string& title, bool hasPencil,
-                               const char* titleColor = "black") {
+// `inputSymbol`: the symbol before the title of a page that takes input ("pencil", or
+// "camera.fill" for a screenshot only); none for other pages.
+std::string childButtonOutline(const std::string& id, const std::string& title,
+                               const char* inputSymbol, const char* titleColor = "black") {
   std::string lines = "        Button #" + id +
                       " .buttonStyle(MenuButtonStyle)\n"
                       "          HStack(spacing: 4) .padding(8) .frame(height: 45) "
                       ".background(systemGray5) .clip(roundedRectangle(10, continuous))\n";
-  if (hasPencil) {
-    lines += "            Symbol \"pencil\" .font(12) .foreground(gray) .padding(trailing: 2)\n";
+  if (inputSymbol) {
+    lines += std::string("            Symbol \"") + inputSymbol +
+             "\" .font(12) .foreground(gray) .padding(trailing: 2)\n";
   }
   return lines + "            Text \"" + title + "\" .font(12, semibold) .foreground(" +
          titleColor +
@@ -64,11 +70,11 @@ std::string childListOutline(const char* titleColor) {
          "    ScrollView(horizontal, showsIndicators: false) .padding(trailing: 8)\n"
          "      HStack(spacing: 8) .padding(top: 8, bottom: 8)\n"
          "        Spacer .frame(width: 10)\n" +
-         childButtonOutline("poem", "Poem with her name", true, titleColor) +
-         childButtonOutline("humor", "Add Humor", true, titleColor) +
-         childButtonOutline("bio", "From her bio", true, titleColor) +
-         childButtonOutline("grammar", "Fix Grammar", false, titleColor) +
-         childButtonOutline("games", "Games", false, titleColor) + "    Spacer\n" + kBackButton +
+         childButtonOutline("poem", "Poem with her name", "pencil", titleColor) +
+         childButtonOutline("humor", "Add Humor", "pencil", titleColor) +
+         childButtonOutline("bio", "From her bio", "camera.fill", titleColor) +
+         childButtonOutline("grammar", "Fix Grammar", nullptr, titleColor) +
+         childButtonOutline("games", "Games", nullptr, titleColor) + "    Spacer\n" + kBackButton +
          cardOutline("Pick what to write.");
 }
 
@@ -82,6 +88,38 @@ TEST(MenuViewTest, ChildTitlesAreWhiteInTheDarkAppearance) {
   harness.view->setAppearance(ui::Appearance::dark);
   harness.loop.runUntilIdle();
   EXPECT_EQ(harness.view->outline(), childListOutline("white"));
+}
+
+// In every menu of the catalogue, two buttons with one title tell apart by their symbol: the
+// pages that share a title differ in what they take (a screenshot only, or typed details).
+TEST(MenuViewTest, ButtonsOfOneMenuThatShareATitleWearDifferentSymbols) {
+  for (const catalogue::Feature& feature : catalogue::features()) {
+    std::vector<ConditionalPageData> menus{catalogue::rootPage(feature)};
+    for (const ConditionalPageData& child : *menus.front().children) {
+      if (child.isNode()) menus.push_back(child);
+    }
+    for (const ConditionalPageData& page : menus) {
+      SCOPED_TRACE(page.title);
+      MenuHarness harness({catalogue::rootPage(feature), page});
+      const std::string outline = harness.view->outline();
+      std::map<std::string, int> buttonsOfTitle;
+      for (const ConditionalPageData& child : *page.children) ++buttonsOfTitle[child.title];
+      std::map<std::string, std::set<std::string>> symbolsOfTitle;
+      for (const auto& [title, count] : buttonsOfTitle) {
+        // The line just before each of the title's lines: its symbol, or the button's frame.
+        const std::string text = "Text \"" + title + "\"";
+        for (std::size_t at = outline.find(text); at != std::string::npos;
+             at = outline.find(text, at + 1)) {
+          const std::size_t lineStart = outline.rfind('\n', at);
+          const std::size_t previous = outline.rfind('\n', lineStart - 1);
+          symbolsOfTitle[title].insert(outline.substr(previous + 1, lineStart - previous - 1));
+        }
+      }
+      for (const auto& [title, count] : buttonsOfTitle) {
+        EXPECT_EQ(symbolsOfTitle[title].size(), static_cast<std::size_t>(count)) << title;
+      }
+    }
+  }
 }
 
 TEST(MenuViewTest, MenuButtonStyleShrinksWithASpring) {
@@ -158,13 +196,13 @@ TEST(MenuViewTest, InputOptionsRowOfAReplyPage) {
                 optionStyle +
                 "        Symbol \"camera.fill\" .font(16) .foreground(black)\n"
                 "        Text \"Upload screenshot\" .font(14, bold) .foreground(black) "
-                ".lineLimit(1)\n"
+                ".lineLimit(2) .multilineTextAlignment(leading)\n"
                 "    Button .buttonStyle(MenuButtonStyle)\n"
                 "      HStack(spacing: 4)" +
                 optionStyle +
                 "        Symbol \"pencil.circle.fill\" .font(16) .foreground(black)\n"
                 "        Text \"Enter details manually\" .font(14, bold) .foreground(black) "
-                ".lineLimit(1)\n"
+                ".lineLimit(2) .multilineTextAlignment(leading)\n"
                 "    Spacer\n" +
                 kBackButton + cardOutline("Pick what to write."));
 }

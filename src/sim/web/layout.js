@@ -108,13 +108,14 @@ export function fixedSize(modifiers, wraps) {
 }
 
 // Whether a view holds text long enough to wrap when room runs out; shorter labels keep their
-// natural width, as a phone's layout serves the least flexible views first. A text limited to
-// one line is cut short with an ellipsis rather than wrapped, whatever its length.
+// natural width, as a phone's layout serves the least flexible views first, unless a line limit
+// of two or more says they may wrap. A text limited to one line is cut short with an ellipsis
+// rather than wrapped, whatever its length.
 const kWrappingTextLength = 20;
 export function canWrap(node) {
   if (node.__canWrap !== undefined) return node.__canWrap;
   if (node.kind === "scrollview" || node.kind === "textfield") node.__canWrap = true;
-  else if (node.kind === "text") node.__canWrap = node.text.length > kWrappingTextLength || node.lineLimit === 1;
+  else if (node.kind === "text") node.__canWrap = node.text.length > kWrappingTextLength || node.lineLimit !== null;
   else node.__canWrap = node.children.some(canWrap);
   return node.__canWrap;
 }

@@ -119,18 +119,29 @@ export class Renderer {
 
   // Texts that may shrink (minimumScale below 1) get smaller, down to that scale, until they fit
   // their line limit, their width and the frame of fixed height around them: a phone shrinks text
-  // before it truncates it.
+  // before it truncates it. Texts that share a fixed frame shrink longest first, each only while
+  // the frame still overflows: a short heading keeps its size while the long text under it can
+  // still give way (a phone offers the short one its ideal size first).
   fitTexts() {
+    const groups = new Map();
     for (const text of this.container.querySelectorAll(".view-text[data-minimum-scale]")) {
-      const lowest = Number(text.dataset.minimumScale);
-      const size = Number(text.dataset.fontSize);
       const box = text.closest(".mod-frame.is-fixed-height");
-      const overflows = () =>
-        text.scrollHeight > text.clientHeight + 0.5 || text.scrollWidth > text.clientWidth + 0.5 ||
-        (box !== null && box.firstElementChild.offsetHeight > box.clientHeight + 0.5);
-      text.style.fontSize = `${size}px`;
-      for (let scale = 0.95; scale >= lowest - 0.001 && overflows(); scale -= 0.05) {
-        text.style.fontSize = `${size * scale}px`;
+      const key = box ?? text;
+      if (!groups.has(key)) groups.set(key, { box, texts: [] });
+      groups.get(key).texts.push(text);
+      text.style.fontSize = `${Number(text.dataset.fontSize)}px`;
+    }
+    for (const { box, texts } of groups.values()) {
+      const boxOverflows = () => box !== null && box.firstElementChild.offsetHeight > box.clientHeight + 0.5;
+      texts.sort((a, b) => b.textContent.length - a.textContent.length);
+      for (const text of texts) {
+        const lowest = Number(text.dataset.minimumScale);
+        const size = Number(text.dataset.fontSize);
+        const overflows = () =>
+          text.scrollHeight > text.clientHeight + 0.5 || text.scrollWidth > text.clientWidth + 0.5 || boxOverflows();
+        for (let scale = 0.95; scale >= lowest - 0.001 && overflows(); scale -= 0.05) {
+          text.style.fontSize = `${size * scale}px`;
+        }
       }
     }
   }
