@@ -31,10 +31,16 @@ void sortUnique(std::vector<std::pair<int, int>>& pairs, std::size_t regions) {
   pairs = std::move(sorted);
 }
 
+// Maps every region, or with `isSurfacesOnly` the surfaces and their planes alone, leaving the
+// small regions unset on any surface (findSurfaces needs none of them, and saves that pass).
 class SurfaceMapper {
  public:
-  SurfaceMapper(const RgbImage& image, SurfaceTolerance tolerance)
-      : tolerance_(tolerance), image_(image), width_(image.width), height_(image.height) {
+  SurfaceMapper(const RgbImage& image, SurfaceTolerance tolerance, bool isSurfacesOnly)
+      : tolerance_(tolerance),
+        isSurfacesOnly_(isSurfacesOnly),
+        image_(image),
+        width_(image.width),
+        height_(image.height) {
     map_.width = width_;
     map_.height = height_;
     map_.regionOf.resize(std::size_t(width_) * height_);
@@ -234,7 +240,7 @@ class SurfaceMapper {
       if (aSurface && !bSurface) vote(b, a);
       if (bSurface && !aSurface) vote(a, b);
       const std::pair pair(std::min(a, b), std::max(a, b));
-      if (!aSurface && !bSurface && lastPairs[direction] != pair) {
+      if (!aSurface && !bSurface && !isSurfacesOnly_ && lastPairs[direction] != pair) {
         smallPairs.push_back(pair);
         lastPairs[direction] = pair;
       }
@@ -274,6 +280,7 @@ class SurfaceMapper {
       include(box, map_.regions[r].box.left, map_.regions[r].box.top);
       include(box, map_.regions[r].box.right - 1, map_.regions[r].box.bottom - 1);
     }
+    if (isSurfacesOnly_) return;
     std::vector<bool> isDecided(map_.regions.size(), false);
     for (std::size_t r = 0; r < map_.regions.size(); ++r) {
       if (map_.regions[r].isSurface) continue;
@@ -311,6 +318,7 @@ class SurfaceMapper {
   }
 
   SurfaceTolerance tolerance_;
+  bool isSurfacesOnly_;
   const RgbImage& image_;
   int width_;
   int height_;
@@ -328,7 +336,16 @@ std::vector<std::uint8_t> surfaceFlags(const SurfaceMap& map) {
 
 SurfaceMap mapSurfaces(const RgbImage& image, SurfaceTolerance tolerance) {
   if (image.width <= 0 || image.height <= 0 || !isAnalysable(image)) return {};
-  return SurfaceMapper(image, tolerance).run();
+  return SurfaceMapper(image, tolerance, false).run();
+}
+
+std::vector<Surface> findSurfaces(const RgbImage& image, SurfaceTolerance tolerance) {
+  if (image.width <= 0 || image.height <= 0 || !isAnalysable(image)) return {};
+  std::vector<Surface> found;
+  for (const Region& region : SurfaceMapper(image, tolerance, true).run().regions) {
+    if (region.isSurface) found.push_back({region.box, region.colour, region.area, region.plane});
+  }
+  return found;
 }
 
 }  // namespace lumeno::screenshot
