@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -116,6 +118,11 @@ bool isOneKey(std::string_view key) {
   return !key.empty() && key.size() <= 64 && platform::graphemeCount(key) == 1;
 }
 
+// Under a tab's queue of events (WebServerLimits::maxQueuedEvents), with room for the status
+// and the frame sent after them.
+constexpr std::size_t kConsoleBacklogLines = 200;
+constexpr std::size_t kConsoleBacklogBytes = 512 * 1024;
+
 }  // namespace
 
 struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
@@ -131,6 +138,15 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
   std::string lastFrame;
   std::string lastStatus;
   std::optional<platform::Console::Sink> previousConsoleSink;  // while serving
+  // The newest console lines, as sent, for a tab opened or reloaded later: at most
+  // kConsoleBacklogLines of them and kConsoleBacklogBytes in all (the oldest go first). Each
+  // carries this run's name and its number in the run, so that a tab that reconnects to the same
+  // server shows none twice.
+  std::deque<std::string> consoleBacklog;
+  std::size_t consoleBacklogBytes = 0;
+  std::uint64_t consoleNumber = 0;
+  const std::string run = std::to_string(std::chrono::system_clock::now().time_since_epoch() /
+                                         std::chrono::microseconds(1));
 
   State(platform::RunLoop& loop, WebServerOptions o)
       : mainLoop(loop.poster()), options(std::move(o)) {}
@@ -169,6 +185,24 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
       }
     }
     if (latest) this->*latest = message;
+  }
+
+  void broadcastConsole(const std::string& line) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::lock_guard lock(mutex);
+    auto message = sseMessage("console", {{"line", line},
+                                          {"run", run},
+                                          {"number", ++consoleNumber},
+                                          {"time", now / std::chrono::milliseconds(1)}});
+    std::erase_if(tabs, [](const auto& tab) { return !tab->isOpen(); });
+    for (auto& tab : tabs) tab->send(message);
+    consoleBacklogBytes += message.size();
+    consoleBacklog.push_back(std::move(message));
+    while (consoleBacklog.size() > kConsoleBacklogLines ||
+           (consoleBacklogBytes > kConsoleBacklogBytes && consoleBacklog.size() > 1)) {
+      consoleBacklogBytes -= consoleBacklog.front().size();
+      consoleBacklog.pop_front();
+    }
   }
 
   // A JSON object of at most a few KiB; answers 400 itself otherwise.
@@ -372,6 +406,7 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
       });
     });
     std::lock_guard lock(mutex);
+    for (const auto& line : consoleBacklog) tab->send(line);
     if (!lastStatus.empty()) tab->send(lastStatus);
     if (!lastFrame.empty()) tab->send(lastFrame);
     tabs.push_back(std::move(tab));
@@ -440,7 +475,7 @@ platform::Result<void> WebServer::start(WebPhone& phone) {
   auto previous = std::make_shared<platform::Console::Sink>();
   *previous = platform::Console::shared().setSink([weak, previous](const std::string& line) {
     if (*previous) (*previous)(line);
-    if (auto state = weak.lock()) state->broadcast(sseMessage("console", {{"line", line}}));
+    if (auto state = weak.lock()) state->broadcastConsole(line);
   });
   s.previousConsoleSink = *previous;
   if (auto started = s.server->start(); !started) return started;

@@ -31,7 +31,7 @@ test("the console folds repeats, filters, and names the back end that answered",
   const typed = (await shownLines()).filter((line) => line.text.startsWith("CURRENT TEXT: "));
   assert.equal(typed.length, 1, "the field's running text is one line");
   assert.equal(typed[0].text, "CURRENT TEXT: Hello there", "showing the newest text");
-  assert.ok(typed[0].count >= 10, `with the count of its repeats (${typed[0].count})`);
+  assert.equal(typed[0].count, 1, "different texts are not counted as repeats of one");
 
   for (const title of ["Openers", "Craft a poem", "Use her name in a poem"]) await phone.tap(title);
   await phone.tap("Enter details manually");
@@ -98,4 +98,35 @@ test("a refusal is named in the panel, and the badge warns until an answer comes
   await phone.waitForHostText((text) => text === "Roses for Anna");
   await phone.page.waitForFunction(() => !document.querySelector("#backend").classList.contains("is-warning"));
   assert.ok(await phone.page.locator("#backend-problem").isHidden(), "the problem note goes");
+});
+
+test("the console keeps its lines across a reload and shows them in a new tab, none twice", async () => {
+  phone = await Phone.open();
+  await phone.page.keyboard.type("Hi");
+  await phone.waitForHostText((text) => text === "Hi");
+  await phone.tap("Openers");
+  await phone.waitForConsole("CURRENT TEXT: Hi");
+  const before = (await shownLines()).map((line) => line.text);
+  assert.ok(before.length >= 1, JSON.stringify(before));
+
+  await phone.page.reload();
+  await phone.page.waitForSelector("#screen [data-action]");
+  await phone.waitForConsole("CURRENT TEXT: Hi");
+  assert.deepEqual((await shownLines()).map((line) => line.text), before, "the same lines, once each");
+
+  const tab = await phone.browser.newPage();
+  await tab.goto(phone.url);
+  await tab.locator("#console li", { hasText: "CURRENT TEXT: Hi" }).waitFor();
+  const inNewTab = await tab.evaluate(() => [...document.querySelectorAll("#console li .text")].map((el) => el.textContent));
+  assert.deepEqual(inNewTab, before);
+});
+
+test("an empty console says what will appear in it", async () => {
+  phone = await Phone.open();
+  const shown = await phone.page.evaluate(() => {
+    const list = document.getElementById("console");
+    list.replaceChildren();
+    return getComputedStyle(list, "::before").content;
+  });
+  assert.match(shown, /Nothing yet/);
 });

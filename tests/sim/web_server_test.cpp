@@ -353,9 +353,16 @@ TEST_F(WebServerTest, TapsReachThePhoneAndTheirFramesReachEveryTab) {
     EXPECT_NE(events.find("event: frame\ndata: {\"animation\":null,\"appearance\":\"light\","
                           "\"frame\":1,"),
               std::string::npos);
-    EXPECT_NE(events.find("event: console\ndata: {\"line\":\"tapped 1\"}"), std::string::npos);
+    EXPECT_NE(events.find("event: console\ndata: {\"line\":\"tapped 1\",\"number\":1,"),
+              std::string::npos);
   }
   EXPECT_EQ(onPhone([](CountingPhone& phone) { return phone.lastOffset; }), 3);
+  // A tab opened later (a reload) gets the console's lines so far, numbered as before.
+  EventStream later(port_, "\"frame\":1");
+  later.waitUntilConnected();
+  EXPECT_NE(later.received().find("event: console\ndata: {\"line\":\"tapped 1\",\"number\":1,"),
+            std::string::npos)
+      << later.received();
 }
 
 TEST_F(WebServerTest, AChangeOfBackEndReachesOpenTabsAndLaterOnes) {

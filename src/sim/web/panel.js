@@ -29,13 +29,16 @@ let status = { place: "", reader: "", answer: { model: "", count: 0 }, failure: 
 let failuresTold = null;  // the failure count already told; null until the first status
 const isAtBottom = () => consoleList.scrollHeight - consoleList.scrollTop - consoleList.clientHeight < 24;
 
-// What makes two lines the same for folding: the whole line, or for the field's running text its
-// label only.
-const foldKey = (line) => (line.startsWith("CURRENT TEXT: ") ? "CURRENT TEXT: " : line);
+// The field's running text: each such line replaces the one just before it (no count: the texts
+// differ), so that typing shows the field's text as it is now rather than a line per key.
+const kRunningText = "CURRENT TEXT: ";
 const isError = (line) => /\[error\]|\berror\b|\bfailed\b/i.test(line);
+// A line longer than this (a whole prompt) shows its start, and the rest on a click.
+const kLongLine = 240;
 
-function stamp(item) {
-  const now = new Date();
+// `at`: when the line was written (ms since the epoch); now when not known.
+function stamp(item, at = Date.now()) {
+  const now = new Date(at);
   const time = item.querySelector("time") ?? document.createElement("time");
   time.dateTime = now.toISOString();
   time.textContent = timeFormat.format(now);
@@ -44,27 +47,36 @@ function stamp(item) {
 
 // Adds a line; `isOwn` for the panel's own lines, which are not the keyboard's; `isProblem` for
 // one of those that belongs under the Errors filter.
-export function addLine(line, { isOwn = false, isProblem = false } = {}) {
-  const key = foldKey(line);
+// Only identical lines fold; the field's running text replaces its line just before.
+export function addLine(line, { isOwn = false, isProblem = false, at } = {}) {
   const recent = [...consoleList.children].slice(-kFoldWindow);
-  let item = recent.find((candidate) => candidate.dataset.key === key);
+  let item = recent.find((candidate) => candidate.dataset.key === line);
+  const last = consoleList.lastElementChild;
+  if (!item && line.startsWith(kRunningText) && last?.dataset.key.startsWith(kRunningText)) last.remove();
   if (item) {
     const count = Number(item.dataset.count) + 1;
     item.dataset.count = count;
-    item.querySelector(".text").textContent = line;
     item.querySelector(".count").textContent = `×${count}`;
-    stamp(item);
+    stamp(item, at);
     consoleList.appendChild(item);
   } else {
     item = document.createElement("li");
-    item.dataset.key = key;
+    item.dataset.key = line;
     item.dataset.count = 1;
-    const text = document.createElement("span");
+    const text = document.createElement(line.length > kLongLine ? "details" : "span");
     text.className = "text";
-    text.textContent = line;
+    if (line.length > kLongLine) {
+      const summary = document.createElement("summary");
+      summary.textContent = `${line.slice(0, kLongLine - 40)}… (${line.length} characters)`;
+      const whole = document.createElement("span");
+      whole.textContent = line;
+      text.append(summary, whole);
+    } else {
+      text.textContent = line;
+    }
     const count = document.createElement("span");
     count.className = "count";
-    item.append(stamp(item), text, count);
+    item.append(stamp(item, at), text, count);
     item.classList.toggle("is-error", isProblem || isError(line));
     item.classList.toggle("is-own", isOwn);
     consoleList.appendChild(item);
@@ -96,8 +108,15 @@ export function frameDrawn(screen) {
   addLine(`↳ answered by ${model} through the ${status.place}`, { isOwn: true });
 }
 
-export function showConsoleLine({ line }) {
-  addLine(line);
+// The server sends a tab that opens (or reloads, or reconnects) its newest lines first; each
+// names its run and its number in it, so that none shows twice.
+let lastLine = { run: null, number: 0 };
+export function showConsoleLine({ line, run, number, time }) {
+  if (run !== undefined) {
+    if (run === lastLine.run && number <= lastLine.number) return;
+    lastLine = { run, number };
+  }
+  addLine(line, { at: time });
   noteKeyboardLine(line);
 }
 
