@@ -8,6 +8,7 @@
 #include "menu/menu_services.h"
 #include "platform/console.h"
 #include "sim/springboard.h"
+#include "sim/tap_caret.h"
 #include "ui/views.h"
 
 namespace lumeno::sim {
@@ -374,7 +375,8 @@ platform::Result<void> Device::tap(std::string_view action, std::optional<int> t
                               action[action.size() - fieldId.size() - 1] == '#';
   if (isMessageField && textOffset && *textOffset >= 0) {
     setFieldFocused(true);
-    chat_.field().setInsertionPoint(static_cast<std::size_t>(*textOffset));
+    chat_.field().setInsertionPoint(
+        caretForTap(chat_.field().text(), static_cast<std::size_t>(*textOffset)));
     viewHost_.invalidate();
     return {};
   }

@@ -446,16 +446,21 @@ TEST_F(DeviceTest, ABioScreenshotIsPickedAlone) {
 }
 
 TEST_F(DeviceTest, TapsOnTheMessageFieldPlaceTheInsertionPoint) {
-  start({.hostText = "Hello"});
+  start({.hostText = "Hello there"});
   driver_->settle();
   const auto field = device_->viewHost().tree().findAction("chat.field");
   ASSERT_TRUE(field.has_value());
-  ASSERT_TRUE(device_->tap(*field, 2).has_value());
+  // Between two words the caret goes where tapped.
+  ASSERT_TRUE(device_->tap(*field, 5).has_value());
   driver_->settle();
   EXPECT_TRUE(device_->isFieldFocused());
-  EXPECT_EQ(device_->hostField().insertionPoint(), 2u);
-  ASSERT_TRUE(driver_->type("y").has_value());
-  EXPECT_EQ(device_->hostField().text(), "Heyllo");
+  EXPECT_EQ(device_->hostField().insertionPoint(), 5u);
+  // Inside a word ("the|re") it goes to the word's nearer end: nothing typed sticks to half of it.
+  ASSERT_TRUE(device_->tap(*field, 9).has_value());
+  driver_->settle();
+  EXPECT_EQ(device_->hostField().insertionPoint(), 11u);
+  ASSERT_TRUE(driver_->type("!").has_value());
+  EXPECT_EQ(device_->hostField().text(), "Hello there!");
 }
 
 TEST_F(DeviceTest, TheBrowsersKeysAndImagesReachThePhone) {
