@@ -12,8 +12,10 @@ namespace {
 // The match's side of the conversation, as a dating app shows it before the user writes.
 constexpr const char* kMatchName = "Emma";
 constexpr const char* kMatchMessage = "Hey! I saw you like hiking too. Where did you go last?";
-// The message field grows with its text up to about five lines, then scrolls.
-constexpr double kFieldMaxHeight = 120;
+// The message field grows with its text up to five whole lines (body text, 17 points at 1.2 line
+// height) between its margins, then scrolls a line at a time.
+constexpr double kFieldMargin = 8;
+constexpr double kFieldMaxHeight = 2 * kFieldMargin + 5 * 17 * 1.2;
 // The buttons beside the field stand as high as its first line, and stay by its last one.
 constexpr double kBarItemHeight = 37;
 
@@ -22,12 +24,11 @@ constexpr double kBarItemHeight = 37;
 ui::View bubble(std::string text, bool isMine) {
   const ui::Color fill = isMine ? colors::ownBubble() : ui::Color::systemGray5();
   const double side = isMine ? 1 : -1;
-  auto body = ui::Text(std::move(text)) | ui::font(ui::Font::body()) |
-              ui::foreground(isMine ? ui::Color::white() : ui::Color::primary()) |
-              ui::lineLimit(0) |
-              ui::padding({.top = 8, .leading = 12, .bottom = 8, .trailing = 12}) |
-              ui::background(fill) |
-              ui::clip(ui::Shape::roundedRectangle(18, ui::CornerStyle::continuous));
+  auto body =
+      ui::Text(std::move(text)) | ui::font(ui::Font::body()) |
+      ui::foreground(isMine ? ui::Color::white() : ui::Color::primary()) | ui::lineLimit(0) |
+      ui::padding({.top = 8, .leading = 12, .bottom = 8, .trailing = 12}) | ui::background(fill) |
+      ui::clip(ui::Shape::roundedRectangle(18, ui::CornerStyle::continuous));
   auto tail = ui::ShapeView(ui::Shape::circle()) | ui::foreground(fill) | ui::frame(20, 20) |
               ui::offset(6 * side, 0);
   auto carve = ui::ShapeView(ui::Shape::circle()) | ui::foreground(colors::background()) |
@@ -74,9 +75,9 @@ ui::View ChatApp::body(bool isFocused, bool showsInsertionPoint) {
     fieldContent = ui::TextWithInsertionPoint(text, field_.insertionOffset());
     // The placeholder stays while the field is empty, the insertion point before it.
     if (text.empty()) {
-      fieldContent = ui::ZStack({ui::Text("Message") | ui::foreground(colors::secondaryText()),
-                                 std::move(fieldContent)},
-                                ui::Alignment::leading);
+      fieldContent = ui::ZStack(
+          {ui::Text("Message") | ui::foreground(colors::secondaryText()), std::move(fieldContent)},
+          ui::Alignment::leading);
     }
   } else if (text.empty()) {
     fieldContent = ui::Text("Message") | ui::foreground(colors::secondaryText());
@@ -88,7 +89,8 @@ ui::View ChatApp::body(bool isFocused, bool showsInsertionPoint) {
   std::vector<ui::View> inField{
       ui::ScrollView(
           fieldContent | ui::font(ui::Font::body()) | ui::lineLimit(0) |
-              ui::padding({.top = 8, .leading = 14, .bottom = 8, .trailing = 6}) |
+              ui::padding(
+                  {.top = kFieldMargin, .leading = 14, .bottom = kFieldMargin, .trailing = 6}) |
               ui::frame({.maxWidth = ui::kInfinity, .alignment = ui::Alignment::leading}),
           {.showsIndicators = false}) |
           ui::frame({.maxWidth = ui::kInfinity,
@@ -102,8 +104,8 @@ ui::View ChatApp::body(bool isFocused, bool showsInsertionPoint) {
                                      ui::font(ui::Font::system(26)) |
                                      ui::foreground(colors::tint()),
                                  [this] { send(); }) |
-                      ui::frame({.height = kBarItemHeight}) |
-                      ui::padding(ui::Edges::trailing, 4) | ui::id("chat.send"));
+                      ui::frame({.height = kBarItemHeight}) | ui::padding(ui::Edges::trailing, 4) |
+                      ui::id("chat.send"));
   }
   auto field = ui::HStack(std::move(inField), {.alignment = ui::Alignment::bottom, .spacing = 0}) |
                ui::background(colors::cell()) |

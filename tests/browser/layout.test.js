@@ -226,6 +226,9 @@ test("a long message grows the field, then scrolls it with the caret in view", a
       scrolls: scroller.scrollHeight > scroller.clientHeight,
       caretInView: at.top >= inner.top - 0.5 && at.bottom <= inner.bottom + 0.5,
       lineHeight: parseFloat(getComputedStyle(caret.parentElement).fontSize) * 1.2,
+      // Lines shown whole: the scroll is a whole number of lines, with a margin below the last.
+      lineCut: scroller.scrollTop % parseFloat(getComputedStyle(caret.parentElement).lineHeight),
+      marginBelow: (inner.bottom - at.bottom) / (inner.height / scroller.offsetHeight),
     };
   });
   const grown = await field();
@@ -233,6 +236,9 @@ test("a long message grows the field, then scrolls it with the caret in view", a
   assert.ok(grown.scrolls, "the text is longer than the field");
   assert.ok(grown.height > grown.lineHeight * 4 && grown.height <= 121, `the field is ${grown.height} high`);
   assert.ok(grown.caretInView, "the caret at the end is in view");
+  const line = grown.lineHeight;
+  assert.ok(Math.min(grown.lineCut, line - grown.lineCut) < 0.5, `the top line is cut by ${grown.lineCut} of ${line}`);
+  assert.ok(grown.marginBelow >= 7, `the last line is ${grown.marginBelow} from the field's edge`);
 
   // Scrolled back to the start, the field shows the caret again as soon as the user types.
   await phone.page.evaluate(() => {
@@ -240,7 +246,10 @@ test("a long message grows the field, then scrolls it with the caret in view", a
   });
   await phone.page.keyboard.type("!");
   await phone.waitForHostText((text) => text === `${words}!`);
-  assert.ok((await field()).caretInView, "typing brings the caret back into view");
+  const typed = await field();
+  assert.ok(typed.caretInView, "typing brings the caret back into view");
+  assert.ok(Math.min(typed.lineCut, line - typed.lineCut) < 0.5, `the top line is cut by ${typed.lineCut} of ${line}`);
+  assert.ok(typed.marginBelow >= 7, `the last line is ${typed.marginBelow} from the field's edge`);
 });
 
 test("a chip row scrolls sideways with the mouse wheel and by dragging", async () => {

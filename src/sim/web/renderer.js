@@ -165,11 +165,30 @@ export class Renderer {
     for (const caret of this.container.querySelectorAll(".caret, .view-textfield.is-focused")) {
       const scroller = caret.closest(".view-scrollview:not(.is-horizontal)");
       if (!scroller) continue;
-      let top = 0;
-      for (let el = caret; el && el !== scroller; el = el.offsetParent) top += el.offsetTop;
+      const offsetIn = (el) => {
+        let top = 0;
+        for (; el && el !== scroller; el = el.offsetParent) top += el.offsetTop;
+        return top;
+      };
+      const top = offsetIn(caret);
       const bottom = top + caret.offsetHeight;
-      if (top < scroller.scrollTop) scroller.scrollTop = top;
-      else if (bottom > scroller.scrollTop + scroller.clientHeight) scroller.scrollTop = bottom - scroller.clientHeight;
+      // A text that scrolls by itself (the message field) moves a whole line at a time and keeps
+      // its margin above the first line shown and below the last: no line is cut.
+      const text = caret.classList.contains("caret") ? caret.parentElement : null;
+      const textTop = text ? offsetIn(text) : 0;
+      const line = text ? parseFloat(getComputedStyle(text).lineHeight) : 0;
+      const isOwnScroller = text && text.offsetHeight + 2 * textTop >= scroller.scrollHeight - 1 && line > 0;
+      if (isOwnScroller) {
+        const index = Math.round((top - textTop) / line);
+        const lowest = Math.ceil(((index + 1) * line + 2 * textTop - scroller.clientHeight) / line - 0.01) * line;
+        const highest = index * line;
+        if (scroller.scrollTop < lowest) scroller.scrollTop = lowest;
+        else if (scroller.scrollTop > highest) scroller.scrollTop = highest;
+      } else if (top < scroller.scrollTop) {
+        scroller.scrollTop = top;
+      } else if (bottom > scroller.scrollTop + scroller.clientHeight) {
+        scroller.scrollTop = bottom - scroller.clientHeight;
+      }
     }
   }
 
