@@ -252,9 +252,11 @@ ui::View Device::body(const ui::Environment& environment) {
   } else if (phoneKeyboard_) {
     parts.push_back(phoneKeyboard_->body());
   }
-  auto screen = ui::VStack(std::move(parts), {.spacing = 0});
-  if (photoPicker_.isPresented()) screen = ui::ZStack({std::move(screen), photoPicker_.body()});
-  return screen | ui::id("phone");
+  // The screen is always the first layer, with the photo picker over it while it is presented: a
+  // sheet over a view leaves the view as it is (an explanation card under it is not shown anew).
+  std::vector<ui::View> layers{ui::VStack(std::move(parts), {.spacing = 0})};
+  if (photoPicker_.isPresented()) layers.push_back(photoPicker_.body());
+  return ui::ZStack(std::move(layers)) | ui::id("phone");
 }
 
 void Device::renderIfNeeded() {

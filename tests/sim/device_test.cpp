@@ -10,6 +10,7 @@
 
 #include "app/completion_setup.h"
 #include "app/saved_back_end_store.h"
+#include "catalogue/feature.h"
 #include "fakes/noise_jpeg.h"
 #include "fakes/scripted_http_server.h"
 #include "keyboard/answer_history.h"
@@ -20,6 +21,7 @@
 #include "platform/defaults_store.h"
 #include "platform/random.h"
 #include "platform/run_loop.h"
+#include "platform/sha256.h"
 #include "proxy/upstream_settings.h"
 #include "sim/driver.h"
 
@@ -395,6 +397,31 @@ TEST_F(DeviceTest, TheUploadButtonOpensThePickerAndAPhotoGoesToTheMenu) {
       [&] { return device_->keyboardView()->menu()->screenshotNotice().has_value(); },
       std::chrono::seconds(5)));
   EXPECT_EQ(device_->keyboardView()->menu()->screenshotNotice(), "Couldn't read that screenshot.");
+}
+
+TEST_F(DeviceTest, APickerOverTheMenuDoesNotShowItsCardAnew) {
+  start();
+  tap("chat.field");
+  tap("Reply");
+  std::string replyHint;
+  for (const catalogue::Feature& feature : catalogue::features()) {
+    if (feature.label == "Reply") replyHint = feature.hint;
+  }
+  const std::string key = platform::sha256Hex(replyHint) + "_count";
+  const auto showings = [&] {
+    auto shared = platform::DefaultsStore::open(platform::DefaultsStore::kSharedSuite);
+    return shared ? shared->integer(key).value_or(0) : -1;
+  };
+  ASSERT_EQ(showings(), 1);
+  tap("Add Humor");
+  // Opening and closing the picker over the menu, as often as a card would retire after.
+  for (int i = 0; i < 4; ++i) {
+    tap("Upload screenshot");
+    ASSERT_TRUE(device_->photoPicker().isPresented());
+    tap("picker.cancel");
+  }
+  EXPECT_EQ(showings(), 1) << "a sheet over the card is not a new showing";
+  EXPECT_TRUE(driver_->isOnScreen("Got it!")) << driver_->outline();
 }
 
 TEST_F(DeviceTest, SeveralScreenshotsArePickedNumberedInTheOrderPicked) {
