@@ -73,3 +73,36 @@ test("Enter on a focused phone button works it and keeps the focus on the phone"
   const next = await focusedPhoneView(page);
   assert.ok(next && next !== focused, `Tab moved from ${focused} to ${next}`);
 });
+
+test("the character keys are one Tab stop, walked with the arrow keys", async () => {
+  phone = await Phone.open();
+  await phone.page.keyboard.type("Hi");
+  await phone.waitForText("Openers");
+  const page = phone.page;
+  // Tab through the phone from its first view: every key of the keyboard it meets, in order.
+  await page.locator("#screen [data-action$='#home.openers']").focus();
+  const met = [];
+  for (let i = 0; i < 40; ++i) {
+    await page.keyboard.press("Tab");
+    const view = await focusedPhoneView(page);
+    if (!view) break;
+    if (view.includes("#key.")) met.push(view.slice(view.lastIndexOf("#key.") + 5));
+  }
+  const letters = met.filter((name) => /^[a-z]$/i.test(name));
+  assert.deepEqual(letters, ["q"], `Tab met ${met.join(" ")}`);
+  for (const other of ["shift", "delete", "space", "return"]) assert.ok(met.includes(other), `Tab met ${met.join(" ")}`);
+
+  // From Q: right to W, down to the nearest key of the row below, Enter types it.
+  await page.locator("#screen [data-action$='#key.q']").focus();
+  await page.keyboard.press("ArrowRight");
+  assert.match(await focusedPhoneView(page), /#key\.w$/);
+  await page.keyboard.press("ArrowDown");
+  assert.match(await focusedPhoneView(page), /#key\.[as]$/);
+  const down = (await focusedPhoneView(page)).slice(-1);
+  await page.keyboard.press("Enter");
+  await phone.waitForHostText((text) => text === `Hi${down}`);
+  // The stop stays on the key last moved to.
+  const stops = await page.evaluate(() => [...document.querySelectorAll("#screen [data-action*='#key.'][tabindex='0']")]
+    .map((el) => el.dataset.action.split("#key.").pop()));
+  assert.ok(stops.includes(down) && !stops.includes("q"), `the Tab stops are ${stops.join(" ")}`);
+});

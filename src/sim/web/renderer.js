@@ -42,6 +42,9 @@ export class Renderer {
     for (const type of ["pointerup", "pointercancel", "blur"]) window.addEventListener(type, () => this.letGo());
     // A click does not leave the focus on what it touched: keys typed afterwards go to the phone's
     // keyboard, not to the clicked view. Tab still moves the focus through the views.
+    // The character keys are one stop for Tab; the arrow keys walk them (see rovingKeys).
+    this.rovingAction = null;
+    container.addEventListener("keydown", (event) => this.moveAmongKeys(event));
     container.addEventListener("mousedown", (event) => {
       event.preventDefault();
       if (container.contains(document.activeElement)) document.activeElement.blur();
@@ -75,6 +78,7 @@ export class Renderer {
     this.labelFields();
     this.keepAtEnd(atEnd);
     this.revealInsertionPoints();
+    this.rovingKeys();
     this.restoreFocus(focus);
     if (appearanceChanged) repaintScrolledViews(this.container);
     for (const row of this.container.querySelectorAll(".view-scrollview.is-horizontal")) markScrollEdges(row);
@@ -115,6 +119,52 @@ export class Renderer {
     const same = all.find((el) => focusKey(el) === place.key);
     const next = same ?? all[Math.min(Math.max(place.index, 0), all.length - 1)];
     next?.focus({ preventScroll: true });
+  }
+
+  // The keyboard's character keys (a letter, a digit, a mark: one character after "#key.") are one
+  // stop for Tab, as a grid is on the web: the key last moved to (else the first) takes the stop,
+  // and the arrow keys move among them. The other keys (shift, delete, space, return) keep a stop
+  // each.
+  characterKeys() {
+    return [...this.container.querySelectorAll(".is-tappable[data-action*='#key.']")]
+      .filter((el) => /#key\.[^.]$/u.test(el.dataset.action) || /#key\.\.$/.test(el.dataset.action));
+  }
+
+  rovingKeys() {
+    const keys = this.characterKeys();
+    if (keys.length === 0) return;
+    const stop = keys.find((el) => el.dataset.action === this.rovingAction) ?? keys[0];
+    for (const key of keys) key.tabIndex = key === stop ? 0 : -1;
+  }
+
+  moveAmongKeys(event) {
+    const moves = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+    const move = moves[event.key];
+    const keys = move ? this.characterKeys() : [];
+    const at = keys.indexOf(event.target);
+    if (at < 0) return;
+    event.preventDefault();
+    event.stopPropagation();
+    let next;
+    if (move[0] !== 0) {
+      next = keys[Math.min(Math.max(at + move[0], 0), keys.length - 1)];
+    } else {
+      // The nearest key across in the row above or below.
+      const centre = (el) => {
+        const box = el.getBoundingClientRect();
+        return { x: box.left + box.width / 2, y: box.top + box.height / 2, height: box.height };
+      };
+      const from = centre(event.target);
+      const row = keys.map((el) => ({ el, ...centre(el) }))
+        .filter((key) => (key.y - from.y) * move[1] > from.height / 2);
+      const nearestY = Math.min(...row.map((key) => Math.abs(key.y - from.y)));
+      next = row.filter((key) => Math.abs(key.y - from.y) <= nearestY + 1)
+        .sort((a, b) => Math.abs(a.x - from.x) - Math.abs(b.x - from.x))[0]?.el;
+    }
+    if (!next) return;
+    this.rovingAction = next.dataset.action;
+    this.rovingKeys();
+    next.focus({ preventScroll: true });
   }
 
   // Texts that may shrink (minimumScale below 1) get smaller, down to that scale, until they fit
