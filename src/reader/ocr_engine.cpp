@@ -19,6 +19,7 @@
 #include "platform/image_drawing.h"
 #include "reader/bullets.h"
 #include "reader/ocr_image.h"
+#include "reader/word_text.h"
 #include "screenshot/text_blocks.h"
 
 namespace lumeno::reader {
@@ -51,8 +52,10 @@ constexpr double kMinWordConfidence = 45;
 constexpr double kMinLineConfidence = 60;
 // A bullet is told by its shape, not by Tesseract: this is its confidence.
 constexpr double kBulletConfidence = 0.9;
+// Blank columns inside a word read by Tesseract are a space when at least this many percent as
+// wide as the line's typical space between the words it read.
+constexpr int kSpacePercent = 80;
 constexpr std::string_view kBullet = "\u2022";
-constexpr std::string_view kEllipsis = "\u2026";
 
 struct PixDeleter {
   void operator()(Pix* pix) const { pixDestroy(&pix); }
@@ -138,41 +141,6 @@ struct LinePlacement {
   }
 };
 
-bool hasLetterOrDigit(const std::string& text) {
-  for (std::int32_t i = 0, length = std::int32_t(text.size()); i < length;) {
-    UChar32 c;
-    U8_NEXT(text.data(), i, length, c);
-    if (c >= 0 && u_isalnum(c)) return true;
-  }
-  return false;
-}
-
-// Tesseract takes a lone capital I for a bar now and then; in chat text it is always the pronoun.
-std::string fixPronoun(std::string word) {
-  if (!word.empty() && word[0] == '|' &&
-      (word.size() == 1 || std::isalpha(static_cast<unsigned char>(word[1])) || word[1] == '\''))
-    word[0] = 'I';
-  return word;
-}
-
-// The English model has no ellipsis ("…") and reads one as three periods; every run of exactly
-// three is given back as the ellipsis: phones set what is typed as "..." as one (or show a cut-off
-// text with one), and two, four or more periods stay as read.
-std::string withEllipses(std::string word) {
-  std::string result;
-  for (std::size_t i = 0; i < word.size();) {
-    std::size_t run = 0;
-    while (i + run < word.size() && word[i + run] == '.') ++run;
-    if (run == 0) {
-      result += word[i++];
-      continue;
-    }
-    result += run == 3 ? std::string(kEllipsis) : word.substr(i, run);
-    i += run;
-  }
-  return result;
-}
-
 // Packed RGB at most kAnalysisPixels in size.
 platform::Result<platform::Image> analysisImage(platform::Image image) {
   const double pixels = double(image.pixelWidth) * image.pixelHeight;
@@ -241,29 +209,120 @@ void placeBullet(std::vector<ReadWord>& words, const PixelBox& bullet,
   words.insert(at, {found, double(bullet.left), double(bullet.right)});
 }
 
+// One character as Tesseract read it, its box in the framed line's pixels.
+struct Symbol {
+  std::string text;
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// A word as Tesseract read it, character by character.
+struct SymbolWord {
+  std::vector<Symbol> symbols;
+  double confidence = 0;
+};
+
+// A word Tesseract read across a space that the block shows (blank columns at least nearly as wide
+// as the line's word spaces), where the space sets a narrow I apart, is two words: Tesseract runs
+// the pronoun into the word before or after it ("haha I" read "haha!", "I am" read "lam", "i m"
+// read "im"). Elsewhere such a gap is as likely the font's spacing inside a word ("Corne r",
+// "snack s" in small print) and the word is kept as Tesseract read it.
+std::vector<ReadWord> splitAtSpaces(const std::vector<SymbolWord>& words,
+                                    const LinePlacement& placement,
+                                    const std::vector<WordGap>& gaps) {
+  // The spaces Tesseract put between words, in the block's columns: the line's own word spacing.
+  std::vector<double> spaces;
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const double space = placement.blockColumn(words[i].symbols.front().left) -
+                         placement.blockColumn(words[i - 1].symbols.back().right);
+    if (space > 0) spaces.push_back(space);
+  }
+  std::sort(spaces.begin(), spaces.end());
+  const double typicalSpace = spaces.empty() ? 0 : spaces[spaces.size() / 2];
+  auto isSpaceBetween = [&](const Symbol& before, const Symbol& after) {
+    if (spaces.empty()) return false;
+    const double from = placement.blockColumn(before.right);
+    const double to = placement.blockColumn(after.left);
+    return std::any_of(gaps.begin(), gaps.end(), [&](const WordGap& gap) {
+      const double middle = gap.x + gap.width / 2.0;
+      return from <= middle + 1 && middle - 1 <= to &&
+             gap.width * 100 >= typicalSpace * kSpacePercent;
+    });
+  };
+  auto isNarrowI = [](const Symbol& symbol) {
+    return symbol.text == "I" || symbol.text == "i" || symbol.text == "l" || symbol.text == "|" ||
+           symbol.text == "!";
+  };
+  std::vector<ReadWord> pieces;
+  for (const SymbolWord& word : words) {
+    const std::vector<Symbol>& symbols = word.symbols;
+    // Symbol k starts a new piece.
+    std::vector<char> starts(symbols.size() + 1, 0);
+    starts.front() = starts.back() = 1;
+    for (std::size_t k = 1; k < symbols.size(); ++k)
+      starts[k] = isSpaceBetween(symbols[k - 1], symbols[k]);
+    std::vector<char> kept(starts);
+    for (std::size_t k = 1; k < symbols.size(); ++k) {
+      if (!starts[k]) continue;
+      std::size_t before = k - 1;
+      while (!starts[before]) --before;
+      const bool isIBefore = before == k - 1 && isNarrowI(symbols[k - 1]);
+      const bool isIAfter = starts[k + 1] && isNarrowI(symbols[k]);
+      kept[k] = isIBefore || isIAfter;
+    }
+    for (std::size_t first = 0; first < symbols.size();) {
+      std::size_t end = first + 1;
+      while (end < symbols.size() && !kept[end]) ++end;
+      Symbol piece = symbols[first];
+      for (std::size_t i = first + 1; i < end; ++i) {
+        piece.text += symbols[i].text;
+        piece.left = std::min(piece.left, symbols[i].left);
+        piece.top = std::min(piece.top, symbols[i].top);
+        piece.right = std::max(piece.right, symbols[i].right);
+        piece.bottom = std::max(piece.bottom, symbols[i].bottom);
+      }
+      pieces.push_back({{placement.toUpload(piece.left, piece.top, piece.right, piece.bottom),
+                         repairedWord(piece.text), word.confidence},
+                        placement.blockColumn(piece.left),
+                        placement.blockColumn(piece.right)});
+      first = end;
+    }
+  }
+  return pieces;
+}
+
 // Reads one framed line; nothing when Tesseract finds no word worth keeping.
 std::optional<OcrLine> readLine(tesseract::TessBaseAPI& api, PixPtr framed,
                                 const LinePlacement& placement,
+                                const std::vector<WordGap>& wordGaps,
                                 const std::vector<PixelBox>& bullets) {
   if (!framed) return std::nullopt;
   api.SetImage(framed.get());
   api.SetSourceResolution(300);
   if (api.Recognize(nullptr) != 0) return std::nullopt;
 
-  std::vector<ReadWord> read;
+  std::vector<SymbolWord> readSymbols;
   std::unique_ptr<tesseract::ResultIterator> words(api.GetIterator());
   if (words) {
     do {
-      std::unique_ptr<char[]> text(words->GetUTF8Text(tesseract::RIL_WORD));
       const float confidence = words->Confidence(tesseract::RIL_WORD);
-      if (!text) continue;
-      int left, top, right, bottom;
-      if (!words->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) continue;
-      read.push_back({{placement.toUpload(left, top, right, bottom),
-                       withEllipses(fixPronoun(text.get())), confidence / 100.0},
-                      placement.blockColumn(left),
-                      placement.blockColumn(right)});
+      std::vector<Symbol> symbols;
+      do {
+        std::unique_ptr<char[]> text(words->GetUTF8Text(tesseract::RIL_SYMBOL));
+        Symbol symbol;
+        if (text && words->BoundingBox(tesseract::RIL_SYMBOL, &symbol.left, &symbol.top,
+                                       &symbol.right, &symbol.bottom)) {
+          symbol.text = text.get();
+          symbols.push_back(std::move(symbol));
+        }
+      } while (!words->IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL) &&
+               words->Next(tesseract::RIL_SYMBOL));
+      if (!symbols.empty()) readSymbols.push_back({std::move(symbols), confidence / 100.0});
     } while (words->Next(tesseract::RIL_WORD));
+  }
+  std::vector<ReadWord> read = splitAtSpaces(readSymbols, placement, wordGaps);
+  for (std::size_t i = 1; i + 1 < read.size(); ++i) {
+    if (isPronounReadAsSign(read[i - 1].word.text, read[i].word.text, read[i + 1].word.text))
+      read[i].word.text[0] = 'I';
   }
   for (const PixelBox& bullet : bullets) placeBullet(read, bullet, placement);
 
@@ -338,7 +397,7 @@ platform::Result<OcrPage> OcrEngine::read(std::span<const std::uint8_t> encoded)
     const LinePlacement placement{block.box,  enlargement, shrink,
                                   page.width, page.height, widenings(block)};
     if (auto line = readLine(tesseract_->api, framedLine(block, placement.widened, enlargement),
-                             placement, findBullets(block)))
+                             placement, block.wordGaps, findBullets(block)))
       page.lines.push_back(std::move(*line));
   }
   tesseract_->api.Clear();  // frees the last line's image and results

@@ -4,7 +4,8 @@
 // Tesseract alone reads a chat screenshot poorly: light text on coloured bubbles, icons taken for
 // letters, times merged into messages. So the engine first finds each single line of text with its
 // own polarity (findTextBlocks), reads every line on its own, enlarged to the size Tesseract reads
-// best and with its word spaces widened, keeps out words that are noise, and maps all boxes back to the uploaded image's pixels.
+// best and with its word spaces widened, keeps out words that are noise, and maps all boxes back to
+// the uploaded image's pixels.
 
 #include <cstdint>
 #include <memory>

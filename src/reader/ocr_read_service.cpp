@@ -8,10 +8,10 @@
 #include <optional>
 #include <thread>
 
+#include "net/client_address.h"
 #include "net/http_server.h"
 #include "platform/image.h"
 #include "platform/random.h"
-#include "net/client_address.h"
 #include "reader/memory_operation_store.h"
 #include "reader/ocr_engine.h"
 #include "reader/ocr_image.h"
