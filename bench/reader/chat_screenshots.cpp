@@ -11,8 +11,10 @@
 // another kept back. Styles vary at random: wallpaper (flat, doodle, gradient, photo), bubbles with
 // or without tails, shadows and borders, in one colour or two, avatars and names, times inside or
 // under the bubbles, quoted replies, date chips and notices, light and dark, 1x to 3x, and the
-// fonts that Debian installs in /usr/share/fonts/truetype (DejaVu, Liberation). Lines the
-// ignore patterns would catch are never drawn as messages.
+// fonts that Debian installs in /usr/share/fonts/truetype (DejaVu, Liberation). Quoted replies
+// are blocks as wide as their bubble; messages run from one word to several lines; a doodle
+// wallpaper may hold bits in nearly her bubbles' colour. Lines the ignore patterns would catch are
+// never drawn as messages.
 
 #include <algorithm>
 #include <array>
@@ -223,7 +225,7 @@ struct Style {
   Colour page, pageOther, hers, his, herInk, hisInk, muted, nameInk;
   bool hasTails = false, hasShadows = false, hasBorders = false, hasAvatars = false,
        hasNames = false, isTimeInside = false, hasQuotes = false, hasDate = false,
-       hasNotice = false;
+       hasNotice = false, hasBubbleColouredDoodles = false;
   double scale = 1;
   int fontIndex = 0;
 };
@@ -268,6 +270,7 @@ Style drawStyle(std::mt19937& rng) {
   style.hasQuotes = chance(0.3);
   style.hasDate = chance(0.6);
   style.hasNotice = chance(0.3);
+  style.hasBubbleColouredDoodles = style.wallpaper == "doodle" && chance(0.5);
   const double scales[] = {1, 1.5, 2, 2.5, 3};
   style.scale = scales[pick(5)];
   style.fontIndex = pick(int(std::size(kFontFiles)));
@@ -285,8 +288,21 @@ void paintWallpaper(Picture& picture, const Style& style, std::mt19937& rng, int
       picture.fill({0, y, picture.width(), y + 1},
                    mix(style.page, style.pageOther, double(y - top) / (bottom - top)));
   } else if (style.wallpaper == "doodle") {
+    // Faint outlines a few steps off the page, or, in some looks, bits in nearly her bubbles'
+    // colour: filled shapes of a bubble's size that hold no text.
+    const bool isBubbleColoured = style.hasBubbleColouredDoodles;
     const Colour doodle =
-        mix(style.page, style.isDark ? Colour{255, 255, 255} : Colour{0, 0, 0}, 0.08);
+        isBubbleColoured
+            ? mix(style.page, style.hers, 0.85)
+            : mix(style.page, style.isDark ? Colour{255, 255, 255} : Colour{0, 0, 0}, 0.08);
+    if (isBubbleColoured) {
+      for (int blob = 0; blob < 6; ++blob) {
+        const int w = uniform(picture.width() / 8, picture.width() / 3);
+        const int h = uniform(picture.width() / 12, picture.width() / 6);
+        const int x = uniform(0, picture.width() - w), y = uniform(top, std::max(top, bottom - h));
+        picture.roundedBox({x, y, x + w, y + h}, h / 3, doodle);
+      }
+    }
     const int unit = int(12 * style.scale);
     for (int y = top; y < bottom; y += unit * 3)
       for (int x = 0; x < picture.width(); x += unit * 3) {

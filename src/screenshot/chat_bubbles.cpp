@@ -287,6 +287,25 @@ bool holdsText(const std::vector<InkRow>& ink, int screenWidth) {
   return rows * 100 >= std::max(1, screenWidth * kTextRowsPercent);
 }
 
+// A bubble's border runs along its top and its foot too, in the colour it has down the side, and
+// thin, with the page beyond it: a quote's bar stops inside the bubble. Told at the middle of the
+// top and foot edges, a few pixels either side of the box (the border may lie just outside the
+// bubble's own colour), closely in the bar's colour (the blend at a bubble's edge may come near
+// it); a page in the bar's colour is no border.
+bool runsAlongTopOrFoot(const RgbImage& image, const PixelBox& box, const Colour& barColour) {
+  const int x = (box.left + box.right) / 2;
+  const auto isBar = [&](int y) {
+    if (y < 0 || y >= image.height) return false;
+    const std::uint8_t* pixel = &image.pixels[(std::size_t(y) * image.width + x) * 3];
+    return colourDistance({pixel[0], pixel[1], pixel[2]}, barColour) <= kSameColour / 2;
+  };
+  for (const int y : {box.top - 3, box.top - 2, box.top - 1, box.top, box.top + 1})
+    if (isBar(y) && !isBar(y - 3)) return true;
+  for (const int y : {box.bottom - 2, box.bottom - 1, box.bottom, box.bottom + 1, box.bottom + 2})
+    if (isBar(y) && !isBar(y + 3)) return true;
+  return false;
+}
+
 // The quote marked by a bar: from the bar to the bubble's right side, over the bar's rows.
 std::optional<PixelBox> barredQuote(const RgbImage& image, const PixelBox& box,
                                     const Colour& colour) {
@@ -298,6 +317,10 @@ std::optional<PixelBox> barredQuote(const RgbImage& image, const PixelBox& box,
     if (x < 0) return false;
     const std::uint8_t* pixel = &image.pixels[(std::size_t(y) * image.width + x) * 3];
     return colourDistance({pixel[0], pixel[1], pixel[2]}, colour) <= kSameColour;
+  };
+  const auto pixelAt = [&](int x, int y) {
+    const std::uint8_t* pixel = &image.pixels[(std::size_t(y) * image.width + x) * 3];
+    return Colour{pixel[0], pixel[1], pixel[2]};
   };
   const int tallest = image.width * kQuoteBarTallestPercent / 100;
   const int widest = std::max(1, image.width * kQuoteBarWidestPercent / 100);
@@ -317,7 +340,8 @@ std::optional<PixelBox> barredQuote(const RgbImage& image, const PixelBox& box,
           inkBeside += (isInk(x - 1, row) ? 1 : 0) + (isInk(x + widest, row) ? 1 : 0);
           ownLeft += isOwn(x - 2, row) ? 1 : 0;
         }
-        const bool isBorder = ownLeft * 2 <= run || run * 100 >= box.height() * kBorderRunPercent;
+        const bool isBorder = ownLeft * 2 <= run || run * 100 >= box.height() * kBorderRunPercent ||
+                              runsAlongTopOrFoot(image, box, pixelAt(x, y - run / 2));
         if (inkBeside * 4 < run && !isBorder) return PixelBox{x, y - run, box.right, y};
       }
       run = 0;

@@ -292,15 +292,19 @@ TEST(ChatBubbles, AQuoteMarkedByABarIsAnInset) {
 }
 
 // A border drawn down a bubble's side, inside its box where a tail widens it, is no quote bar: it
-// has the page on its left (here also a page near the bubble's own grey, as on a dark screen), and
-// it runs down most of the bubble.
+// has the page on its left (here also a page near the bubble's own grey, as on a dark screen, and
+// a wallpaper's bit in the bubble's own grey), it runs down most of the bubble, and along its top.
 TEST(ChatBubbles, ABubblesBorderIsNoQuote) {
-  for (const Colour page : {kWhite, Colour{225, 225, 228}}) {
-    SCOPED_TRACE(int(page[0]));
+  const std::pair<Colour, bool> looks[] = {
+      {kWhite, false}, {Colour{225, 225, 228}, false}, {kWhite, true}};
+  for (const auto& [page, hasWallpaperBit] : looks) {
+    SCOPED_TRACE(int(page[0]) + (hasWallpaperBit ? 1000 : 0));
     Canvas canvas = chatScreen();
     canvas.fill({0, 60, kWidth, 640}, page);
+    if (hasWallpaperBit) canvas.fill({4, 84, 15, 196}, kGrey);
     canvas.fill({18, 82, 298, 218}, kGrey);
-    canvas.fill({16, 92, 18, 208}, kBrown);  // the border down its left, below a rounded corner
+    // The border down its left, below a rounded corner (a larger one beside the wallpaper's bit).
+    canvas.fill(hasWallpaperBit ? PixelBox{16, 110, 18, 190} : PixelBox{16, 92, 18, 208}, kBrown);
     canvas.fill({18, 80, 298, 82}, kBrown);
     canvas.fill({6, 200, 18, 218}, kGrey);  // the tail at its foot widens its box to the left
     canvas.strokes(30, 96, 20, kBlack);
