@@ -431,3 +431,26 @@ test("at a phone's size the keyboard's texts show whole, and the card's heading 
   await check("the typed-input row");
   await phone.screenshot("keyboard-texts-390x844");
 });
+
+test("a cut label's bubble stays inside the phone and goes with the tap that changes the screen", async () => {
+  phone = await Phone.open();
+  const page = phone.page;
+  await page.locator("#screen [data-id$='#chat.field']").click();
+  await phone.waitForText("Openers");
+  // Cut the label short, as a longer label in a narrow row would be.
+  const label = page.locator("#screen [data-action$='#home.openers'] .view-text").first();
+  await label.evaluate((el) => {
+    el.classList.add("is-clamped");
+    el.style.maxWidth = "12px";
+    el.style.overflow = "hidden";
+  });
+  await phone.tappable("Openers").hover();
+  const bubble = page.locator(".full-text");
+  await bubble.waitFor();
+  const [inside, glass] = await Promise.all([bubble.boundingBox(), page.locator("#glass").boundingBox()]);
+  assert.ok(inside.x >= glass.x && inside.y >= glass.y && inside.x + inside.width <= glass.x + glass.width &&
+            inside.y + inside.height <= glass.y + glass.height, `the bubble lies at ${JSON.stringify(inside)}`);
+  await phone.tappable("Openers").click();
+  await phone.waitForText("Craft a poem");
+  assert.equal(await bubble.count(), 0, "no bubble is left over the new screen");
+});

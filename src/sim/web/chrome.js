@@ -123,14 +123,30 @@ function cutText(view) {
 function showFullText(view) {
   const text = cutText(view);
   if (!text) return false;
+  hideFullText();
   fullText.textContent = text;
   glass.appendChild(fullText);
-  const box = boxOnGlass(view);
-  const left = Math.max(8, Math.min(glass.offsetWidth - fullText.offsetWidth - 8, box.left));
-  fullText.style.left = `${left}px`;
-  fullText.style.top = `${box.top - fullText.offsetHeight - 6}px`;
+  placeFullText(view);
   view.setAttribute("aria-describedby", fullText.id);
   return true;
+}
+// Above the view, or below it where there is no room above; always inside the glass.
+function placeFullText(view) {
+  const box = boxOnGlass(view);
+  const left = Math.max(8, Math.min(glass.offsetWidth - fullText.offsetWidth - 8, box.left));
+  let top = box.top - fullText.offsetHeight - 6;
+  if (top < 8) top = box.top + box.height + 6;
+  top = Math.max(8, Math.min(glass.offsetHeight - fullText.offsetHeight - 8, top));
+  fullText.style.left = `${left}px`;
+  fullText.style.top = `${top}px`;
+}
+// After a frame: a bubble whose view went away or shows its text whole now goes; else it follows
+// its view.
+function refreshFullText() {
+  if (!fullText.isConnected) return;
+  const view = screen.querySelector("[aria-describedby='full-text']");
+  if (!view || !cutText(view)) hideFullText();
+  else placeFullText(view);
 }
 function hideFullText() {
   fullText.remove();
@@ -163,6 +179,11 @@ function watchPresses() {
   screen.addEventListener("pointerout", (event) => {
     if (!tappableAt(event)?.contains(event.relatedTarget)) hideFullText();
   });
+  // A tap usually changes what is under the pointer: the bubble goes with the press.
+  // (A long press by touch keeps it a moment longer: see above.)
+  screen.addEventListener("click", (event) => {
+    if (event.pointerType !== "touch" && event.pointerType !== "pen") hideFullText();
+  }, { capture: true });
   screen.addEventListener("focusin", (event) => showFullText(tappableAt(event)));
   screen.addEventListener("focusout", hideFullText);
 }
@@ -177,6 +198,7 @@ export function startChrome() {
 // also once the keyboard has slid into place.
 export function frameDrawn(frame) {
   glass.dataset.appearance = frame.appearance;
+  refreshFullText();
   slideKeyboardIn();
   paintSafeAreas();
   if (shownKeyboard?.classList.contains("slides-up")) {
