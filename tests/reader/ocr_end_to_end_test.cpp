@@ -3,16 +3,22 @@
 // fixtures' truth files.
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/file_contents.h"
+#include "platform/image_decoder.h"
 
 namespace {
 
@@ -73,6 +79,46 @@ TEST(OcrEndToEndTest, ChatScreenshotsComeOutWithTheRightSpeakers) {
       }
     }
   }
+}
+
+// Rows [top, bottom) of `image` written to `path` as a PNG.
+void writeRows(const lumeno::platform::Image& image, int top, int bottom, const std::string& path) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(image.pixelWidth);
+  png.height = static_cast<png_uint_32>(bottom - top);
+  png.format = image.hasAlpha() ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+  const std::size_t rowBytes = static_cast<std::size_t>(image.pixelWidth) * image.channels;
+  ASSERT_TRUE(png_image_write_to_file(&png, path.c_str(), 0, image.pixels.data() + top * rowBytes,
+                                      0, nullptr))
+      << png.message;
+}
+
+TEST(OcrEndToEndTest, TwoOverlappingCropsOfAScreenshotReadAsTheScreenshot) {
+  char folder[] = "/tmp/lumeno-crops-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  // The second is large enough to be averaged over 2 x 2 blocks when it is decoded.
+  for (const std::string name : {"chat-light-blue", "app-blue-light"}) {
+    const auto data = lumeno::platform::readFileContents(kFixtures + name + ".png", 1 << 26);
+    ASSERT_TRUE(data.has_value());
+    const auto whole = lumeno::platform::decodeImage(*data);
+    ASSERT_TRUE(whole.has_value());
+    const std::string earlier = std::string(folder) + "/" + name + "-top.png";
+    const std::string later = std::string(folder) + "/" + name + "-bottom.png";
+    writeRows(*whole, 0, whole->pixelHeight * 6 / 10, earlier);
+    writeRows(*whole, whole->pixelHeight * 4 / 10, whole->pixelHeight, later);
+    for (const std::string mode : {"--reply", "--reply --bubbles"}) {
+      const CommandRun one = runOcr(mode + " " + kFixtures + name + ".png");
+      const CommandRun two = runOcr(mode + " " + earlier + " " + later);
+      ASSERT_EQ(one.exitCode, 0) << name << " " << mode;
+      ASSERT_EQ(two.exitCode, 0) << name << " " << mode;
+      EXPECT_GT(one.lines.size(), 3u) << name << " " << mode;
+      EXPECT_EQ(two.lines, one.lines) << name << " " << mode;
+    }
+    std::remove(earlier.c_str());
+    std::remove(later.c_str());
+  }
+  rmdir(folder);
 }
 
 TEST(OcrEndToEndTest, ProfileKeepsTheBioAndDropsTheAppChrome) {
