@@ -148,7 +148,14 @@ ui::View ContainingApp::historyPage() {
 ui::View ContainingApp::settingsPage() {
   const std::string selected = selectedLanguage();
   std::vector<ui::View> rows;
-  for (const auto& language : catalogue::GlobalData::shared().supportedLanguages) {
+  // The default first, then the others in alphabetical order, as a phone lists languages.
+  auto languages = catalogue::GlobalData::shared().supportedLanguages;
+  std::ranges::sort(languages, [](const std::string& a, const std::string& b) {
+    const bool aFirst = a == keyboard::kDefaultLanguage;
+    const bool bFirst = b == keyboard::kDefaultLanguage;
+    return aFirst != bFirst ? aFirst : a < b;
+  });
+  for (const auto& language : languages) {
     rows.push_back(checkRow(
         language, language == selected, [this, language] { (void)selectLanguage(language); },
         "language." + language));

@@ -11,6 +11,7 @@
 #include "app/completion_setup.h"
 #include "app/saved_back_end_store.h"
 #include "catalogue/feature.h"
+#include "catalogue/global_data.h"
 #include "fakes/noise_jpeg.h"
 #include "fakes/scripted_http_server.h"
 #include "keyboard/answer_history.h"
@@ -318,6 +319,24 @@ TEST_F(DeviceTest, AboutMeIsTypedOnThePhonesKeyboardAndSavedForTheKeyboard) {
   EXPECT_TRUE(keyboard::SharedSettings::open()->aboutMe().isEmpty());
   tap("app.back");
   EXPECT_EQ(device_->currentScreen(), Screen::containingSettings);
+}
+
+TEST_F(DeviceTest, TheLanguagesAreListedDefaultFirstThenInAlphabeticalOrder) {
+  start();
+  ASSERT_TRUE(device_->openURL("lumeno://settings"));
+  const auto outline = driver_->outline();
+  std::vector<std::pair<std::size_t, std::string>> shown;
+  for (const auto& language : catalogue::GlobalData::shared().supportedLanguages) {
+    const auto at = outline.find("#language." + language);
+    ASSERT_NE(at, std::string::npos) << language;
+    shown.emplace_back(at, language);
+  }
+  std::ranges::sort(shown);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front().second, "English");
+  for (std::size_t i = 2; i < shown.size(); ++i) {
+    EXPECT_LT(shown[i - 1].second, shown[i].second) << "listed before " << shown[i].second;
+  }
 }
 
 TEST_F(DeviceTest, TheDefaultToneIsChosenInTheContainingApp) {
