@@ -85,7 +85,9 @@ test("a refusal is named in the panel, and the badge warns until an answer comes
   const cause = "↳ The AI server refused the key (HTTP 401: Incorrect API key provided)";
   assert.deepEqual((await shownLines()).filter((line) => line.text.startsWith("↳")).map((line) => line.text), [cause]);
   await phone.page.locator(".console-filter label", { hasText: "Errors" }).click();
-  assert.ok((await shownLines()).some((line) => line.text === cause), "the cause is among the errors");
+  const errors = (await shownLines()).map((line) => line.text);
+  assert.ok(errors.includes(cause), "the cause is among the errors");
+  assert.equal(errors[0], cause, `the cause comes before the errors it explains: ${errors.join(" | ")}`);
   const badge = phone.page.locator("#backend");
   assert.ok(await badge.evaluate((element) => element.classList.contains("is-warning")), "the badge warns");
   assert.equal(await phone.page.locator("#backend-problem").textContent(),

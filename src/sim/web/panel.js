@@ -84,14 +84,22 @@ export function addLine(line, { isOwn = false, isProblem = false, at } = {}) {
   }
   if (isFollowing) consoleList.scrollTop = consoleList.scrollHeight;
   else jumpButton.hidden = false;
+  return item;
 }
 
 // Our own lines after the keyboard's: who answered a request once its wait is over, and which
 // service read a screenshot. The request's own line names the model asked for; the answer names
 // the one that wrote it (the server tells its count and model before the frame that shows it).
 let answersBeforeRequest = null;
+// The line of the last request sent: a failure's cause goes right after it, before the lines
+// about the answer it could not decode.
+let requestLine = null;
 function noteKeyboardLine(line) {
-  if (line.startsWith("[model-gpt] current = ")) answersBeforeRequest ??= status.answer.count;
+  // The retries of a request log their own lines: the first one counts.
+  if (line.startsWith("[model-gpt] current = ") && answersBeforeRequest === null) {
+    answersBeforeRequest = status.answer.count;
+    requestLine = consoleList.lastElementChild;
+  }
   if (line.startsWith("[ocr] RESULT:") && status.reader) {
     addLine(`↳ screenshot read by the ${status.reader}`, { isOwn: true });
   }
@@ -148,7 +156,8 @@ export function showStatus(newStatus) {
   if (isFailing) backendProblem.textContent = `${failureCause(failure)}.`;
   // Each failed generation is told once, also one that failed before this page was opened.
   if (failuresTold !== null && failure.count > failuresTold && isFailing) {
-    addLine(`↳ ${failureCause(failure)}`, { isOwn: true, isProblem: true });
+    const cause = addLine(`↳ ${failureCause(failure)}`, { isOwn: true, isProblem: true });
+    if (requestLine?.isConnected && requestLine !== cause) requestLine.after(cause);
   }
   failuresTold = failure.count;
 }
