@@ -28,11 +28,9 @@ std::size_t caretForTap(std::string_view text, std::size_t tapped) {
   if (tapped >= count) return count;
   // Inside a word: a word part on both sides of the caret.
   if (tapped == 0 || !inWord[tapped - 1] || !inWord[tapped]) return tapped;
-  std::size_t wordStart = tapped;
-  while (wordStart > 0 && inWord[wordStart - 1]) --wordStart;
   std::size_t wordEnd = tapped;
   while (wordEnd < count && inWord[wordEnd]) ++wordEnd;
-  return tapped - wordStart <= wordEnd - tapped ? wordStart : wordEnd;
+  return wordEnd;
 }
 
 }  // namespace lumeno::sim

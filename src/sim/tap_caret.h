@@ -1,7 +1,8 @@
 #pragma once
-// Where a tap in a text puts the caret, as the phone does: a tap inside a word goes to the nearer
-// end of that word, so that what is typed or inserted next does not stick to half of it. A tap
-// between words, or at either end, stays where it is.
+// Where a tap in a text puts the caret: a tap inside a word goes to the end of that word, so that
+// what is typed or inserted next does not stick to half of it. (Its start would be nearer for a
+// tap in the first half, but an answer inserted there gets a space before it and none after, and
+// would stick to the word instead.) A tap between words, or at either end, stays where it is.
 
 #include <cstddef>
 #include <string_view>

@@ -501,7 +501,7 @@ TEST_F(DeviceTest, TapsOnTheMessageFieldPlaceTheInsertionPoint) {
   driver_->settle();
   EXPECT_TRUE(device_->isFieldFocused());
   EXPECT_EQ(device_->hostField().insertionPoint(), 5u);
-  // Inside a word ("the|re") it goes to the word's nearer end: nothing typed sticks to half of it.
+  // Inside a word ("the|re") it goes to the word's end: nothing typed sticks to half of it.
   ASSERT_TRUE(device_->tap(*field, 9).has_value());
   driver_->settle();
   EXPECT_EQ(device_->hostField().insertionPoint(), 11u);
