@@ -119,6 +119,7 @@ void MenuView::writeAnswer(std::vector<std::string> choices,
   if (replacement) {
     write.before = replacement->fieldBefore;
     write.wasImprove = replacement->kind == ButtonType::improve;
+    write.replaced = std::exchange(replacedWrite_, nullptr);
     insertIntoHost(*replacement, choices.front());
   } else {
     write.before = readHostFieldState(proxy);
@@ -193,7 +194,7 @@ void MenuView::rememberWrite(LastWrite write) {
 }
 
 bool MenuView::canUndo() const {
-  return lastWrite_ && !isLoading_ &&
+  return lastWrite_ && lastWrite_->isUndoable && !isLoading_ &&
          readHostFieldState(hostProxy()).text() == lastWrite_->after.text();
 }
 
@@ -207,7 +208,18 @@ void MenuView::undo() {
   isWritingHost_ = true;
   rewriteHostField(proxy, readHostFieldState(proxy), write.before);
   isWritingHost_ = false;
+  bringBack(write.replaced);
   invalidate();
+}
+
+void MenuView::bringBack(std::shared_ptr<const LastWrite> write) {
+  if (!write || readHostFieldState(hostProxy()).text() != write->after.text()) return;
+  LastWrite again = *write;
+  again.keptId.reset();
+  again.isUndoable = false;
+  again.showsChips = false;
+  keepInHistory(again);
+  lastWrite_ = std::move(again);
 }
 
 std::optional<ImproveUndo> MenuView::undoAfterImprove() const {
@@ -268,9 +280,13 @@ void MenuView::repeatRequest() {
 
 void MenuView::moveHostCursorToEnd(ButtonType kind) {
   buttonType_ = kind;
-  // The keyboard writes again: the last write can no longer be undone or swapped, and its answer
-  // was not the one kept.
-  if (lastWrite_) forgetInHistory(*lastWrite_);
+  // The keyboard writes again: the last write can no longer be swapped, and its answer is not the
+  // one kept unless it comes back (Undo, or a failed request).
+  replacedWrite_.reset();
+  if (lastWrite_) {
+    forgetInHistory(*lastWrite_);
+    replacedWrite_ = std::make_shared<const LastWrite>(*std::move(lastWrite_));
+  }
   lastWrite_.reset();
   showUndoAfterImprove_ = false;
   fieldBeforeWrite_ = readHostFieldState(hostProxy());
@@ -394,6 +410,7 @@ void MenuView::restoreHostText(const HostReplacement& replacement) {
   if (replacement.forwardMove > 0)
     proxy.adjustTextPositionByCharacterOffset(-replacement.forwardMove);
   proxy.insertText(replacement.deletedText);
+  bringBack(std::exchange(replacedWrite_, nullptr));
 }
 
 }  // namespace lumeno::menu

@@ -135,6 +135,7 @@ void MenuView::endStream(const std::optional<platform::Error>& failure) {
     }
   }
   write.wasImprove = stream.replacement && stream.replacement->kind == ButtonType::improve;
+  if (stream.replacement) write.replaced = std::exchange(replacedWrite_, nullptr);
   nameWrite(write);
   if (write.wasImprove) closeImprovePage();
   rememberWrite(std::move(write));

@@ -187,6 +187,10 @@ class MenuView {
     std::string feature;  // where the answer was asked for, for the history
     std::string page;
     std::optional<std::int64_t> keptId;  // its entry in the answer history, while it is there
+    // The write that this one replaced (Repeat or Improve over an answer still in the field): Undo
+    // brings it back, into the field and the history.
+    std::shared_ptr<const LastWrite> replaced;
+    bool isUndoable = true;  // one Undo per write: one brought back is not undone again
   };
 
   // An answer being written into the field as it arrives ("Show answers as they are written").
@@ -242,6 +246,9 @@ class MenuView {
   bool writeStreamText(ActiveStream& stream, std::string text);
   void endStream(const std::optional<platform::Error>& failure);
   void restoreHostText(const HostReplacement& replacement);
+  // An earlier answer is in the field again (after Undo, or a failed Repeat): it is the last write
+  // again, and kept in the history, when the field is as that write left it.
+  void bringBack(std::shared_ptr<const LastWrite> write);
   void refuseEmptyImprove();
   // Whether the field has changed since the keyboard's last write; forgets that write if so.
   void noticeHostChange();
@@ -295,6 +302,8 @@ class MenuView {
   platform::TaskHandle hostReportTimeout_;
   HostFieldState fieldBeforeWrite_;  // taken when a Repeat or Improve starts
   std::optional<LastWrite> lastWrite_;
+  // The last write while a Repeat or Improve replaces it, until the new answer is written.
+  std::shared_ptr<const LastWrite> replacedWrite_;
   bool isWritingHost_ = false;  // the keyboard's own edits are not the user's
   bool showUndoAfterImprove_ = false;
   platform::TaskHandle undoAfterImproveTimeout_;

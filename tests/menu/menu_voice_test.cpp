@@ -188,6 +188,39 @@ TEST(MenuVoiceTest, RepeatAndEditingForgetTheAnswerTheyReplace) {
   EXPECT_TRUE(keptTexts(harness).empty());
 }
 
+TEST(MenuVoiceTest, AnAnswerBroughtBackIsKeptAgainAndSentWithIt) {
+  struct Case {
+    const char* name;
+    bool repeatFails;  // the Repeat gets no answer: the first one comes back by itself
+  };
+  for (const Case c : {Case{"undo", false}, Case{"failed repeat", true}}) {
+    SCOPED_TRACE(c.name);
+    MenuHarness harness({testing::sampleRoot()}, "");
+    ASSERT_TRUE(keyboard::AnswerHistory(harness.settings().store()).clear());
+    harness.completionServer.enqueue(answer("First"));
+    if (c.repeatFails) {
+      harness.completionServer.enqueue(
+          lumeno::testing::ScriptedReply::with(500, "oops", "text/plain"), 4);
+    } else {
+      harness.completionServer.enqueue(answer("Second"));
+    }
+    typeDetails(harness, "Poem with her name", "Anna");
+    ASSERT_TRUE(harness.settle());
+    harness.tap("Repeat Request");
+    ASSERT_TRUE(harness.settle());
+    if (!c.repeatFails) {
+      EXPECT_EQ(keptTexts(harness), std::vector<std::string>{"Second"});
+      harness.tap("undo");
+    }
+    EXPECT_EQ(harness.field.text(), "First");
+    EXPECT_EQ(keptTexts(harness), std::vector<std::string>{"First"});
+    // Sent as it is: it stays in the history.
+    harness.field.setText("");
+    harness.loop.runUntilIdle();
+    EXPECT_EQ(keptTexts(harness), std::vector<std::string>{"First"});
+  }
+}
+
 TEST(MenuVoiceTest, HistorySwitchedOffKeepsNothing) {
   MenuHarness harness({testing::sampleRoot()}, "");
   auto settings = harness.settings();
