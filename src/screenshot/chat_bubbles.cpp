@@ -429,8 +429,9 @@ bool isAvatarBeside(const Found& small, const std::vector<Found>& found, int scr
     if (&other == &small || other.box.width() <= small.box.width()) return false;
     const bool isOnItsRows = small.box.top >= other.box.top - tolerance &&
                              small.box.bottom <= other.box.bottom + tolerance;
+    // A bubble's tail may reach under the avatar by a pixel or two.
     const int gap = std::max(other.box.left - small.box.right, small.box.left - other.box.right);
-    return isOnItsRows && gap >= 0 && gap <= nearest;
+    return isOnItsRows && gap >= -tolerance && gap <= nearest;
   });
 }
 

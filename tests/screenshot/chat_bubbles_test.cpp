@@ -233,8 +233,9 @@ TEST(ChatBubbles, AWallpaperPatchWithoutTextIsNoBubble) {
 }
 
 // A group chat of her messages only, each bubble with its sender's photo beside it, some as wide
-// as the screen allows: a flat patch of a photo is beside a wider bubble, on its rows, and is no
-// bubble that would make her column start left of her bubbles.
+// as the screen allows, one with a tail reaching under the photo: a flat patch of a photo is
+// beside a wider bubble, on its rows, and is no bubble that would make her column start left of
+// her bubbles.
 TEST(ChatBubbles, AnAvatarBesideABubbleIsNoBubble) {
   Canvas canvas = chatScreen();
   for (const int top : {80, 160, 240, 320}) {
@@ -242,11 +243,12 @@ TEST(ChatBubbles, AnAvatarBesideABubbleIsNoBubble) {
     bubble(canvas, {60, top, right, top + 60}, kGrey, kBlack);
     canvas.fill({8, top + 34, 52, top + 60}, kYellow);  // the top of the sender's photo
     canvas.strokes(12, top + 36, 4, kBrown);
+    if (top == 240) canvas.fill({50, top + 50, 60, top + 60}, kGrey);  // a tail under the photo
   }
   const auto bubbles = findChatBubbles(canvas.image());
   ASSERT_EQ(bubbles.size(), 4u);
   for (const auto& found : bubbles) {
-    EXPECT_EQ(found.box.left, 60);
+    EXPECT_EQ(found.box.left, found.box.top == 240 ? 50 : 60);
     EXPECT_EQ(found.side, BubbleSide::left);
   }
 }
