@@ -82,9 +82,10 @@ ui::View switchRow(std::string title, bool isOn, ui::Action action, std::string 
 }
 
 ui::View checkRow(std::string title, bool isChecked, ui::Action action, std::string id) {
-  auto mark = isChecked ? ui::Symbol("checkmark") | ui::font(ui::Font::body().bold()) |
-                              ui::foreground(colors::tint())
-                        : ui::EmptyView();
+  // Drawn unseen when not checked, so the row says it can be checked (a screen reader hears "not
+  // checked") and keeps its width either way.
+  auto mark = ui::Symbol("checkmark") | ui::font(ui::Font::body().bold()) |
+              ui::foreground(colors::tint()) | ui::opacity(isChecked ? 1 : 0);
   return row(std::move(title), std::move(mark), std::move(action), std::move(id));
 }
 

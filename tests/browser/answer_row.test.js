@@ -56,6 +56,13 @@ test("three suggestions stack under Repeat, Undo and Back, each readable whole",
   phone = await Phone.open({ env: { LUMENO_UPSTREAM_URL: upstream.url, LUMENO_UPSTREAM_KEY: "sk-row-1234" } });
   await phone.tapAction("#home.settings");
   await phone.tapAction("#suggestions.3");
+  // The two counts are one choice: a screen reader hears which is checked.
+  for (const [count, checked] of [["1", "false"], ["3", "true"]]) {
+    const row = phone.page.locator(`#screen [data-action$="#suggestions.${count}"]`);
+    await phone.page.waitForFunction(([selector, want]) => document.querySelector(selector)?.getAttribute("aria-checked") === want,
+                                     [`#screen [data-action$="#suggestions.${count}"]`, checked]);
+    assert.equal(await row.getAttribute("role"), "radio");
+  }
   await phone.tapAction("#app.back");
   for (const title of ["Openers", "Craft a poem", "Use her name in a poem"]) await phone.tap(title);
   await phone.tap("Enter details manually");

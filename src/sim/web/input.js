@@ -21,9 +21,11 @@ export function makeTappable(el, node, events, holds) {
   setOrRemove(el, "aria-label", symbolLabel(node));
   // A row with a drawn switch is a switch, on or off; a key that shows its state (shift, caps
   // lock) is pressed or not.
+  // A row with a checkmark (drawn, or unseen) is one choice of several, checked or not.
   const isOn = switchStateOf(node);
-  el.setAttribute("role", isOn === undefined ? "button" : "switch");
-  setOrRemove(el, "aria-checked", isOn === undefined ? "" : String(isOn));
+  const isChecked = isOn === undefined ? checkStateOf(node) : undefined;
+  el.setAttribute("role", isOn !== undefined ? "switch" : isChecked !== undefined ? "radio" : "button");
+  setOrRemove(el, "aria-checked", String(isOn ?? isChecked ?? ""));
   const pressed = symbolStateOf(node);
   setOrRemove(el, "aria-pressed", pressed === undefined ? "" : String(pressed));
 
@@ -104,6 +106,18 @@ function switchStateOf(node) {
 }
 
 // The on/off state a symbol-only view shows (the shift key), or undefined.
+// Whether a view's checkmark is shown (true), drawn unseen (false), or it has none (undefined).
+function checkStateOf(node) {
+  if (node.kind === "symbol" && node.name === "checkmark") {
+    return node.modifiers.find((m) => m.type === "opacity")?.value !== 0;
+  }
+  for (const child of node.children) {
+    const state = checkStateOf(child);
+    if (state !== undefined) return state;
+  }
+  return undefined;
+}
+
 function symbolStateOf(node) {
   const shown = [];
   const collect = (n) => {
