@@ -129,9 +129,10 @@ ui::View SmartKeyboardView::homeRow() {
                     ui::Text(localizedString(feature.label)) | bodyFont(true) |
                         ui::foreground(ui::Color::white())},
                    {.spacing = kFeatureLabelSpacing});
-    // White text on the feature's colour, in a shade where it reads (WCAG AA).
+    // White text on the feature's colour, in a shade where it reads (WCAG AA, with a margin so
+    // that a browser's rounding never takes it under 4.5:1).
     items.push_back(
-        label | ui::padding(8) | ui::background(look.color.contrasting(ui::Color::white(), 4.5)) |
+        label | ui::padding(8) | ui::background(look.color.contrasting(ui::Color::white(), 4.7)) |
         ui::clip(continuousCorners(10)) | ui::scale(scaleOf(feature.kind)) |
         ui::onTap([this, kind = feature.kind] { openFeature(kind); }) | ui::id(look.id));
   }

@@ -338,7 +338,7 @@ View MenuView::explanationCard(const std::string& hint, const std::string& diges
                   lineLimit(0) | minimumScale(0.5)},
              {.alignment = Alignment::leading});
   View gotIt = Button(Text("Got it!") | font(Font::body()) | foreground(Color::white()) |
-                          padding() | background(Color::red().contrasting(Color::white(), 4.5)) |
+                          padding() | background(Color::red().contrasting(Color::white(), 4.7)) |
                           clip(continuousCorners(10)),
                       weakAction([digest](MenuView& menu) { menu.dismissHint(digest); }));
   return HStack({std::move(texts), Spacer(), std::move(gotIt)}, {.spacing = 10}) | padding() |
