@@ -107,6 +107,8 @@ std::string_view tailOf(std::string_view instruction, OfflineKind kind) {
 }
 
 OfflineImprovement improvementOf(std::string_view tail) {
+  // A sentence added after the instruction (the tone's) leaves a blank before the page's words.
+  tail = trimmed(tail);
   if (tail.starts_with("Make it funny")) return OfflineImprovement::humor;
   if (tail.starts_with("Make it sophisticated")) return OfflineImprovement::serious;
   if (tail.starts_with("Check grammar")) return OfflineImprovement::grammar;
@@ -306,11 +308,39 @@ std::string herLastMessageIn(std::string_view tail) {
   return std::string(trimmed(last.empty() ? fallback : last));
 }
 
+constexpr std::string_view kToneOpening = "Write it in a ";
+constexpr std::string_view kToneEnding = " tone. ";
+
+// Takes the tone sentence out of `instruction`, so the kinds' templates read as without one, and
+// gives the tone it asks for (none for a tone this responder has no writing for).
+OfflineTone takeTone(std::string& instruction) {
+  static constexpr std::array<std::pair<std::string_view, OfflineTone>, 5> kTones{{
+      {"flirty", OfflineTone::flirty},
+      {"funny", OfflineTone::funny},
+      {"sincere", OfflineTone::sincere},
+      {"bold", OfflineTone::bold},
+      {"casual", OfflineTone::casual},
+  }};
+  const auto at = instruction.find(kToneOpening);
+  if (at == std::string::npos) return OfflineTone::none;
+  const auto end = instruction.find(kToneEnding, at);
+  if (end == std::string::npos) return OfflineTone::none;
+  const auto name = lower(std::string_view(instruction)
+                              .substr(at + kToneOpening.size(), end - at - kToneOpening.size()));
+  const auto tone =
+      std::ranges::find(kTones, name, &std::pair<std::string_view, OfflineTone>::first);
+  if (tone == kTones.end()) return OfflineTone::none;
+  instruction.erase(at, end + kToneEnding.size() - at);
+  return tone->second;
+}
+
 }  // namespace
 
 OfflinePrompt readOfflinePrompt(std::string_view prompt) {
   OfflinePrompt read;
-  const auto instruction = instructionOf(prompt);
+  std::string withoutTone(instructionOf(prompt));
+  read.tone = takeTone(withoutTone);
+  const std::string_view instruction = withoutTone;
   read.kind = kindOf(instruction);
   const auto tail = tailOf(instruction, read.kind);
 

@@ -11,10 +11,14 @@ namespace lumeno::proxy {
 
 enum class OfflineKind { unknown, poem, compliment, joke, question, game, opener, improve, reply };
 enum class OfflineImprovement { none, humor, serious, grammar };
+// The tone the user picked for every answer; the keyboard asks for it with the sentence
+// "Write it in a <tone> tone." after the instruction.
+enum class OfflineTone { none, flirty, funny, sincere, bold, casual };
 
 struct OfflinePrompt {
   OfflineKind kind = OfflineKind::unknown;
   OfflineImprovement improvement = OfflineImprovement::none;
+  OfflineTone tone = OfflineTone::none;
   // The user's text after the instructions, without the page's lead-in ("which is ", "...: ").
   std::string material;
   // Her name, capitalised, when the material gives it (typed as a name, or "Hanna, 27" in a bio).

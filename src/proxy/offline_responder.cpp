@@ -76,8 +76,9 @@ std::string offlineReplyText(std::string_view prompt, platform::Random& random) 
 std::vector<std::string> offlineReplyTexts(std::string_view prompt, std::size_t count,
                                            platform::Random& random) {
   // Its own texts from her name and the user's material first; else the prompt's examples.
-  auto pool = offlineTexts(readOfflinePrompt(prompt));
-  if (pool.empty()) pool = quotedExamples(prompt);
+  const auto read = readOfflinePrompt(prompt);
+  auto pool = offlineTexts(read);
+  if (pool.empty()) pool = inTone(quotedExamples(prompt), read);
   if (pool.empty()) return {userTextOfLastLine(prompt)};
   // Drawn without putting back; a text that the prompt quotes twice is offered once.
   std::vector<std::string> chosen;

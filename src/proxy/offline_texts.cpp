@@ -103,17 +103,28 @@ bool isQuestionWord(std::string_view word) {
   return std::ranges::find(kWords, folded) != kWords.end();
 }
 
-// Capitalises the first letter of the text and of each sentence after ". ", "! " or "? ".
+// Capitalises the first letter of the text, of each line and of each sentence after ". ", "! "
+// or "? ". A mark inside a word ("judge.me", "3.5", "wait...what") ends no sentence: only one
+// followed by a blank does.
 std::string capitaliseSentences(std::string text) {
   bool start = true;
+  bool afterMark = false;  // just after '.', '!' or '?', waiting for a blank
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    if (c == '.' || c == '!' || c == '?') {
+      afterMark = true;
+      continue;
+    }
+    if (c == ' ' || c == '\n') {
+      if (afterMark || c == '\n') start = true;
+      afterMark = false;
+      continue;
+    }
+    afterMark = false;
     if (start && isAlpha(c)) {
       text[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       start = false;
-    } else if (c == '.' || c == '!' || c == '?' || c == '\n') {
-      start = true;
-    } else if (c != ' ' && c != '"' && c != '\'') {
+    } else if (c != '"' && c != '\'') {
       start = false;
     }
   }
@@ -195,8 +206,9 @@ std::vector<std::string> poems(const Slots& s) {
           into +
           ", then count me in too,\n"
           "so here is my question: a date, me and you?",
+      // Her name sits inside the first line, never at its end: the rhyme is the lines' own.
       "There once was a girl" +
-          (s.name.empty() ? std::string(" I just had to name") : " named " + s.name) +
+          (s.name.empty() ? std::string(" I just had to name") : ", " + s.name + " by name") +
           ",\nwhose profile put others to shame.\n"
           "With " +
           into +
@@ -320,32 +332,30 @@ std::vector<std::string> improvements(const OfflinePrompt& prompt) {
   return {};
 }
 
-}  // namespace
-
-std::string correctedGrammar(std::string_view text) {
-  // Padded with blanks so that the pairs match whole words only.
-  const auto padded = [](std::string_view words) {
-    std::string out(1, ' ');
-    out.append(words).push_back(' ');
-    return out;
-  };
-  auto out = padded(tidySpacing(fixWords(text, kSlips)));
-  for (const auto& [slip, fix] : kAgreement)
-    out = replaceAll(std::move(out), padded(slip), padded(fix));
-  return withFinalPunctuation(capitaliseSentences(tidySpacing(std::move(out))));
+// A sentence in the tone the user picked, added to each text (a different one to each of the
+// three offered): the tone is part of what was asked, and a sample that ignores it reads as if
+// the choice did nothing. None for no tone.
+std::string_view toneSentence(OfflineTone tone, std::size_t index) {
+  static constexpr std::array<std::array<std::string_view, 3>, 5> kSentences{{
+      {"Fair warning: I'm already a little charmed.",
+       "Just saying, you'd look great across a candlelit table from me.",
+       "And yes, I'm smiling while I type this."},
+      {"Plot twist: I rehearsed this in the mirror.",
+       "My dog approved this message, for the record.",
+       "I also accept bribes in the form of snacks."},
+      {"I mean that, honestly.", "No games here: I'd really like to get to know you.",
+       "Genuinely, I'm curious about you."},
+      {"I'll be direct: I want to take you out.", "Let's skip the small talk: drinks on Friday?",
+       "Your move, though I already know my answer."},
+      {"No pressure, just thought I'd say hi.", "Anyway, hope your week's going well.",
+       "Either way, happy to chat whenever."},
+  }};
+  if (tone == OfflineTone::none) return {};
+  const auto& sentences = kSentences[static_cast<std::size_t>(tone) - 1];
+  return sentences[index % sentences.size()];
 }
 
-std::string formalText(std::string_view text) {
-  std::string out = fixWords(text, kSlang);
-  for (std::string_view laugh : {" lol", " haha", " lmao", "lol ", "haha ", "lmao "}) {
-    out = replaceAll(std::move(out), laugh, "");
-  }
-  out = replaceAll(std::move(out), "!!", "!");
-  std::ranges::replace(out, '!', '.');
-  return correctedGrammar(out);
-}
-
-std::vector<std::string> offlineTexts(const OfflinePrompt& prompt) {
+std::vector<std::string> untonedTexts(const OfflinePrompt& prompt) {
   const bool hasMaterial = !prompt.herName.empty() || !prompt.material.empty();
   switch (prompt.kind) {
     case OfflineKind::improve:
@@ -374,6 +384,50 @@ std::vector<std::string> offlineTexts(const OfflinePrompt& prompt) {
     default:
       return {};
   }
+}
+
+}  // namespace
+
+std::string correctedGrammar(std::string_view text) {
+  // Padded with blanks so that the pairs match whole words only.
+  const auto padded = [](std::string_view words) {
+    std::string out(1, ' ');
+    out.append(words).push_back(' ');
+    return out;
+  };
+  auto out = padded(tidySpacing(fixWords(text, kSlips)));
+  for (const auto& [slip, fix] : kAgreement)
+    out = replaceAll(std::move(out), padded(slip), padded(fix));
+  return withFinalPunctuation(capitaliseSentences(tidySpacing(std::move(out))));
+}
+
+std::string formalText(std::string_view text) {
+  std::string out = fixWords(text, kSlang);
+  for (std::string_view laugh : {" lol", " haha", " lmao", "lol ", "haha ", "lmao "}) {
+    out = replaceAll(std::move(out), laugh, "");
+  }
+  out = replaceAll(std::move(out), "!!", "!");
+  std::ranges::replace(out, '!', '.');
+  return correctedGrammar(out);
+}
+
+std::vector<std::string> inTone(std::vector<std::string> texts, const OfflinePrompt& prompt) {
+  // A grammar check gives back the user's own words, corrected and nothing more.
+  if (prompt.kind == OfflineKind::improve && prompt.improvement == OfflineImprovement::grammar) {
+    return texts;
+  }
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const auto sentence = toneSentence(prompt.tone, i);
+    if (sentence.empty() || texts[i].empty()) continue;
+    // A poem keeps its rhymes: the tone's sentence follows as a postscript line.
+    texts[i] += prompt.kind == OfflineKind::poem ? "\nP.S. " : " ";
+    texts[i] += sentence;
+  }
+  return texts;
+}
+
+std::vector<std::string> offlineTexts(const OfflinePrompt& prompt) {
+  return inTone(untonedTexts(prompt), prompt);
 }
 
 }  // namespace lumeno::proxy

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "catalogue/global_data.h"
 #include "prompt/prompt_builder.h"
@@ -27,7 +28,8 @@ bool findPath(const std::vector<ConditionalPageData>& pages, std::string_view su
   return false;
 }
 
-std::string promptFor(std::string_view subtitle, const std::string& input, std::uint64_t seed) {
+std::string promptFor(std::string_view subtitle, const std::string& input, std::uint64_t seed,
+                      std::optional<prompt::Tone> tone = std::nullopt) {
   const auto& data = catalogue::GlobalData::shared();
   std::vector<ConditionalPageData> stack;
   // Improve and Reply share a subtitle ("Add humor to your conversation"): Improve's is meant.
@@ -38,7 +40,9 @@ std::string promptFor(std::string_view subtitle, const std::string& input, std::
   if (!found) return "";
   stack.back().input = input;
   platform::SeededRandom random{seed};
-  return prompt::buildPrompt(stack, "English", random);
+  prompt::Voice voice;
+  voice.tone = tone;
+  return prompt::buildPrompt(stack, "English", random, voice);
 }
 
 TEST(OfflineWritingTest, OpenersUseHerNameAndADetailOfWhatWasGiven) {
@@ -228,8 +232,101 @@ TEST(OfflineWritingTest, GrammarCorrectionTable) {
       {"Already fine!", "Already fine!"},
       {"she have a cat and i is happy", "She has a cat and I am happy."},
       {"Islands are nice", "Islands are nice."},
+      // A mark inside a word or a number ends no sentence.
+      {"judge.me: you would like it", "Judge.me: you would like it."},
+      {"it costs 3.5 euros. fine", "It costs 3.5 euros. Fine."},
+      {"wait...what", "Wait...what."},
+      {"see www.example.com now", "See www.example.com now."},
+      {"really?! yes", "Really?! Yes."},
+      {"first line\nsecond line", "First line\nSecond line."},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(correctedGrammar(text), expected) << text;
+}
+
+// A tone the user picked shows in every sample but a grammar check's, and each tone reads
+// differently; no tone leaves the texts as they were.
+TEST(OfflineWritingTest, TheChosenToneChangesTheSamples) {
+  struct Case {
+    std::string page;
+    std::string input;
+    bool toned;
+  };
+  const Case cases[] = {
+      {"With her given name", "Anna", true},
+      {"Compliment from bio details", "Hanna, 27\nLoves hiking", true},
+      {"Create a random joke", "", true},
+      {"Provide a random response", "guy: hey\ngirl: I just got back from Norway", true},
+      {"Add humor to your conversation", "want to grab coffee", true},
+      {"Ensure your message has proper grammar", "i has a dog", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page + " / " + c.input);
+    const auto textsIn = [&](std::optional<prompt::Tone> tone) {
+      platform::SeededRandom random{11};
+      return offlineReplyTexts(promptFor(c.page, c.input, 11, tone), 3, random);
+    };
+    const auto plain = textsIn(std::nullopt);
+    ASSERT_FALSE(plain.empty());
+    std::vector<std::vector<std::string>> seen{plain};
+    for (const auto tone : prompt::kTones) {
+      SCOPED_TRACE(std::string(prompt::toneName(tone)));
+      const auto texts = textsIn(tone);
+      ASSERT_EQ(texts.size(), plain.size());
+      if (!c.toned) {
+        EXPECT_EQ(texts, plain);
+        continue;
+      }
+      for (std::size_t i = 0; i < texts.size(); ++i) {
+        // The same sample with the tone's words added: the material is still answered.
+        EXPECT_TRUE(texts[i].starts_with(plain[i])) << texts[i];
+        EXPECT_GT(texts[i].size(), plain[i].size()) << texts[i];
+      }
+      EXPECT_EQ(std::ranges::find(seen, texts), seen.end()) << ::testing::PrintToString(texts);
+      seen.push_back(texts);
+    }
+  }
+}
+
+// The last word of each line of `poem`.
+std::vector<std::string> lineEndings(std::string_view poem) {
+  std::vector<std::string> endings;
+  for (std::size_t at = 0; at <= poem.size();) {
+    const auto end = std::min(poem.find('\n', at), poem.size());
+    const auto words = wordsOf(poem.substr(at, end - at));
+    if (!words.empty()) endings.push_back(words.back());
+    at = end + 1;
+  }
+  return endings;
+}
+
+// A poem rhymes whatever name or detail it is written for: its lines end with its own words,
+// never with the name or the detail, so the rhymes it was written with hold.
+TEST(OfflineWritingTest, PoemLinesEndWithTheirOwnRhymes) {
+  const auto poemsFor = [](const std::string& page, const std::string& input) {
+    platform::SeededRandom random{3};
+    auto texts = offlineReplyTexts(promptFor(page, input, 3), 3, random);
+    std::ranges::sort(texts);
+    return texts;
+  };
+  const auto reference = poemsFor("With her given name", "Anna");
+  ASSERT_EQ(reference.size(), 3u);
+  for (const auto& input : {"Bartholomea", "Li", "Mary-Jane", "Zoe"}) {
+    SCOPED_TRACE(input);
+    const auto texts = poemsFor("With her given name", input);
+    ASSERT_EQ(texts.size(), reference.size());
+    // Sorted by the name, the poems line up only when the names sort alike: match by shape.
+    for (const auto& text : texts) {
+      const auto endings = lineEndings(text);
+      EXPECT_GE(endings.size(), 4u) << text;
+      EXPECT_NE(std::ranges::find_if(
+                    reference, [&](const std::string& r) { return lineEndings(r) == endings; }),
+                reference.end())
+          << text;
+      std::string name = input;
+      std::ranges::transform(name, name.begin(), [](unsigned char ch) { return std::tolower(ch); });
+      EXPECT_EQ(std::ranges::find(endings, name), endings.end()) << text;
+    }
+  }
 }
 
 }  // namespace
