@@ -66,7 +66,8 @@ int runServeCommand(Arguments& args) {
   sim::WebServer server(loop, {.port = port,
                                .webRoot = sim::defaultWebRoot(),
                                .iconFont = sim::defaultIconFont(),
-                               .textFonts = sim::defaultTextFonts()});
+                               .textFonts = sim::defaultTextFonts(),
+                               .isAppearanceChosen = isDark});
   if (auto bound = server.bind(); !bound) throw CommandError(bound.error().description);
 
   auto phone = app::Phone::start(loop, {.hasFullAccess = hasFullAccess});

@@ -122,6 +122,10 @@ bool isOneKey(std::string_view key) {
 // and the frame sent after them.
 constexpr std::size_t kConsoleBacklogLines = 200;
 constexpr std::size_t kConsoleBacklogBytes = 512 * 1024;
+// How far back a repeated console line is looked for (the keyboard's notices for one key come in
+// twos and threes), and the prefix of the line with the host field's whole text after each change.
+constexpr std::size_t kConsoleFoldWindow = 3;
+constexpr std::string_view kRunningText = "CURRENT TEXT: ";
 
 }  // namespace
 
@@ -138,18 +142,32 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
   std::string lastFrame;
   std::string lastStatus;
   std::optional<platform::Console::Sink> previousConsoleSink;  // while serving
-  // The newest console lines, as sent, for a tab opened or reloaded later: at most
-  // kConsoleBacklogLines of them and kConsoleBacklogBytes in all (the oldest go first). Each
-  // carries this run's name and its number in the run, so that a tab that reconnects to the same
-  // server shows none twice.
-  std::deque<std::string> consoleBacklog;
+  // The newest console lines, for a tab opened or reloaded later: at most kConsoleBacklogLines
+  // of them and kConsoleBacklogBytes in all (the oldest go first). Each carries this run's name
+  // and its number in the run, so that a tab that reconnects to the same server shows none twice.
+  // Repeats are kept once, so that the keyboard's notices for each key do not push the other
+  // lines out: the field's running text keeps only its newest line, and a line that repeats one
+  // of the last few is moved to the end with its count ("repeats").
+  struct BacklogLine {
+    std::string line;
+    std::uint64_t number = 0;
+    std::int64_t time = 0;  // ms since the epoch
+    std::uint64_t repeats = 1;
+    std::string message;  // as sent to a tab that opens
+  };
+  std::deque<BacklogLine> consoleBacklog;
   std::size_t consoleBacklogBytes = 0;
   std::uint64_t consoleNumber = 0;
+  // The user chose light or dark (the panel's switch, or `serve --dark`): a tab that follows its
+  // computer's setting no longer changes the phone's appearance.
+  bool isAppearanceChosen = false;  // main thread
   const std::string run = std::to_string(std::chrono::system_clock::now().time_since_epoch() /
                                          std::chrono::microseconds(1));
 
   State(platform::RunLoop& loop, WebServerOptions o)
-      : mainLoop(loop.poster()), options(std::move(o)) {}
+      : mainLoop(loop.poster()),
+        options(std::move(o)),
+        isAppearanceChosen(options.isAppearanceChosen) {}
 
   // Runs `work` on the main loop and answers with what `answer` makes of its result. When the
   // loop does not get to it in time, the server answers 503 instead; after stop(), nobody does.
@@ -187,20 +205,42 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
     if (latest) this->*latest = message;
   }
 
+  static std::string consoleMessage(const std::string& run, const BacklogLine& entry) {
+    json data = {
+        {"line", entry.line}, {"run", run}, {"number", entry.number}, {"time", entry.time}};
+    if (entry.repeats > 1) data["repeats"] = entry.repeats;
+    return sseMessage("console", data);
+  }
+
   void broadcastConsole(const std::string& line) {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     std::lock_guard lock(mutex);
-    auto message = sseMessage("console", {{"line", line},
-                                          {"run", run},
-                                          {"number", ++consoleNumber},
-                                          {"time", now / std::chrono::milliseconds(1)}});
+    BacklogLine entry;
+    entry.line = line;
+    entry.number = ++consoleNumber;
+    entry.time = now / std::chrono::milliseconds(1);
+    auto message = consoleMessage(run, entry);
     std::erase_if(tabs, [](const auto& tab) { return !tab->isOpen(); });
     for (auto& tab : tabs) tab->send(message);
-    consoleBacklogBytes += message.size();
-    consoleBacklog.push_back(std::move(message));
+    const auto recent = consoleBacklog.size() > kConsoleFoldWindow
+                            ? consoleBacklog.end() - kConsoleFoldWindow
+                            : consoleBacklog.begin();
+    const bool isRunningText = line.starts_with(kRunningText);
+    const auto earlier = std::find_if(recent, consoleBacklog.end(), [&](const BacklogLine& kept) {
+      return kept.line == line || (isRunningText && kept.line.starts_with(kRunningText));
+    });
+    if (earlier != consoleBacklog.end()) {
+      if (earlier->line == line) entry.repeats = earlier->repeats + 1;
+      consoleBacklogBytes -= earlier->message.size();
+      consoleBacklog.erase(earlier);
+      if (entry.repeats > 1) message = consoleMessage(run, entry);
+    }
+    entry.message = std::move(message);
+    consoleBacklogBytes += entry.message.size();
+    consoleBacklog.push_back(std::move(entry));
     while (consoleBacklog.size() > kConsoleBacklogLines ||
            (consoleBacklogBytes > kConsoleBacklogBytes && consoleBacklog.size() > 1)) {
-      consoleBacklogBytes -= consoleBacklog.front().size();
+      consoleBacklogBytes -= consoleBacklog.front().message.size();
       consoleBacklog.pop_front();
     }
   }
@@ -353,10 +393,17 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
              }),
         post("/api/appearance",
              [this](const json& body, const HttpResponder& responder) {
+               // "automatic": the tab follows its computer's setting; without it, the user chose.
                auto dark = body.find("dark");
                if (dark == body.end() || !dark->is_boolean())
                  return responder.send(errorResponse(400, "\"dark\" must be true or false."));
-               operate(responder, [this, isDark = dark->get<bool>()] {
+               auto automatic = body.find("automatic");
+               if (automatic != body.end() && !automatic->is_boolean())
+                 return responder.send(errorResponse(400, "\"automatic\" must be true or false."));
+               const bool isAutomatic = automatic != body.end() && automatic->get<bool>();
+               operate(responder, [this, isDark = dark->get<bool>(), isAutomatic] {
+                 if (isAutomatic && isAppearanceChosen) return platform::Result<void>{};
+                 isAppearanceChosen = isAppearanceChosen || !isAutomatic;
                  phone->setDarkAppearance(isDark);
                  return platform::Result<void>{};
                });
@@ -406,7 +453,7 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
       });
     });
     std::lock_guard lock(mutex);
-    for (const auto& line : consoleBacklog) tab->send(line);
+    for (const auto& kept : consoleBacklog) tab->send(kept.message);
     if (!lastStatus.empty()) tab->send(lastStatus);
     if (!lastFrame.empty()) tab->send(lastFrame);
     tabs.push_back(std::move(tab));

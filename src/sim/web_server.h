@@ -34,6 +34,9 @@ struct WebServerOptions {
   std::filesystem::path iconFont;   // MaterialIcons-Regular.woff2
   std::filesystem::path textFonts;  // the folder of Inter-Regular.otf and its other weights
   std::filesystem::path emojiFont = defaultEmojiFont();  // NotoColorEmoji.ttf
+  // The phone's appearance was chosen at the start (`serve --dark`): tabs that follow their
+  // computer's light or dark setting do not change it, only the panel's switch does.
+  bool isAppearanceChosen = false;
 };
 
 struct WebServerLimits {

@@ -3,7 +3,8 @@
 
 import assert from "node:assert/strict";
 import { afterEach, test } from "node:test";
-import { Phone } from "./phone.js";
+import { chromium } from "playwright-core";
+import { Phone, launchArgs } from "./phone.js";
 
 let phone;
 afterEach(async () => {
@@ -35,6 +36,34 @@ test("the phone follows the system's dark setting until the user chooses", async
   await phone.page.waitForSelector("#screen [data-action]");
   await phone.page.waitForTimeout(300);
   assert.equal(await appearance(), "dark", "and is kept across a reload");
+});
+
+test("one window's system setting is not imposed on a window of another browser", async () => {
+  phone = await Phone.open({ colorScheme: "dark" });
+  await waitForAppearance("dark");
+  // A second browser, on a computer set to light, opens the same phone and nobody touches a
+  // switch: it sees a light phone with its switch off.
+  const other = await chromium.launch({ executablePath: "/usr/bin/chromium", args: launchArgs });
+  try {
+    const page = await (await other.newContext({ colorScheme: "light" })).newPage();
+    await page.goto(phone.url);
+    await page.waitForFunction(() => document.querySelector("#screen").dataset.appearance === "light");
+    assert.equal(await page.isChecked("#dark"), false);
+    // The first window, back in front, shows its own computer's setting again.
+    await phone.page.evaluate(() => window.dispatchEvent(new Event("focus")));
+    await waitForAppearance("dark");
+    // A choice made with the switch is shared: the user chooses light in the first window, and
+    // the other browser's computer turning dark no longer moves the phone.
+    await phone.page.locator("#dark").click();
+    await waitForAppearance("light");
+    await page.emulateMedia({ colorScheme: "dark" });
+    await page.evaluate(() => window.dispatchEvent(new Event("focus")));
+    await page.waitForTimeout(300);
+    assert.equal(await appearance(), "light");
+    assert.equal(await page.isChecked("#dark"), false);
+  } finally {
+    await other.close();
+  }
 });
 
 test("Space on the focused Dark switch toggles it and types nothing", async () => {

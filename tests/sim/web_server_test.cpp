@@ -365,6 +365,61 @@ TEST_F(WebServerTest, TapsReachThePhoneAndTheirFramesReachEveryTab) {
       << later.received();
 }
 
+// The keyboard writes the field's whole text and a notice for every key: a tab opened later
+// still gets the lines written before the typing, the field's newest text once and the notice
+// once with its count.
+TEST_F(WebServerTest, RepeatedConsoleLinesDoNotPushOthersOutOfTheBacklog) {
+  onPhone([](CountingPhone&) {
+    platform::consoleLog("answered by the first request");
+    std::string text;
+    for (int key = 0; key < 500; ++key) {
+      text += 'a';
+      platform::consoleLog("CURRENT TEXT: " + text);
+      platform::consoleLog("notification received");
+    }
+    platform::consoleLog("after the typing");
+    return 0;
+  });
+  EventStream later(port_, "event: frame");
+  const std::string events = later.received();
+  auto count = [&](std::string_view needle) {
+    std::size_t found = 0;
+    for (auto at = events.find(needle); at != std::string::npos; at = events.find(needle, at + 1))
+      ++found;
+    return found;
+  };
+  EXPECT_EQ(count("\"line\":\"answered by the first request\""), 1u) << events;
+  EXPECT_EQ(count("\"line\":\"CURRENT TEXT: "), 1u);
+  EXPECT_EQ(count("\"line\":\"CURRENT TEXT: " + std::string(500, 'a') + "\""), 1u);
+  EXPECT_NE(events.find("\"line\":\"notification received\",\"number\":1001,\"repeats\":500,"),
+            std::string::npos)
+      << events;
+  // The lines keep their order: the last one written comes last.
+  EXPECT_LT(events.find("notification received"), events.find("after the typing"));
+}
+
+// Each tab follows its computer's light or dark setting ("automatic") until the user chooses with
+// the switch; then only another choice changes the phone.
+TEST_F(WebServerTest, AChosenAppearanceHoldsAgainstTabsThatFollowTheirSystem) {
+  auto c = client();
+  auto appearance = [&] { return json::parse(c.Get("/api/frame")->body)["appearance"]; };
+  auto post = [&](const char* body) {
+    auto res = c.Post("/api/appearance", body, "application/json");
+    return res ? res->status : 0;
+  };
+  EXPECT_EQ(post(R"({"dark":true,"automatic":true})"), 200);
+  EXPECT_EQ(appearance(), "dark");
+  EXPECT_EQ(post(R"({"dark":false,"automatic":true})"), 200);
+  EXPECT_EQ(appearance(), "light") << "another tab's system setting moves an automatic appearance";
+  EXPECT_EQ(post(R"({"dark":true})"), 200);
+  EXPECT_EQ(post(R"({"dark":false,"automatic":true})"), 200);
+  EXPECT_EQ(appearance(), "dark") << "the user's choice holds";
+  EXPECT_EQ(post(R"({"dark":false})"), 200);
+  EXPECT_EQ(appearance(), "light");
+  EXPECT_EQ(post(R"({"dark":true,"automatic":"yes"})"), 400);
+  EXPECT_EQ(appearance(), "light");
+}
+
 TEST_F(WebServerTest, AChangeOfBackEndReachesOpenTabsAndLaterOnes) {
   EventStream open(port_, "upstream on loopback");
   open.waitUntilConnected();

@@ -46,15 +46,18 @@ function stamp(item, at = Date.now()) {
 }
 
 // Adds a line; `isOwn` for the panel's own lines, which are not the keyboard's; `isProblem` for
-// one of those that belongs under the Errors filter.
-// Only identical lines fold; the field's running text replaces its line just before.
-export function addLine(line, { isOwn = false, isProblem = false, at } = {}) {
+// one of those that belongs under the Errors filter; `repeats`: how many times the server saw it
+// (it keeps a repeated line once for tabs that open later).
+// Only identical lines fold, moved to the end with their count; the field's running text replaces
+// its line among the last few.
+export function addLine(line, { isOwn = false, isProblem = false, at, repeats = 1 } = {}) {
   const recent = [...consoleList.children].slice(-kFoldWindow);
   let item = recent.find((candidate) => candidate.dataset.key === line);
-  const last = consoleList.lastElementChild;
-  if (!item && line.startsWith(kRunningText) && last?.dataset.key.startsWith(kRunningText)) last.remove();
+  if (!item && line.startsWith(kRunningText)) {
+    recent.find((candidate) => candidate.dataset.key.startsWith(kRunningText))?.remove();
+  }
   if (item) {
-    const count = Number(item.dataset.count) + 1;
+    const count = Math.max(Number(item.dataset.count) + 1, repeats);
     item.dataset.count = count;
     item.querySelector(".count").textContent = `×${count}`;
     stamp(item, at);
@@ -62,7 +65,6 @@ export function addLine(line, { isOwn = false, isProblem = false, at } = {}) {
   } else {
     item = document.createElement("li");
     item.dataset.key = line;
-    item.dataset.count = 1;
     const text = document.createElement(line.length > kLongLine ? "details" : "span");
     text.className = "text";
     if (line.length > kLongLine) {
@@ -76,6 +78,8 @@ export function addLine(line, { isOwn = false, isProblem = false, at } = {}) {
     }
     const count = document.createElement("span");
     count.className = "count";
+    item.dataset.count = repeats;
+    if (repeats > 1) count.textContent = `×${repeats}`;
     item.append(stamp(item, at), text, count);
     item.classList.toggle("is-error", isProblem || isError(line));
     item.classList.toggle("is-own", isOwn);
@@ -119,12 +123,12 @@ export function frameDrawn(screen) {
 // The server sends a tab that opens (or reloads, or reconnects) its newest lines first; each
 // names its run and its number in it, so that none shows twice.
 let lastLine = { run: null, number: 0 };
-export function showConsoleLine({ line, run, number, time }) {
+export function showConsoleLine({ line, run, number, time, repeats }) {
   if (run !== undefined) {
     if (run === lastLine.run && number <= lastLine.number) return;
     lastLine = { run, number };
   }
-  addLine(line, { at: time });
+  addLine(line, { at: time, repeats });
   noteKeyboardLine(line);
 }
 
@@ -167,27 +171,38 @@ export function showConnected(isLive) {
   connection.classList.toggle("is-live", isLive);
 }
 
-// The phone follows the computer's light or dark setting until the user chooses with the switch;
-// the choice is kept for the next visit. A phone started dark (`lumeno serve --dark`) is not made
-// light by a light system at the start, only by a change of the system's setting.
+// The phone follows the light or dark setting of the computer whose window is in use, until the
+// user chooses with the switch: a window that opens or comes to the front asks for its own
+// computer's setting ("automatic"), so one window's setting is not kept for another. The choice is
+// shared: the server keeps it against automatic requests (as it does a phone started with
+// `lumeno serve --dark`), and this browser keeps it for the next visit.
 const kAppearanceChoice = "lumeno.appearance";
 const systemDark = window.matchMedia("(prefers-color-scheme: dark)");
-const hasChosenAppearance = () => {
+const storedChoice = () => {
   try {
-    return localStorage.getItem(kAppearanceChoice) !== null;
+    return localStorage.getItem(kAppearanceChoice);
   } catch {
-    return false;  // storage refused (a locked-down profile): follow the system
+    return null;  // storage refused (a locked-down profile): follow the system
   }
 };
 let isFirstAppearance = true;
+
+function followSystem() {
+  if (isFirstAppearance || storedChoice() !== null) return;
+  if (systemDark.matches === darkSwitch.checked) return;
+  send("/api/appearance", { dark: systemDark.matches, automatic: true }).catch(() => {});
+}
 
 export function showAppearance(appearance) {
   darkSwitch.checked = appearance === "dark";
   document.body.dataset.appearance = appearance;
   if (!isFirstAppearance) return;
   isFirstAppearance = false;
-  if (!hasChosenAppearance() && systemDark.matches && appearance !== "dark") {
-    send("/api/appearance", { dark: true }).catch(() => {});
+  const choice = storedChoice();
+  if (choice !== null) {
+    send("/api/appearance", { dark: choice === "dark" }).catch(() => {});
+  } else {
+    followSystem();
   }
 }
 
@@ -233,8 +248,10 @@ export function startPanel({ keyboardToPhone }) {
     }
     giveKeyboardBack();
   });
-  systemDark.addEventListener("change", () => {
-    if (!hasChosenAppearance()) send("/api/appearance", { dark: systemDark.matches }).catch(() => {});
+  systemDark.addEventListener("change", followSystem);
+  window.addEventListener("focus", followSystem);
+  document.addEventListener("visibilitychange", () => {
+    if (document.visibilityState === "visible") followSystem();
   });
   photoInput.addEventListener("change", async () => {
     giveKeyboardBack();
