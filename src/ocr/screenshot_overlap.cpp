@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace lumeno::ocr {
@@ -30,6 +32,12 @@ constexpr int kBadRowsPerHeight = 50;
 constexpr int kBadRowsAllowed = 2;
 // Shifts tried, the strongest first, before giving up.
 constexpr int kCandidates = 8;
+// A row carries no text when its brightness steps (by more than kStepBrightness between
+// neighbouring pixels) at most this many times, as a bubble's inside does at its edges.
+constexpr int kBlankRowSteps = 8;
+constexpr int kStepBrightness = 24;
+// Blank rows each screenshot needs at its cut to be joined by blank rows alone.
+constexpr int kMinBlankRows = 2;
 
 // Brightness of each slice of each row, and of each whole row.
 struct RowProfiles {
@@ -144,6 +152,114 @@ bool hasFixedBandsAround(const Run& run, const RowProfiles& earlier, int earlier
   return bad <= allowed;
 }
 
+bool isBlankRow(const Image& image, int y) {
+  const unsigned char* p =
+      image.pixels.data() + static_cast<std::size_t>(y) * image.pixelWidth * image.channels;
+  const auto luma = [&](int x) {
+    const unsigned char* q = p + static_cast<std::size_t>(x) * image.channels;
+    return (77 * q[0] + 150 * q[1] + 29 * q[2]) / 256;
+  };
+  int steps = 0;
+  for (int x = 1, before = luma(0); x < image.pixelWidth && steps <= kBlankRowSteps; ++x) {
+    const int now = luma(x);
+    steps += std::abs(now - before) > kStepBrightness;
+    before = now;
+  }
+  return steps <= kBlankRowSteps;
+}
+
+// Lengths of the runs of rows without text in rows [from, to) of `image` that have rows of text
+// on both sides: the gaps between its lines.
+std::vector<int> textGaps(const Image& image, int from, int to) {
+  std::vector<int> gaps;
+  int start = -1;
+  for (int y = from; y < to; ++y) {
+    if (isBlankRow(image, y)) {
+      if (start < 0) start = y;
+    } else {
+      if (start > from) gaps.push_back(y - start);
+      start = -1;
+    }
+  }
+  return gaps;
+}
+
+// Whether the later screenshot's rows below `from` show text that the earlier image shows at the
+// same rows (a header both screens show), or the earlier image's rows above `to` show text that
+// the later one shows as far from its foot (an input bar): rows of text the same in `rows` of
+// the `window` rows looked at.
+bool showsFixedBand(const Image& earlier, const RowProfiles& earlierRows, const Image& later,
+                    const RowProfiles& laterRows, int from, int to, int rows, int window) {
+  int header = 0, inputBar = 0;
+  const int fromFoot = earlier.pixelHeight - to;
+  for (int i = 0; i < window; ++i) {
+    const int y = from + i;
+    header += y < std::min(earlier.pixelHeight, later.pixelHeight) && !isBlankRow(later, y) &&
+              isSameRow(laterRows, y, earlierRows, y);
+    const int ye = to - 1 - i, yl = later.pixelHeight - fromFoot - 1 - i;
+    inputBar +=
+        ye >= 0 && yl >= 0 && !isBlankRow(earlier, ye) && isSameRow(earlierRows, ye, laterRows, yl);
+  }
+  return header >= rows || inputBar >= rows;
+}
+
+// The join of two crops of one tall picture cut in the rows without text between two lines: the
+// earlier one ends in such rows, the later one begins with such rows, and some of them (or none,
+// when the rows at the cut are alike) are the same row for row. In rows of one look (a page's
+// background, a bubble's inside) any overlap up to the shorter run fits: the one chosen makes the
+// gap between the two lines as tall as a gap between lines around it, so that lines of one
+// message stay as close, and messages as far apart, as the chat's other lines are. Only a join
+// no taller than a phone screen is made, and none where a header or an input bar shows at the
+// cut: two whole screenshots never join without a line in common.
+std::optional<ScreenshotOverlap> blankJoin(const Image& earlier, const RowProfiles& earlierRows,
+                                           const Image& later, const RowProfiles& laterRows,
+                                           int lastTop, int bandRows) {
+  const int earlierHeight = earlier.pixelHeight, laterHeight = later.pixelHeight;
+  int tail = 0, head = 0;
+  while (tail < earlierHeight - lastTop && isBlankRow(earlier, earlierHeight - 1 - tail)) ++tail;
+  while (head < laterHeight && isBlankRow(later, head)) ++head;
+  if (tail < kMinBlankRows || head < kMinBlankRows || tail == earlierHeight - lastTop ||
+      head == laterHeight) {
+    return std::nullopt;
+  }
+  std::vector<int> overlaps;
+  if (isSameRow(earlierRows, earlierHeight - 1, laterRows, 0)) overlaps.push_back(0);
+  for (int overlap = 1; overlap <= std::min(tail, head); ++overlap) {
+    bool fits = true;
+    for (int i = 0; i < overlap && fits; ++i)
+      fits = isSameRow(earlierRows, earlierHeight - overlap + i, laterRows, i);
+    if (fits) overlaps.push_back(overlap);
+  }
+  if (overlaps.empty()) return std::nullopt;
+
+  std::vector<int> gaps = textGaps(earlier, 0, earlierHeight - tail);
+  for (int gap : textGaps(later, head, laterHeight)) gaps.push_back(gap);
+  // Each overlap's gap: how many gaps around are as tall (give or take a row, as ascenders and
+  // descenders make them), and how far it is from the nearest one.
+  const auto fitness = [&](int overlap) {
+    const int gap = tail + head - overlap;
+    int alike = 0, nearest = std::numeric_limits<int>::max();
+    for (int other : gaps) {
+      alike += std::abs(other - gap) <= 1;
+      nearest = std::min(nearest, std::abs(other - gap));
+    }
+    return std::pair{-alike, nearest};
+  };
+  const auto best = fitness(*std::ranges::min_element(overlaps, {}, fitness));
+  std::vector<int> fittest;
+  for (int overlap : overlaps)
+    if (fitness(overlap) == best) fittest.push_back(overlap);
+  const int overlap = fittest[fittest.size() / 2];
+
+  const double stitchedRows = earlierHeight + laterHeight - overlap;
+  if (stitchedRows > kScreenAspectLimit * earlier.pixelWidth) return std::nullopt;
+  if (showsFixedBand(earlier, earlierRows, later, laterRows, head, earlierHeight - tail,
+                     bandRows / 2, std::max(3 * bandRows, laterHeight / 8))) {
+    return std::nullopt;
+  }
+  return ScreenshotOverlap{earlierHeight - overlap, earlierHeight};
+}
+
 }  // namespace
 
 std::optional<ScreenshotOverlap> findScreenshotOverlap(const Image& earlier, const Image& later,
@@ -170,7 +286,7 @@ std::optional<ScreenshotOverlap> findScreenshotOverlap(const Image& earlier, con
     if (run.end == later.pixelHeight) return ScreenshotOverlap{run.shift, earlier.pixelHeight};
     return ScreenshotOverlap{run.shift, run.end + run.shift};
   }
-  return std::nullopt;
+  return blankJoin(earlier, earlierRows, later, laterRows, lastTop, minContent);
 }
 
 Image stitchScreenshots(const Image& earlier, const Image& later,

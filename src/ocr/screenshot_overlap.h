@@ -6,13 +6,19 @@
 // the messages that both show moved up by the distance scrolled. Rows are compared tolerantly (the
 // mean brightness of 32 slices of a row, so that the noise of a lossy image does not stop a match)
 // and an overlap counts only when it holds real content (rows that differ from the row above, as
-// rows of text do), never blank rows alone, and when what lies outside it is the fixed bands.
+// rows of text do), and when what lies outside it is the fixed bands. Without such an overlap, two
+// crops of one tall picture cut in the blank rows between two lines (the earlier one ending in rows
+// without text, the later one beginning with the same rows, no fixed band at either cut) are
+// joined there, when together they are no taller than a phone screen.
 
 #include <optional>
 
 #include "platform/image.h"
 
 namespace lumeno::ocr {
+
+// No phone screen is taller than this many times its width (21:9 is 2.33).
+inline constexpr double kScreenAspectLimit = 2.4;
 
 struct ScreenshotOverlap {
   // Row y of the later screenshot shows what row y + shift of the earlier image shows.

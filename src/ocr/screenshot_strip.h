@@ -11,12 +11,11 @@
 
 #include <cstddef>
 
+#include "ocr/screenshot_overlap.h"
 #include "platform/image.h"
 
 namespace lumeno::ocr {
 
-// No phone screen is taller than this many times its width (21:9 is 2.33).
-inline constexpr double kScreenAspectLimit = 2.4;
 // What the read service takes: at most 10000 pixels on a side, and at most 4 megapixels that
 // it reads without shrinking them first.
 inline constexpr double kMaxStripUploadSide = 10000;
