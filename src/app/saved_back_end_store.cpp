@@ -52,15 +52,21 @@ platform::Result<sim::SavedBackEnd> SavedBackEndStore::load() {
 
 platform::Result<void> SavedBackEndStore::saveServer(std::string_view url, std::string_view model,
                                                      std::optional<std::string_view> key) {
-  return settings_.save(url, model, key);
+  return changed(settings_.save(url, model, key));
 }
 
 platform::Result<void> SavedBackEndStore::saveModel(std::string_view model) {
-  return settings_.saveModel(model);
+  return changed(settings_.saveModel(model));
 }
 
 platform::Result<void> SavedBackEndStore::reset() {
-  return settings_.reset();
+  return changed(settings_.reset());
+}
+
+platform::Result<void> SavedBackEndStore::changed(platform::Result<void> saved) {
+  // The badge's warning and the cause beside the phone were about the back end before.
+  if (saved && options_.completions) options_.completions->forgetFailing();
+  return saved;
 }
 
 std::string SavedBackEndStore::currentKey() const {

@@ -28,8 +28,9 @@ struct SavedBackEndStoreOptions {
   const proxy::CompletionProxy* embeddedProxy = nullptr;
   std::string backEndDescription{};
   net::HttpClient* client = nullptr;  // the shared client when null
-  // The completion client whose answers name the model that wrote them; none: no answer is told.
-  const completion::NetworkManager* completions = nullptr;
+  // The completion client whose answers name the model that wrote them, and whose failing ends
+  // when another back end is saved; none: no answer is told.
+  completion::NetworkManager* completions = nullptr;
 };
 
 class SavedBackEndStore final : public sim::BackEndStore {
@@ -53,6 +54,8 @@ class SavedBackEndStore final : public sim::BackEndStore {
  private:
   // The key completions are sent with now; empty when none.
   std::string currentKey() const;
+  // `saved`, after a saved change of back end has ended the last one's failing state.
+  platform::Result<void> changed(platform::Result<void> saved);
 
   proxy::UpstreamSettings settings_;
   SavedBackEndStoreOptions options_;

@@ -374,6 +374,11 @@ NetworkManager::FailureSource NetworkManager::lastFailure() const {
   return lastFailure_;
 }
 
+void NetworkManager::forgetFailing() {
+  std::lock_guard lock(mutex_);
+  lastFailure_.isFailing = false;
+}
+
 void NetworkManager::noteFailure(int status, std::string message) {
   std::lock_guard lock(mutex_);
   lastFailure_.status = status;

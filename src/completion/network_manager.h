@@ -130,6 +130,9 @@ class NetworkManager {
     bool operator==(const FailureSource&) const = default;
   };
   FailureSource lastFailure() const;
+  // Another back end was chosen: the last failure says nothing about it, so it is no longer
+  // failing (the count and the cause stay, for the lines already written about them).
+  void forgetFailing();
 
   // What one attempt's answer means: success, failure, or a retry posted to `mainLoop`.
   void handleCompletionResponse(net::HttpReply reply, Attempt attempt,

@@ -20,12 +20,6 @@ afterEach(async () => {
   upstream = undefined;
 });
 
-async function typeInto(fieldId, text) {
-  await phone.page.locator(`#screen [data-id$='#${fieldId}']`).click();
-  await phone.page.locator("#screen [data-action$='#key.q']").waitFor();
-  await phone.page.keyboard.type(text);
-}
-
 test("a server chosen on the AI back end page answers Test and then the keyboard", async () => {
   upstream = await RecordingUpstream.start(["Hello from the recorded model", "Roses for Emma"]);
   phone = await Phone.open({ args: ["--verbose"] });
@@ -36,12 +30,7 @@ test("a server chosen on the AI back end page answers Test and then the keyboard
   await phone.tapAction("#home.settings");
   await phone.tap("AI back end");
   await phone.waitForText("BACK END");
-  await phone.tap("OpenAI-compatible server");
-  await typeInto("backEnd.url", upstream.url);
-  await phone.page.keyboard.press("Enter");
-  await phone.page.keyboard.type("recorded-model");
-  await phone.page.keyboard.press("Enter");
-  await phone.page.keyboard.type(kKey);
+  await phone.typeServerBackEnd({ url: upstream.url, model: "recorded-model", key: kKey });
   await phone.waitForFieldText("•".repeat(kKey.length));
   await phone.page.keyboard.press("Enter");
   await phone.page.locator("#screen [data-action$='#key.q']").waitFor({ state: "detached" });

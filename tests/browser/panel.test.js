@@ -102,6 +102,36 @@ test("a refusal is named in the panel, and the badge warns until an answer comes
   assert.ok(await phone.page.locator("#backend-problem").isHidden(), "the problem note goes");
 });
 
+test("saving another back end ends the refusal's warning and brings the usual note back", async () => {
+  const refuse = () => ({ status: 401, body: JSON.stringify({ error: { message: "Incorrect API key provided" } }) });
+  upstream = await RecordingUpstream.start([refuse]);
+  phone = await Phone.open();
+  await phone.tapAction("#home.settings");
+  await phone.tap("AI back end");
+  await phone.typeServerBackEnd({ url: upstream.url, key: "sk-wrong-key-5678" });
+  await phone.page.keyboard.press("Enter");
+  await phone.page.locator("#screen [data-action$='#key.q']").waitFor({ state: "detached" });
+  await phone.tap("Save");
+  await phone.waitForText("Saved.");
+  await phone.tapAction("#app.back");
+  await phone.tapAction("#app.back");
+  for (const title of ["Openers", "Whip Up a Witty Joke", "Random Joke"]) await phone.tap(title);
+  await phone.waitForText("Server error has occurred.");
+  await phone.page.waitForFunction(() => document.querySelector("#backend").classList.contains("is-warning"));
+  assert.ok(await phone.page.locator("#backend-problem").isVisible());
+
+  await phone.page.locator("#home").click();
+  await phone.tapAction("#app.lumeno");
+  await phone.tap("AI back end");
+  await phone.tap("Offline samples");
+  await phone.tap("Save");
+  await phone.waitForText("Saved: the keyboard writes offline samples.");
+  await phone.page.waitForFunction(() => !document.querySelector("#backend").classList.contains("is-warning"));
+  assert.ok(await phone.page.locator("#backend-problem").isHidden(), "the refusal's note goes");
+  assert.ok(await phone.page.locator("#backend-note").isVisible(), "the note on sample answers is back");
+  assert.match(await phone.page.locator("#backend").textContent(), /offline/);
+});
+
 test("the console keeps its lines across a reload and shows them in a new tab, none twice", async () => {
   phone = await Phone.open();
   await phone.page.keyboard.type("Hi");

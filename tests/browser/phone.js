@@ -160,6 +160,19 @@ export class Phone {
     }
   }
 
+  // On the "AI back end" page: chooses a server and types its URL, its model (empty: the default)
+  // and its key on the phone's keyboard, Return moving from field to field; the key's field keeps
+  // the focus.
+  async typeServerBackEnd({ url, model = "", key }) {
+    await this.tap("OpenAI-compatible server");
+    await this.page.locator("#screen [data-id$='#backEnd.url']").click();
+    await this.page.locator("#screen [data-action$='#key.q']").waitFor();
+    for (const [text, next] of [[url, "Enter"], [model, "Enter"], [key, null]]) {
+      await this.page.keyboard.type(text);
+      if (next) await this.page.keyboard.press(next);
+    }
+  }
+
   // Waits until the menu's own text field shows `text`.
   async waitForFieldText(text) {
     await this.page.locator("#screen .view-textfield", { hasText: text }).first().waitFor();

@@ -224,9 +224,14 @@ TEST(NetworkManagerTest, TheLastFailureNamesItsStatusAndTheServersWords) {
   ASSERT_FALSE(generation.run("Hi", ConversationOpenerType::reply, 0));
   EXPECT_EQ(generation.manager().lastFailure(),
             (NetworkManager::FailureSource{401, "Incorrect API key", 1, true}));
+  // Another back end is chosen: it is not failing, and what failed before is kept.
+  generation.manager().forgetFailing();
+  EXPECT_EQ(generation.manager().lastFailure(),
+            (NetworkManager::FailureSource{401, "Incorrect API key", 1, false}));
   // A body that is no completion under 200: the decoder's words, as nothing else says more.
   ASSERT_FALSE(generation.run("Hi", ConversationOpenerType::reply, 0));
   const auto undecoded = generation.manager().lastFailure();
+  EXPECT_TRUE(undecoded.isFailing);
   EXPECT_EQ(undecoded.status, 200);
   EXPECT_NE(undecoded.message.find("\"object\""), std::string::npos) << undecoded.message;
   ASSERT_FALSE(generation.run("Hi", ConversationOpenerType::reply, 0));
