@@ -164,6 +164,15 @@ void MenuView::startTypedInput() {
   setFocused(true);
 }
 
+void MenuView::cancelTypedInput() {
+  if (!showInputField_) return;
+  clearNotices();
+  inputBackgroundText_.clear();
+  bindings_.inputText.set("");
+  showInputField_ = false;
+  setFocused(false);
+}
+
 void MenuView::submitTypedInput() {
   clearNotices();
   inputBackgroundText_.clear();

@@ -124,6 +124,9 @@ class MenuView {
   void chooseScreenshot();
   void startTypedInput();
   void submitTypedInput();
+  // Leaves the typed-details row for the input options without sending (Escape): what was typed
+  // is dropped. Nothing happens when the row is not shown.
+  void cancelTypedInput();
   // The picker closed: `photos` are the chosen photos in the order picked (a chat's screenshots,
   // top to bottom), none when nothing was chosen.
   void photoPickerDidClose(std::vector<std::shared_ptr<PickedPhoto>> photos);

@@ -326,7 +326,10 @@ View MenuView::typedInputRow() const {
       Button(std::move(sendLabel),
              weakAction([](MenuView& menu) { withAnimation([&] { menu.submitTypedInput(); }); })) |
       id("send");
-  return HStack({Spacer(), std::move(field), std::move(send), Spacer()}, {.spacing = kRowSpacing});
+  // The row has no back button of its own: Escape leaves it for the input options, whose back
+  // button leads on to the list.
+  return HStack({Spacer(), std::move(field), std::move(send), Spacer()}, {.spacing = kRowSpacing}) |
+         onExitCommand(weakAction([](MenuView& menu) { menu.cancelTypedInput(); }));
 }
 
 View MenuView::explanationCard(const std::string& hint, const std::string& digest) const {

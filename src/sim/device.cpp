@@ -389,6 +389,10 @@ platform::Result<void> Device::pressKey(std::string_view key) {
   if (key == "Backspace") return tapLabel("key.delete");
   if (key == "Enter") return typeCharacter("\n");
   if (key == "Shift") return tapLabel("key.shift");
+  if (key == "Escape") {
+    viewHost_.exitCommand();
+    return {};
+  }
   return typeCharacter(key);
 }
 

@@ -36,7 +36,8 @@ class WebPhone {
   // grapheme clusters, when it landed on text. kHomeAction is the phone's home indicator, which
   // is not part of any app's views.
   virtual platform::Result<void> tap(std::string_view action, std::optional<int> textOffset) = 0;
-  // A key of the computer's keyboard: one character, "Backspace", "Enter" or "Shift".
+  // A key of the computer's keyboard: one character, "Backspace", "Enter", "Shift" or "Escape"
+  // (leaves what the screen offers a way out of, such as the keyboard's typed-details row).
   virtual platform::Result<void> pressKey(std::string_view key) = 0;
   // The same key held down until released: "Backspace" repeats on the phone while held; any other
   // key is pressed once and its release ignored. A held key is let go by itself unless it is held

@@ -114,7 +114,7 @@ bool looksLikePngOrJpeg(std::string_view bytes) {
 
 // One key of the computer's keyboard: a named key or a single character.
 bool isOneKey(std::string_view key) {
-  if (key == "Backspace" || key == "Enter" || key == "Shift") return true;
+  if (key == "Backspace" || key == "Enter" || key == "Shift" || key == "Escape") return true;
   return !key.empty() && key.size() <= 64 && platform::graphemeCount(key) == 1;
 }
 
@@ -300,7 +300,8 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
         if (!key) return;
         if (!isOneKey(*key)) {
           return responder.send(errorResponse(
-              400, "\"key\" must be one character, \"Backspace\", \"Enter\" or \"Shift\"."));
+              400,
+              "\"key\" must be one character, \"Backspace\", \"Enter\", \"Shift\" or \"Escape\"."));
         }
         operate(responder, [this, call, k = *key] { return (phone->*call)(k); });
       });

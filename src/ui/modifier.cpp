@@ -159,4 +159,8 @@ Modifier onHold(Action down, Action up) {
   return OnHold{std::move(down), std::move(up)};
 }
 
+Modifier onExitCommand(Action action) {
+  return OnExitCommand{std::move(action)};
+}
+
 }  // namespace lumeno::ui

@@ -127,11 +127,14 @@ struct OnHold {
   Action down;
   Action up;
 };
+struct OnExitCommand {
+  Action action;
+};
 
 using Modifier = std::variant<Padding, Frame, Background, Clip, Scale, Shadow, Opacity, Offset,
                               Animated, SetFont, SetForeground, SetLineLimit, SetMinimumScale,
                               SetTextAlignment, SetDisabled, SetButtonStyle, Identify, Resizable,
-                              OnAppear, OnDisappear, OnReceive, OnTap, OnHold>;
+                              OnAppear, OnDisappear, OnReceive, OnTap, OnHold, OnExitCommand>;
 
 // Whether `modifier` is a style value that passes down to the views inside.
 bool isStyleValue(const Modifier& modifier);
@@ -177,6 +180,9 @@ Modifier onTap(Action action);
 // when the finger goes down (and again while it stays, as the holder confirms it), `up` when it
 // lifts. A holdable view's tap is still its own action; the frame marks it "holdable".
 Modifier onHold(Action down, Action up);
+// Runs when the user asks to leave what the view shows (Escape on a computer's keyboard): the
+// innermost such view on screen gets it, and nothing happens when none is.
+Modifier onExitCommand(Action action);
 
 View operator|(View view, Modifier modifier);
 

@@ -77,6 +77,7 @@ struct Node {
   std::vector<OnReceive> receivers;
   Action tapAction;
   OnHold hold;  // none unless held down ("down" unset)
+  Action exitAction;
 };
 
 }  // namespace lumeno::ui

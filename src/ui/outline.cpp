@@ -165,6 +165,7 @@ std::string line(const Node& node) {
   if (node.resizing) text += concat({" .resizable(", name(*node.resizing), ")"});
   for (const Modifier& modifier : node.modifiers) text += concat({" .", describe(modifier)});
   if (node.tapAction) text += " .onTap";
+  if (node.exitAction) text += " .onExitCommand";
   if (node.hold.down) text += " .onHold";
   for (std::size_t i = 0; i < node.appearActions.size(); ++i) text += " .onAppear";
   for (std::size_t i = 0; i < node.disappearActions.size(); ++i) text += " .onDisappear";

@@ -43,6 +43,8 @@ View operator|(View view, Modifier modifier) {
           node.tapAction = std::move(value.action);
         } else if constexpr (std::is_same_v<T, OnHold>) {
           node.hold = std::move(value);
+        } else if constexpr (std::is_same_v<T, OnExitCommand>) {
+          node.exitAction = std::move(value.action);
         } else {
           node.modifiers.push_back(std::move(modifier));
         }

@@ -173,6 +173,19 @@ platform::Result<void> ViewHost::tap(std::string_view action) {
   return {};
 }
 
+bool ViewHost::exitCommand() {
+  if (!renderPending()) return false;
+  // The tree lists a view before the views inside it: the last one found is the innermost.
+  const auto nodes = tree_.nodes();
+  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+    if (!it->node->exitAction) continue;
+    const Action copy = it->node->exitAction;
+    run(copy);
+    return true;
+  }
+  return false;
+}
+
 platform::Result<void> ViewHost::setHeld(std::string_view action, bool isHeld) {
   if (!renderPending()) return notOnScreen("holdable view with action id", action);
   const RenderNode* node = tree_.find(action);

@@ -86,6 +86,9 @@ class ViewHost {
   platform::Result<void> setHeld(std::string_view action, bool isHeld);
   platform::Result<void> editText(std::string_view field, std::string text);
   platform::Result<void> setFocus(std::string_view field, bool isFocused);
+  // The user asks to leave (Escape): runs the onExitCommand of the innermost view on screen that
+  // has one; true when one ran, false when none is on screen (no error: there is nothing to leave).
+  bool exitCommand();
 
   // Called after every commit, before the appear actions run (the simulator sends the frame).
   void setCommitObserver(std::function<void()> observer) { commitObserver_ = std::move(observer); }

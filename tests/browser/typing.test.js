@@ -27,6 +27,21 @@ test("an accented letter and an emoji typed on the computer reach the message fi
   await phone.screenshot("typed-accents-and-emoji");
 });
 
+test("Escape leaves the typed-details row without sending, and the keys go to the message field again", async () => {
+  phone = await Phone.open();
+  for (const title of ["Openers", "Craft a poem", "Use her name in a poem", "Enter details manually"]) {
+    await phone.tap(title);
+  }
+  await phone.page.keyboard.type("Em");
+  await phone.waitForFieldText("Em");
+  await phone.page.keyboard.press("Escape");
+  await phone.waitForText("Enter details manually");
+  assert.equal(await phone.page.locator("#screen [data-action$='#send']").count(), 0);
+  await phone.page.keyboard.type("!");
+  // The chat's field was empty: it shows its placeholder until the "!" arrives.
+  assert.equal(await phone.waitForHostText((text) => text.includes("!")), "!");
+});
+
 test("pasted text goes in whole, a long paste in pieces", async () => {
   phone = await Phone.open();
   const paste = (text) => phone.page.evaluate((pasted) => {

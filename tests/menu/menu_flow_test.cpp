@@ -118,6 +118,32 @@ TEST(MenuFlowTest, ReturnInTheTypedFieldSendsIt) {
   EXPECT_EQ(harness.field.text(), "Roses for Bea");
 }
 
+// The typed-details row has no back button: Escape leaves it for the input options without
+// sending, drops what was typed and gives the keys back to the host field.
+TEST(MenuFlowTest, EscapeLeavesTheTypedFieldWithoutSending) {
+  MenuHarness harness({testing::sampleRoot()}, "Hi");
+  harness.tap("Poem with her name");
+  harness.tap("Enter details manually");
+  harness.controller->textDocumentProxy().insertText("Be");
+  ASSERT_EQ(harness.inputText, "Be");
+
+  EXPECT_TRUE(harness.view->exitCommand());
+  harness.loop.runUntilIdle();
+  EXPECT_FALSE(harness.menu->showInputField());
+  EXPECT_TRUE(harness.menu->showInputOptions()) << "back at the input options";
+  EXPECT_TRUE(harness.isOnScreen("Enter details manually"));
+  EXPECT_EQ(harness.inputText, "");
+  EXPECT_FALSE(harness.menu->isFocused());
+  EXPECT_EQ(harness.pageStack.size(), 1u);
+  harness.controller->textDocumentProxy().insertText("!");
+  EXPECT_EQ(harness.field.text(), "Hi!") << "typing goes to the host field again";
+
+  EXPECT_FALSE(harness.view->exitCommand()) << "nothing more to leave";
+  harness.tap("Enter details manually");
+  EXPECT_EQ(harness.inputText, "") << "a fresh start";
+  EXPECT_TRUE(harness.completionServer.requests().empty());
+}
+
 TEST(MenuFlowTest, ThePromptIsInTheLanguageOfTheSharedSetting) {
   struct Case {
     const char* name;

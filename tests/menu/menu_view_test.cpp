@@ -207,6 +207,7 @@ TEST(MenuViewTest, InputOptionsRowOfAReplyPage) {
                 kBackButton + cardOutline("Pick what to write."));
 }
 
+// No back button in the row: Escape (the row's exit command) leaves it.
 TEST(MenuViewTest, TypedInputRowHasTheFieldAndSendButtonButNoBackButton) {
   MenuHarness harness;
   harness.inputText = "left over";
@@ -217,7 +218,7 @@ TEST(MenuViewTest, TypedInputRowHasTheFieldAndSendButtonButNoBackButton) {
   EXPECT_TRUE(harness.menu->isFocused());
   EXPECT_EQ(harness.view->outline(),
             "VStack(spacing: 0)\n"
-            "  HStack(spacing: 8) .padding(top: 10, leading: 10, trailing: 10)\n"
+            "  HStack(spacing: 8) .padding(top: 10, leading: 10, trailing: 10) .onExitCommand\n"
             "    Spacer\n"
             "    TextField #input \"Her name\" text: \"\" focused .frame(height: 30) "
             ".background(white)\n"

@@ -512,11 +512,13 @@ TEST_F(DeviceTest, TapsOnTheMessageFieldPlaceTheInsertionPoint) {
 TEST_F(DeviceTest, TheBrowsersKeysAndImagesReachThePhone) {
   start({.hostText = ""});
   tap("chat.field");
-  for (const auto* key : {"H", "i", "!", "Backspace", "Enter", "é"}) {
+  // Escape with nothing to leave is harmless: it types nothing and the field keeps its focus.
+  for (const auto* key : {"H", "i", "!", "Backspace", "Escape", "Enter", "é"}) {
     ASSERT_TRUE(device_->pressKey(key).has_value()) << key;
     driver_->settle();
   }
   EXPECT_EQ(device_->hostField().text(), "Hi\né");
+  EXPECT_TRUE(device_->isFieldFocused());
   // Text that is no key, with the computer's line ends and a stray control character.
   ASSERT_TRUE(device_->insertText(" ñ🙂\r\nso\x07").has_value());
   EXPECT_EQ(device_->hostField().text(), "Hi\né ñ🙂\nso");

@@ -455,6 +455,7 @@ TEST_F(WebServerTest, MalformedPostsAreRefusedWithAReason) {
       {"/api/key", R"({"key":"hh"})", 400},
       {"/api/key", R"({"key":"Hello world"})", 400},
       {"/api/key", R"({"key":""})", 400},
+      {"/api/key", R"({"key":"Esc"})", 400},
       {"/api/tap", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]",
        400},
       {"/api/key/down", R"({"key":["Backspace"]})", 400},
@@ -483,6 +484,7 @@ TEST_F(WebServerTest, KeysFocusAndAppearanceReachThePhone) {
            {"/api/key", R"({"key":"Backspace"})"},
            {"/api/key", R"({"key":"é"})"},
            {"/api/key", R"({"key":"👩‍👩‍👧"})"},
+           {"/api/key", R"({"key":"Escape"})"},
            {"/api/key/down", R"({"key":"Backspace"})"},
            {"/api/key/up", R"({"key":"Backspace"})"},
            {"/api/key/down", R"({"action":"key.delete"})"},
@@ -496,8 +498,9 @@ TEST_F(WebServerTest, KeysFocusAndAppearanceReachThePhone) {
   ASSERT_TRUE(c.Post("/api/focus", R"({"field":"menu.input"})", "application/json"));
   ASSERT_TRUE(c.Post("/api/appearance", R"({"dark":true})", "application/json"));
   EXPECT_EQ(onPhone([](CountingPhone& phone) { return phone.keys; }),
-            (std::vector<std::string>{"h", "Backspace", "é", "👩‍👩‍👧", "down:Backspace",
-                                      "up:Backspace", "down:#key.delete", "up:#key.delete"}));
+            (std::vector<std::string>{"h", "Backspace", "é", "👩‍👩‍👧", "Escape",
+                                      "down:Backspace", "up:Backspace", "down:#key.delete",
+                                      "up:#key.delete"}));
   EXPECT_EQ(onPhone([](CountingPhone& phone) { return phone.texts; }),
             std::vector<std::string>{"é🙂"});
   EXPECT_EQ(onPhone([](CountingPhone& phone) { return phone.focused; }), "menu.input");

@@ -152,6 +152,29 @@ TEST_F(ViewHostTest, OnReceiveAndTapCallTheNewestClosure) {
   EXPECT_EQ(seen, (std::vector<int>{2, -2}));
 }
 
+// Escape goes to the innermost view on screen that can be left, once; none on screen: nothing.
+TEST_F(ViewHostTest, ExitCommandRunsTheInnermostViewsAction) {
+  bool showsPanel = true;
+  ViewHost host(
+      [&](const Environment&) {
+        View panel = showsPanel ? HStack({Text("panel"), Spacer()}) | onExitCommand([&] {
+                                    events_.push_back("panel");
+                                    showsPanel = false;
+                                  })
+                                : Text("list");
+        return VStack({Text("screen"), std::move(panel)}) |
+               onExitCommand([&] { events_.push_back("screen"); });
+      },
+      options());
+  EXPECT_TRUE(host.exitCommand()) << "renders what is pending first";
+  EXPECT_EQ(events_, std::vector<std::string>{"panel"});
+  EXPECT_TRUE(host.exitCommand()) << "the panel is gone: the screen around it is left";
+  EXPECT_EQ(events_, (std::vector<std::string>{"panel", "screen"}));
+
+  ViewHost plain([](const Environment&) { return Text("nothing to leave"); }, options());
+  EXPECT_FALSE(plain.exitCommand());
+}
+
 TEST_F(ViewHostTest, OnReceiveResubscribesWhenTheNameChanges) {
   std::string name = "First";
   int received = 0;

@@ -62,6 +62,10 @@ export function startTyping({ refused }) {
     if (event.key === "Backspace") {
       event.preventDefault();
       releaseDeleteHold ??= holdKey({ key: "Backspace" });
+    } else if (event.key === "Escape") {
+      // Leaves what the phone offers a way out of (the keyboard's typed-details row); the page's
+      // own dialogs that take Escape keep it.
+      if (!event.defaultPrevented) send("/api/key", { key: "Escape" });
     } else if (isPhoneKey(event.key)) {
       event.preventDefault();
       send("/api/key", { key: event.key });
