@@ -386,6 +386,32 @@ std::vector<std::string> untonedTexts(const OfflinePrompt& prompt) {
   }
 }
 
+// "me" opening a sentence as its subject ("me like dogs", "Me want pizza") becomes "I": only
+// before a verb, so "me and Anna went" or "me too" stay as typed.
+std::string subjectPronounsFixed(std::string text) {
+  static constexpr std::array<std::string_view, 16> kVerbs{
+      "like", "love", "want", "need", "think", "have", "hate", "know",
+      "am",   "was",  "go",   "went", "got",   "can",  "will", "wanna"};
+  bool start = true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ' ' || c == '\n') continue;
+    if (start && (text.compare(i, 3, "me ") == 0 || text.compare(i, 3, "Me ") == 0)) {
+      std::size_t end = i + 3;
+      while (end < text.size() && isAlpha(text[end])) ++end;
+      std::string verb = text.substr(i + 3, end - i - 3);
+      std::ranges::transform(verb, verb.begin(), [](unsigned char v) { return std::tolower(v); });
+      if (std::ranges::find(kVerbs, verb) != kVerbs.end()) {
+        text[i] = 'I';
+        text.erase(i + 1, 1);
+      }
+    }
+    start = (c == '.' || c == '!' || c == '?') &&
+            (i + 1 == text.size() || text[i + 1] == ' ' || text[i + 1] == '\n');
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string correctedGrammar(std::string_view text) {
@@ -395,7 +421,7 @@ std::string correctedGrammar(std::string_view text) {
     out.append(words).push_back(' ');
     return out;
   };
-  auto out = padded(tidySpacing(fixWords(text, kSlips)));
+  auto out = padded(subjectPronounsFixed(tidySpacing(fixWords(text, kSlips))));
   for (const auto& [slip, fix] : kAgreement)
     out = replaceAll(std::move(out), padded(slip), padded(fix));
   return withFinalPunctuation(capitaliseSentences(tidySpacing(std::move(out))));

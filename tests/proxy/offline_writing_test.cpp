@@ -239,6 +239,12 @@ TEST(OfflineWritingTest, GrammarCorrectionTable) {
       {"see www.example.com now", "See www.example.com now."},
       {"really?! yes", "Really?! Yes."},
       {"first line\nsecond line", "First line\nSecond line."},
+      // "me" as a sentence's subject; elsewhere it stays.
+      {"me like dogs", "I like dogs."},
+      {"ok. Me want pizza", "Ok. I want pizza."},
+      {"me and Anna went out", "Me and Anna went out."},
+      {"she told me like twice", "She told me like twice."},
+      {"me too", "Me too."},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(correctedGrammar(text), expected) << text;
 }
