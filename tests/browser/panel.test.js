@@ -132,25 +132,38 @@ test("saving another back end ends the refusal's warning and brings the usual no
   assert.match(await phone.page.locator("#backend").textContent(), /offline/);
 });
 
-test("the console keeps its lines across a reload and shows them in a new tab, none twice", async () => {
+test("the console keeps its lines across a reload and shows them in a new tab, none twice, at the newest", async () => {
   phone = await Phone.open();
-  await phone.page.keyboard.type("Hi");
-  await phone.waitForHostText((text) => text === "Hi");
-  await phone.tap("Openers");
-  await phone.waitForConsole("CURRENT TEXT: Hi");
+  for (const title of ["Openers", "Whip Up a Witty Joke", "Random Joke"]) await phone.tap(title);
+  await phone.waitForConsole("↳ answered by");
+  const answered = (await shownLines()).find((line) => line.text.startsWith("↳ answered by")).text;
+  // Long typing afterwards: a line for every key, which must not push the answer's line out.
+  const typed = "so much to say ".repeat(20);
+  await phone.page.keyboard.type(typed);
+  await phone.waitForConsole(`${typed.trimEnd()}`);
   const before = (await shownLines()).map((line) => line.text);
-  assert.ok(before.length >= 1, JSON.stringify(before));
+  assert.ok(before.includes(answered), JSON.stringify(before));
+  assert.equal(before.filter((line) => line.startsWith("CURRENT TEXT: ")).length, 1, JSON.stringify(before));
 
+  // Each page shows the same lines, once each, and opens at the newest.
+  const atNewest = (page) => page.evaluate(() => {
+    const list = document.getElementById("console");
+    return list.scrollHeight - list.scrollTop - list.clientHeight < 2 && document.getElementById("jump").hidden;
+  });
+  const shownText = (page) => page.evaluate(() => [...document.querySelectorAll("#console li .text")].map((el) => el.textContent));
   await phone.page.reload();
   await phone.page.waitForSelector("#screen [data-action]");
-  await phone.waitForConsole("CURRENT TEXT: Hi");
-  assert.deepEqual((await shownLines()).map((line) => line.text), before, "the same lines, once each");
+  await phone.waitForConsole(answered);
+  await phone.page.waitForTimeout(300);
+  assert.deepEqual(await shownText(phone.page), before, "the same lines, once each");
+  assert.ok(await atNewest(phone.page), "a reloaded console shows its newest line");
 
   const tab = await phone.browser.newPage();
   await tab.goto(phone.url);
-  await tab.locator("#console li", { hasText: "CURRENT TEXT: Hi" }).waitFor();
-  const inNewTab = await tab.evaluate(() => [...document.querySelectorAll("#console li .text")].map((el) => el.textContent));
-  assert.deepEqual(inNewTab, before);
+  await tab.locator("#console li", { hasText: answered }).waitFor();
+  await tab.waitForTimeout(300);
+  assert.deepEqual(await shownText(tab), before);
+  assert.ok(await atNewest(tab), "a new tab's console shows its newest line");
 });
 
 test("an empty console says what will appear in it", async () => {

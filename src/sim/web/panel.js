@@ -4,6 +4,7 @@
 // drop zone. Its controls hand the computer's keyboard back to the phone once used.
 
 import { send } from "./connection.js";
+import { keepOwnLine, keptOwnLines } from "./kept_lines.js";
 
 const consoleList = document.getElementById("console");
 const badge = document.getElementById("backend");
@@ -28,6 +29,18 @@ let isFollowing = true;
 let status = { place: "", reader: "", answer: { model: "", count: 0 }, failure: { count: 0 } };
 let failuresTold = null;  // the failure count already told; null until the first status
 const isAtBottom = () => consoleList.scrollHeight - consoleList.scrollTop - consoleList.clientHeight < 24;
+// Where the panel itself last scrolled the console: a scroll event there is not the reader's, even
+// when the lines above have grown since (the text face arriving, a long line laid out), so the
+// console keeps following the newest line.
+let scrolledTo = null;
+function scrollToNewest() {
+  consoleList.scrollTop = consoleList.scrollHeight;
+  scrolledTo = consoleList.scrollTop;
+}
+// Lines that grow after they were scrolled to (fonts, a resized window) are followed again.
+function keepFollowing() {
+  if (isFollowing) scrollToNewest();
+}
 
 // The field's running text: each such line replaces the one just before it (no count: the texts
 // differ), so that typing shows the field's text as it is now rather than a line per key.
@@ -86,7 +99,7 @@ export function addLine(line, { isOwn = false, isProblem = false, at, repeats = 
     consoleList.appendChild(item);
     while (consoleList.children.length > kMaxLines) consoleList.firstElementChild.remove();
   }
-  if (isFollowing) consoleList.scrollTop = consoleList.scrollHeight;
+  if (isFollowing) scrollToNewest();
   else jumpButton.hidden = false;
   return item;
 }
@@ -99,13 +112,35 @@ let answersBeforeRequest = null;
 // about the answer it could not decode.
 let requestLine = null;
 function noteKeyboardLine(line) {
-  // The retries of a request log their own lines: the first one counts.
-  if (line.startsWith("[model-gpt] current = ") && answersBeforeRequest === null) {
+  // The retries of a request log their own lines: the first one counts. The lines the server
+  // kept from before this page opened come before its first status: their answers were told then.
+  if (line.startsWith("[model-gpt] current = ") && answersBeforeRequest === null && failuresTold !== null) {
     answersBeforeRequest = status.answer.count;
     requestLine = consoleList.lastElementChild;
   }
   if (line.startsWith("[ocr] RESULT:") && status.reader) {
-    addLine(`↳ screenshot read by the ${status.reader}`, { isOwn: true });
+    addOwnLine(`↳ screenshot read by the ${status.reader}`);
+  }
+}
+
+// A line of the panel's own, after `place` when given, kept for a reload.
+function addOwnLine(line, { isProblem = false, place = null } = {}) {
+  const item = addLine(line, { isOwn: true, isProblem });
+  if (place?.isConnected && place !== item) place.after(item);
+  let before = item.previousElementSibling;
+  while (before && before.dataset.number === undefined) before = before.previousElementSibling;
+  if (lastLine.run !== null) {
+    keepOwnLine(lastLine.run, { after: Number(before?.dataset.number ?? 0), line, isProblem, time: Date.now() });
+  }
+  return item;
+}
+
+// The kept own lines not shown yet, put back among the server's lines as these arrive.
+let keptLines = [];
+function showKeptLines(beforeNumber) {
+  while (keptLines.length > 0 && keptLines[0].after < beforeNumber) {
+    const { line, isProblem, time } = keptLines.shift();
+    addLine(line, { isOwn: true, isProblem, at: time });
   }
 }
 
@@ -117,7 +152,7 @@ export function frameDrawn(screen) {
   answersBeforeRequest = null;
   if (!hasAnswer || !status.place) return;
   const model = status.answer.model ? `model "${status.answer.model}"` : "a model the answer does not name";
-  addLine(`↳ answered by ${model} through the ${status.place}`, { isOwn: true });
+  addOwnLine(`↳ answered by ${model} through the ${status.place}`);
 }
 
 // The server sends a tab that opens (or reloads, or reconnects) its newest lines first; each
@@ -126,9 +161,12 @@ let lastLine = { run: null, number: 0 };
 export function showConsoleLine({ line, run, number, time, repeats }) {
   if (run !== undefined) {
     if (run === lastLine.run && number <= lastLine.number) return;
+    if (run !== lastLine.run) keptLines = keptOwnLines(run).filter((kept) => Number.isFinite(kept.after));
     lastLine = { run, number };
+    showKeptLines(number);
   }
-  addLine(line, { at: time, repeats });
+  const item = addLine(line, { at: time, repeats });
+  if (run !== undefined) item.dataset.number = number;
   noteKeyboardLine(line);
 }
 
@@ -149,6 +187,8 @@ export function failureCause({ status: code, message }) {
 
 export function showStatus(newStatus) {
   status = newStatus;
+  // The server sends the status after the lines it kept: the own lines after them come now.
+  showKeptLines(Infinity);
   const failure = status.failure ?? { count: 0, isFailing: false };
   const isFailing = failure.isFailing && failure.count > 0;
   badge.textContent = status.backend;
@@ -160,8 +200,7 @@ export function showStatus(newStatus) {
   if (isFailing) backendProblem.textContent = `${failureCause(failure)}.`;
   // Each failed generation is told once, also one that failed before this page was opened.
   if (failuresTold !== null && failure.count > failuresTold && isFailing) {
-    const cause = addLine(`↳ ${failureCause(failure)}`, { isOwn: true, isProblem: true });
-    if (requestLine?.isConnected && requestLine !== cause) requestLine.after(cause);
+    addOwnLine(`↳ ${failureCause(failure)}`, { isProblem: true, place: requestLine });
   }
   failuresTold = failure.count;
 }
@@ -223,19 +262,27 @@ export function startPanel({ keyboardToPhone }) {
   giveKeyboardBack = keyboardToPhone;
   // Scrolled up, the console stays where the reader is and offers a way back to the newest line.
   consoleList.addEventListener("scroll", () => {
+    if (consoleList.scrollTop === scrolledTo) return;
+    scrolledTo = null;
     isFollowing = isAtBottom();
     if (isFollowing) jumpButton.hidden = true;
   });
+  document.fonts?.addEventListener("loadingdone", keepFollowing);
+  document.fonts?.ready.then(keepFollowing);
+  window.addEventListener("resize", keepFollowing);
+  new ResizeObserver(keepFollowing).observe(consoleList);
   jumpButton.addEventListener("click", () => {
     isFollowing = true;
     jumpButton.hidden = true;
-    consoleList.scrollTop = consoleList.scrollHeight;
+    scrollToNewest();
     giveKeyboardBack();
   });
   for (const filter of filters) {
     filter.addEventListener("change", () => {
       consoleList.dataset.show = filter.value;
-      consoleList.scrollTop = consoleList.scrollHeight;
+      isFollowing = true;
+      jumpButton.hidden = true;
+      scrollToNewest();
       giveKeyboardBack();
     });
   }

@@ -1,0 +1,34 @@
+// The panel's own console lines ("↳ answered by …", a refusal's cause) are written by the page, so
+// the server cannot send them again to a tab that reloads or opens later. This browser keeps the
+// newest of them for the server's run, each with the number of the server's line it follows.
+
+const kStorageKey = "lumeno.console.own";
+const kMaxKept = 100;
+
+function read() {
+  try {
+    return JSON.parse(localStorage.getItem(kStorageKey));
+  } catch {
+    return null;  // storage refused, or a broken entry: nothing is kept
+  }
+}
+
+// `entry`: { after, line, isProblem, time }; `after` is 0 before the run's first line. A line that
+// another tab of this browser kept already (same place, same text) is kept once.
+export function keepOwnLine(run, entry) {
+  let kept = read();
+  if (kept?.run !== run || !Array.isArray(kept.lines)) kept = { run, lines: [] };
+  if (kept.lines.some((line) => line.after === entry.after && line.line === entry.line)) return;
+  kept.lines = [...kept.lines, entry].slice(-kMaxKept);
+  try {
+    localStorage.setItem(kStorageKey, JSON.stringify(kept));
+  } catch {
+    // Not kept: a reload shows the server's lines only.
+  }
+}
+
+// The lines kept for `run`, oldest first.
+export function keptOwnLines(run) {
+  const kept = read();
+  return kept?.run === run && Array.isArray(kept.lines) ? kept.lines : [];
+}
