@@ -4,6 +4,7 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/unicode_text.h"
 #include "prompt/tone.h"
 #include "sim/app_page.h"
 #include "sim/grouped_list.h"
@@ -28,11 +29,18 @@ std::string entryCaption(const keyboard::KeptAnswer& entry) {
   return caption;
 }
 
-ui::View iconButton(std::string symbol, ui::Color color, ui::Action action, std::string id) {
+// A row's symbol button, named for screen readers by what it does and the answer it does it to
+// ("Copy: See you at eight"); a long answer is named by its first words.
+ui::View iconButton(std::string symbol, ui::Color color, ui::Action action, std::string id,
+                    std::string_view what, std::string_view answer) {
+  constexpr std::size_t kNamedCharacters = 60;
+  std::string name = std::string(what) + ": ";
+  name += platform::graphemeSlice(answer, 0, kNamedCharacters);
+  if (platform::graphemeCount(answer) > kNamedCharacters) name += "…";
   return ui::Button(ui::Symbol(std::move(symbol)) | ui::font(ui::Font::title3()) |
                         ui::foreground(color) | ui::frame(44, 44),
                     std::move(action)) |
-         ui::id(std::move(id));
+         ui::id(std::move(id)) | ui::accessibilityLabel(std::move(name));
 }
 
 }  // namespace
@@ -108,10 +116,11 @@ ui::View HistoryPage::entryRow(const keyboard::KeptAnswer& entry) {
   return ui::HStack({std::move(texts),
                      iconButton(
                          entry.isFavourite ? "star.fill" : "star", colors::tint(),
-                         [this, id] { (void)toggleFavourite(id); }, "history.star." + number),
+                         [this, id] { (void)toggleFavourite(id); }, "history.star." + number,
+                         "Favourite", entry.text),
                      iconButton(
                          "doc.on.doc", colors::tint(), [this, id] { copy(id); },
-                         "history.copy." + number)},
+                         "history.copy." + number, "Copy", entry.text)},
                     {.spacing = 4}) |
          ui::padding({.top = 8, .leading = kInset, .bottom = 8, .trailing = 8}) |
          ui::background(colors::cell()) | ui::id("history.entry." + number);
@@ -124,11 +133,6 @@ ui::View HistoryPage::body(ui::Action back) {
           "Keep history", isOn(), [this] { (void)setOn(!isOn()); }, "history.switch")},
       "The answer you leave in a message, or send, is kept here with its feature, page, tone and "
       "time: the last 500. Nothing of it leaves this phone.")};
-  if (notice_) {
-    parts.push_back(sectionNote(*notice_,
-                                isNoticeFailure_ ? colors::failureText() : colors::secondaryText(),
-                                "history.notice"));
-  }
   std::vector<ui::View> rows;
   for (const auto& entry : entries_) rows.push_back(entryRow(entry));
   if (rows.empty()) {
@@ -145,7 +149,25 @@ ui::View HistoryPage::body(ui::Action back) {
   parts.push_back(groupedSection(
       "", {buttonRow(
               "Clear history", [this] { (void)clear(); }, "history.clear", !entries_.empty())}));
-  return settingsSubpage("History", std::move(parts), std::move(back), "containingHistory");
+  // What the last change did ("Copied.") floats over the page's foot, so the answers do not move
+  // down; the page gets room below its last section to scroll clear of it. The page is drawn in
+  // the same place with or without it, so it keeps its scroll position.
+  ui::View notice = ui::EmptyView();
+  if (notice_) {
+    constexpr double kNoticeRoom = 64;
+    parts.push_back(ui::Spacer() | ui::frame({.height = kNoticeRoom}));
+    notice = ui::Text(*notice_) | ui::font(ui::Font::footnote()) |
+             ui::foreground(isNoticeFailure_ ? colors::failureText() : ui::Color::primary()) |
+             ui::lineLimit(0) | ui::multilineTextAlignment(ui::TextAlignment::center) |
+             ui::padding({.top = 10, .leading = 16, .bottom = 10, .trailing = 16}) |
+             ui::background(ui::ShapeView(ui::Shape::capsule()) | ui::foreground(colors::cell())) |
+             ui::shadow({.color = ui::Color::black().opacity(0.2), .radius = 8, .y = 2}) |
+             ui::padding({.leading = 24, .bottom = 16, .trailing = 24}) | ui::id("history.notice");
+  }
+  return ui::ZStack(
+      {settingsSubpage("History", std::move(parts), std::move(back), "containingHistory"),
+       std::move(notice)},
+      ui::Alignment::bottom);
 }
 
 }  // namespace lumeno::sim

@@ -126,6 +126,7 @@ class Renderer {
       if (n.hold.down) out["holdable"] = true;
     }
     if (style.isDisabled) out["disabled"] = true;
+    if (!n.accessibilityLabel.empty()) out["label"] = utf8(n.accessibilityLabel);
 
     json modifiers = json::array();
     for (std::size_t k = 0; k < n.modifiers.size(); ++k) {

@@ -163,4 +163,8 @@ Modifier onExitCommand(Action action) {
   return OnExitCommand{std::move(action)};
 }
 
+Modifier accessibilityLabel(std::string text) {
+  return AccessibilityLabel{std::move(text)};
+}
+
 }  // namespace lumeno::ui

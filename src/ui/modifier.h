@@ -130,11 +130,15 @@ struct OnHold {
 struct OnExitCommand {
   Action action;
 };
+struct AccessibilityLabel {
+  std::string text;
+};
 
-using Modifier = std::variant<Padding, Frame, Background, Clip, Scale, Shadow, Opacity, Offset,
-                              Animated, SetFont, SetForeground, SetLineLimit, SetMinimumScale,
-                              SetTextAlignment, SetDisabled, SetButtonStyle, Identify, Resizable,
-                              OnAppear, OnDisappear, OnReceive, OnTap, OnHold, OnExitCommand>;
+using Modifier =
+    std::variant<Padding, Frame, Background, Clip, Scale, Shadow, Opacity, Offset, Animated,
+                 SetFont, SetForeground, SetLineLimit, SetMinimumScale, SetTextAlignment,
+                 SetDisabled, SetButtonStyle, Identify, Resizable, OnAppear, OnDisappear, OnReceive,
+                 OnTap, OnHold, OnExitCommand, AccessibilityLabel>;
 
 // Whether `modifier` is a style value that passes down to the views inside.
 bool isStyleValue(const Modifier& modifier);
@@ -183,6 +187,9 @@ Modifier onHold(Action down, Action up);
 // Runs when the user asks to leave what the view shows (Escape on a computer's keyboard): the
 // innermost such view on screen gets it, and nothing happens when none is.
 Modifier onExitCommand(Action action);
+// What a screen reader calls the view instead of what it shows: a symbol-only button that acts on
+// one row of several says which ("Copy: See you at eight").
+Modifier accessibilityLabel(std::string text);
 
 View operator|(View view, Modifier modifier);
 

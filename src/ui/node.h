@@ -78,6 +78,7 @@ struct Node {
   Action tapAction;
   OnHold hold;  // none unless held down ("down" unset)
   Action exitAction;
+  std::string accessibilityLabel;  // empty: named by what it shows
 };
 
 }  // namespace lumeno::ui

@@ -45,6 +45,8 @@ View operator|(View view, Modifier modifier) {
           node.hold = std::move(value);
         } else if constexpr (std::is_same_v<T, OnExitCommand>) {
           node.exitAction = std::move(value.action);
+        } else if constexpr (std::is_same_v<T, AccessibilityLabel>) {
+          node.accessibilityLabel = std::move(value.text);
         } else {
           node.modifiers.push_back(std::move(modifier));
         }

@@ -67,8 +67,23 @@ test("a tone picked on the answer row, the answer kept and starred, and Saved in
   await phone.waitForText("YOUR VOICE");
   await phone.tap("History");
   await phone.waitForText(flirty);
-  await phone.page.locator("#screen [data-action*='#history.star.']").first().click();
+  // Its buttons say which answer they act on, and the star whether it is on; what a button did
+  // shows without moving the answers.
+  const star = phone.page.locator("#screen [data-action*='#history.star.']").first();
+  const copy = phone.page.locator("#screen [data-action*='#history.copy.']").first();
+  assert.equal(await copy.getAttribute("aria-label"), `Copy: ${flirty.length > 60 ? `${flirty.slice(0, 60)}…` : flirty}`);
+  assert.match(await star.getAttribute("aria-label"), /^Favourite: /);
+  assert.equal(await star.getAttribute("aria-pressed"), "false");
+  const top = async () => (await star.boundingBox()).y;
+  const before = await top();
+  await copy.click();
+  await phone.waitForText("Copied.");
+  assert.equal(await top(), before, "the notice does not push the answers down");
+  await star.click();
   await phone.waitForText("Starred: the keyboard's Saved entry offers it.");
+  await phone.page.waitForFunction(() =>
+    document.querySelector("#screen [data-action*='#history.star.']").getAttribute("aria-pressed") === "true");
+  assert.equal(await top(), before);
   await scanBothAppearances("the History page");
   await phone.tapAction("#app.back");
   await phone.tap("About me");

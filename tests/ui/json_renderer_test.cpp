@@ -105,6 +105,18 @@ TEST(JsonRendererTest, BackgroundViewIsNestedInItsModifier) {
   EXPECT_EQ(root["children"], json::array());
 }
 
+// A symbol button named for screen readers carries its name; a view without one carries none, so
+// the page names it by what it shows.
+TEST(JsonRendererTest, AnAccessibilityLabelReachesThePageOnlyWhereGiven) {
+  const json row = toJson(RenderTree(
+      HStack({Button(Symbol("doc.on.doc"), [] {}) | id("copy") | accessibilityLabel("Copy: Hi"),
+              Button(Symbol("star"), [] {}) | id("star")}),
+      {}));
+  EXPECT_EQ(row["children"][0]["label"], "Copy: Hi");
+  EXPECT_FALSE(row["children"][1].contains("label"));
+  EXPECT_FALSE(row.contains("label"));
+}
+
 TEST(JsonRendererTest, InvalidUtf8IsReplacedSoTheFrameAlwaysSerialises) {
   const View tree =
       VStack({Text("ok \xC3\xA9 \xF0\x9F\x98\x80"), Text("bad \xC3 \xFF\xED\xA0\x80 end"),

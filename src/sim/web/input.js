@@ -18,7 +18,7 @@ export function makeTappable(el, node, events, holds) {
   el.tabIndex = node.disabled ? -1 : 0;
   if (node.disabled) el.setAttribute("aria-disabled", "true");
   else el.removeAttribute("aria-disabled");
-  setOrRemove(el, "aria-label", symbolLabel(node));
+  setOrRemove(el, "aria-label", node.label || symbolLabel(node));
   // A row with a drawn switch is a switch, on or off; a key that shows its state (shift, caps
   // lock) is pressed or not.
   // A row with a checkmark (drawn, or unseen) is one choice of several, checked or not.

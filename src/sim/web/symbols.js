@@ -117,10 +117,11 @@ export function iconFor(name) {
   return symbolIcons[name] ?? "fiber_manual_record";
 }
 
-// Whether a symbol shows a key that is on (shift once, caps lock), off (shift), or neither.
+// Whether a symbol shows a key or a mark that is on (shift once, caps lock, a favourite's star),
+// off (shift, an empty star), or neither.
 export function pressedStateOf(name) {
-  if (name === "shift.fill" || name === "capslock.fill") return true;
-  if (name === "shift") return false;
+  if (name === "shift.fill" || name === "capslock.fill" || name === "star.fill") return true;
+  if (name === "shift" || name === "star") return false;
   return undefined;
 }
 
