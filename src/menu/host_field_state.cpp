@@ -41,6 +41,23 @@ bool needsSeparatingSpace(std::string_view before) {
   return !u_isUWhiteSpace(tail.char32At(tail.moveIndex32(tail.length(), -1)));
 }
 
+bool needsSpaceAfter(std::string_view after) {
+  if (after.empty()) return false;
+  // A code point is at most 4 bytes: the first ones hold the first character whole.
+  const icu::UnicodeString head = decoded(after.substr(0, std::min<std::size_t>(after.size(), 4)));
+  const UChar32 first = head.char32At(0);
+  if (u_isUWhiteSpace(first)) return false;
+  switch (u_charType(first)) {
+    case U_OTHER_PUNCTUATION:  // . , ! ? ; : and the like
+    case U_END_PUNCTUATION:    // ) ] }
+    case U_FINAL_PUNCTUATION:  // a closing quote
+    case U_DASH_PUNCTUATION:
+      return false;
+    default:
+      return true;
+  }
+}
+
 void rewriteHostField(host::TextDocumentProxy& proxy, const HostFieldState& current,
                       const HostFieldState& wanted) {
   const auto afterCount = static_cast<std::int64_t>(platform::graphemeCount(current.after));

@@ -27,6 +27,12 @@ bool isBlank(std::string_view text);
 // character.
 bool needsSeparatingSpace(std::string_view before);
 
+// Whether an answer inserted before `after` needs one space to keep it apart from the word that
+// starts there, as a phone's keyboard spaces an inserted word: `after` starts with a character
+// that is neither white space nor punctuation that hangs on the word before it (". , ! ? ; :",
+// closing brackets and quotes, dashes). "" needs none. Ill-formed UTF-8 counts as a character.
+bool needsSpaceAfter(std::string_view after);
+
 // Turns the field from `current` (as the proxy shows it now) into `wanted`, insertion point
 // included, with the proxy's own operations: to the end, delete everything, insert, step back.
 void rewriteHostField(host::TextDocumentProxy& proxy, const HostFieldState& current,

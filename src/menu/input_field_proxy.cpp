@@ -25,9 +25,20 @@ std::optional<std::string> InputFieldProxy::documentContextAfterInput() const {
 }
 
 void InputFieldProxy::insertText(std::string_view text) {
-  const auto lineEnd = onReturn_ ? text.find_first_of("\r\n") : std::string_view::npos;
+  const bool isOneLine = onReturn_ && !(takesLineBreaks_ && takesLineBreaks_());
+  const auto lineEnd = isOneLine ? text.find_first_of("\r\n") : std::string_view::npos;
   if (lineEnd != 0) {
-    current().insert(text.substr(0, lineEnd));
+    // A computer's line ends ("\r\n", "\r") go in as the phone's one line break.
+    std::string lines;
+    const auto kept = text.substr(0, lineEnd);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      if (kept[i] != '\r') {
+        lines += kept[i];
+      } else if (i + 1 == kept.size() || kept[i + 1] != '\n') {
+        lines += '\n';
+      }
+    }
+    current().insert(lines);
     store();
   }
   if (lineEnd != std::string_view::npos) onReturn_();

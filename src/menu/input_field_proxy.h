@@ -19,9 +19,13 @@ namespace lumeno::menu {
 class InputFieldProxy final : public host::TextDocumentProxy {
  public:
   // `onReturn`, when given, makes the field one line: a line break typed (the Return key) is not
-  // inserted, and `onReturn` runs once after the text before it went in.
-  explicit InputFieldProxy(ui::Binding<std::string> text, std::function<void()> onReturn = {})
-      : text_(std::move(text)), onReturn_(std::move(onReturn)) {}
+  // inserted, and `onReturn` runs once after the text before it went in. While
+  // `takesLineBreaks` says so, the field is of several lines instead: line breaks go in.
+  explicit InputFieldProxy(ui::Binding<std::string> text, std::function<void()> onReturn = {},
+                           std::function<bool()> takesLineBreaks = {})
+      : text_(std::move(text)),
+        onReturn_(std::move(onReturn)),
+        takesLineBreaks_(std::move(takesLineBreaks)) {}
 
   std::optional<std::string> documentContextBeforeInput() const override;
   std::optional<std::string> documentContextAfterInput() const override;
@@ -41,6 +45,7 @@ class InputFieldProxy final : public host::TextDocumentProxy {
 
   ui::Binding<std::string> text_;
   std::function<void()> onReturn_;
+  std::function<bool()> takesLineBreaks_;
   mutable host::EditableText edited_;
 };
 

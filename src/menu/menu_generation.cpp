@@ -123,9 +123,12 @@ void MenuView::writeAnswer(std::vector<std::string> choices,
     insertIntoHost(*replacement, choices.front());
   } else {
     write.before = readHostFieldState(proxy);
-    // An answer is a message of its own, not the end of the word before the cursor.
-    const bool needsSpace = needsSeparatingSpace(write.before.before);
-    proxy.insertText(needsSpace ? " " + choices.front() : choices.front());
+    // An answer is a message of its own, not the end of the word before the cursor nor the start
+    // of the one after it.
+    std::string spaced = needsSeparatingSpace(write.before.before) ? " " : "";
+    spaced += choices.front();
+    if (needsSpaceAfter(write.before.after) && needsSeparatingSpace(spaced)) spaced += ' ';
+    proxy.insertText(spaced);
   }
   isWritingHost_ = false;
   write.after = readHostFieldState(proxy);

@@ -164,6 +164,10 @@ void MenuView::startTypedInput() {
   setFocused(true);
 }
 
+bool MenuView::typedInputTakesLines() const {
+  return tmpChild_ && tmpChild_->type == ConversationOpenerType::reply;
+}
+
 void MenuView::cancelTypedInput() {
   if (!showInputField_) return;
   clearNotices();

@@ -111,6 +111,16 @@ void MenuView::endStream(const std::optional<platform::Error>& failure) {
   stream_.reset();
   // Quotes held back at the end close the answer: they go, so nothing is left to write.
   if (std::string rest = stream.answer.finish(); !rest.empty()) writeStreamText(stream, rest);
+  // Written mid-text, the answer is kept apart from the word after it too, unless the user has
+  // taken the field over.
+  if (!stream.replacement && !stream.written.empty() && needsSpaceAfter(stream.after.after) &&
+      needsSeparatingSpace(stream.after.before) &&
+      readHostFieldState(hostProxy()) == stream.after) {
+    isWritingHost_ = true;
+    hostProxy().insertText(" ");
+    isWritingHost_ = false;
+    stream.after = readHostFieldState(hostProxy());
+  }
   isLoading_ = false;
   // What the user typed while the answer loaded counts now: the last write is given up.
   noticeHostChange();

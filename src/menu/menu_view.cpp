@@ -34,13 +34,16 @@ MenuView::MenuView(Bindings bindings, MenuServices services)
       loop_(platform::RunLoop::current()),
       imageRecognition_(readServiceFor(services_),
                         services_.http ? *services_.http : net::HttpClient::shared()),
-      // The field is drawn one line high: Return sends what was typed, as its send button does
-      // (typed keys reach the field without a tap on the menu, so it asks to be drawn again).
-      inputField_(bindings_.inputText,
-                  [this] {
-                    ui::withAnimation([this] { submitTypedInput(); });
-                    invalidate();
-                  }),
+      // A one-line field: Return sends what was typed, as its send button does (typed keys reach
+      // the field without a tap on the menu, so it asks to be drawn again). A conversation is
+      // typed line by line: there Return starts a new line and the send button sends.
+      inputField_(
+          bindings_.inputText,
+          [this] {
+            ui::withAnimation([this] { submitTypedInput(); });
+            invalidate();
+          },
+          [this] { return typedInputTakesLines(); }),
       cards_(nullptr) {
   if (!services_.settings) {
     if (auto opened = keyboard::SharedSettings::open()) {

@@ -5,6 +5,7 @@
 #include "keyboard/keyboard_view_controller.h"
 #include "keyboard/shared_settings.h"
 #include "keyboard/typing_keyboard.h"
+#include "menu/host_field_state.h"
 #include "menu/menu_button_style.h"
 #include "menu/menu_view.h"
 #include "menu/undo_button.h"
@@ -208,6 +209,11 @@ View MenuView::resultRow(const ConditionalPageData& page) const {
     items.push_back(ScrollView(HStack(toneChoices(), {.spacing = kRowSpacing}),
                                {.axis = Axis::horizontal, .showsIndicators = false}) |
                     id("tones"));
+  } else if (page.type == ConversationOpenerType::improve && textToCopy_ == kEmptyImproveNotice &&
+             isBlank(page.input.value_or(""))) {
+    // Improve found no text ("Type a message first…"): Repeat and a tone would only be refused
+    // again, so the row offers neither; back leads to the list, where Improve starts afresh.
+    items.push_back(Spacer());
   } else {
     View bubble = HStack({Symbol("arrow.clockwise") | font(Font::system(14)) |
                               foreground(Color::black()) | padding(Edges::trailing, 2),
@@ -307,6 +313,19 @@ std::vector<View> MenuView::inputOptionItems() const {
   return items;
 }
 
+std::string MenuView::typedInputPlaceholder() const {
+  // A page without a placeholder of its own still says what to type: its question.
+  std::string placeholder = inputBackgroundText_;
+  if (placeholder.empty() && tmpChild_ && tmpChild_->input) placeholder = *tmpChild_->input;
+  // The reply is written to the last of her messages: the lines say who wrote which, with the
+  // labels the chat screenshots are read with.
+  if (typedInputTakesLines()) {
+    placeholder += placeholder.empty() ? "" : "\n";
+    placeholder += kConversationFormatHint;
+  }
+  return placeholder;
+}
+
 View MenuView::typedInputRow() const {
   auto weak = weakSelf_;
   Binding<bool> focus{[weak] {
@@ -316,8 +335,13 @@ View MenuView::typedInputRow() const {
                       [weak](bool isFocused) {
                         if (auto self = weak.lock()) self->setFocused(isFocused);
                       }};
-  View field = TextField(inputBackgroundText_, bindings_.inputText, std::move(focus)) |
-               frame({.height = 30}) | background(Color::white()) | id("input");
+  // At least one line high; a placeholder too long for one line wraps onto a second rather than
+  // being cut, and a conversation grows line by line.
+  View field = typedInputTakesLines()
+                   ? MultilineTextField(typedInputPlaceholder(), bindings_.inputText,
+                                        std::move(focus), kConversationFieldLines)
+                   : TextField(typedInputPlaceholder(), bindings_.inputText, std::move(focus));
+  field = std::move(field) | frame({.minHeight = 30}) | background(Color::white()) | id("input");
   View sendLabel = Symbol("arrow.right") | resizable() | frame(20, 20) |
                    padding(EdgeInsets{.top = 5, .leading = 10, .bottom = 5, .trailing = 10}) |
                    background(Color::blue()) | foreground(Color::white()) |

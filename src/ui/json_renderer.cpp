@@ -112,6 +112,7 @@ class Renderer {
         out["placeholder"] = utf8(n.text);
         out["text"] = utf8(n.fieldText);
         out["isFocused"] = n.isFocused;
+        if (n.fieldMaxLines > 1) out["maxLines"] = n.fieldMaxLines;
         textStyle(out, style);
         break;
       case ViewKind::progressView:

@@ -66,6 +66,7 @@ struct Node {
   Binding<std::string> textBinding;
   Binding<bool> focusBinding;
   bool isFocused = false;
+  int fieldMaxLines = 1;  // 1: one line; more: line breaks go in and it grows to that many
   // Button.
   Action action;
 

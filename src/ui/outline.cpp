@@ -1,6 +1,7 @@
 #include "ui/outline.h"
 
 #include <nlohmann/json.hpp>
+#include <string>
 #include <type_traits>
 #include <variant>
 
@@ -158,6 +159,7 @@ std::string line(const Node& node) {
     case ViewKind::textField:
       text += concat({" ", quotedText(node.text), " text: ", quotedText(node.fieldText)});
       if (node.isFocused) text += " focused";
+      if (node.fieldMaxLines > 1) text += concat({" lines: ", std::to_string(node.fieldMaxLines)});
       break;
     default:
       break;

@@ -120,6 +120,13 @@ View TextField(std::string placeholder, Binding<std::string> text, Binding<bool>
   return view;
 }
 
+View MultilineTextField(std::string placeholder, Binding<std::string> text, Binding<bool> focus,
+                        int maxLines) {
+  View view = TextField(std::move(placeholder), std::move(text), std::move(focus));
+  view.edit().fieldMaxLines = std::max(2, maxLines);
+  return view;
+}
+
 View SecureField(std::string placeholder, Binding<std::string> text, Binding<bool> focus) {
   View view = TextField(std::move(placeholder), std::move(text), std::move(focus));
   Node& node = view.edit();

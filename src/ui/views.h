@@ -54,6 +54,11 @@ View ScrollView(View content, ScrollOptions options = {});
 View ProgressView(std::string caption = {});
 // Edits `text`; `focus`, when bound, says whether the field takes the key presses.
 View TextField(std::string placeholder, Binding<std::string> text, Binding<bool> focus = {});
+// A field for text of several lines (a conversation typed line by line): a line break typed goes
+// into the text, and the field grows from one line up to `maxLines` (at least 2) before it
+// scrolls.
+View MultilineTextField(std::string placeholder, Binding<std::string> text, Binding<bool> focus,
+                        int maxLines);
 // A text field for a secret: edits `text` like TextField, but shows one bullet per character, so
 // the secret is never part of a frame.
 View SecureField(std::string placeholder, Binding<std::string> text, Binding<bool> focus = {});

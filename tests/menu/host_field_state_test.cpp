@@ -40,6 +40,21 @@ TEST(HostFieldStateTest, AnAnswerIsKeptApartFromTheWordBeforeIt) {
   for (const Case& c : cases) EXPECT_EQ(needsSeparatingSpace(c.before), c.needsSpace) << c.before;
 }
 
+TEST(HostFieldStateTest, AWordRightAfterTheInsertionPointNeedsASpace) {
+  struct Case {
+    const char* after;
+    bool needsSpace;
+  };
+  const Case cases[] = {
+      {"", false},          {" questions", false}, {"\nnext", false}, {"\u00A0x", false},
+      {"questions", true},  {"Anna", true},        {"42", true},      {"😅", true},
+      {"(really)", true},   {"é", true},           {"\xFF", true},    {". Then", false},
+      {", and", false},     {"!", false},          {"?", false},      {")", false},
+      {"\u201D ok", false}, {"- yes", false},      {":)", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(needsSpaceAfter(c.after), c.needsSpace) << c.after;
+}
+
 TEST(HostFieldStateTest, RewriteRestoresTextAndInsertionPointExactly) {
   struct Case {
     HostFieldState wanted;

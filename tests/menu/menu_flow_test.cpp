@@ -144,6 +144,34 @@ TEST(MenuFlowTest, EscapeLeavesTheTypedFieldWithoutSending) {
   EXPECT_TRUE(harness.completionServer.requests().empty());
 }
 
+// A conversation is several lines: in its field Return starts a new line, and the arrow sends
+// them all. A name's field stays one line (ReturnInTheTypedFieldSendsIt).
+TEST(MenuFlowTest, AConversationIsTypedLineByLineAndSentWithTheArrow) {
+  MenuHarness harness({testing::sampleRoot()}, "");
+  harness.completionServer.enqueue(answer("Patagonia? Tell me everything."));
+  harness.tap("Add Humor");
+  harness.tap("Enter details manually");
+  auto& proxy = harness.controller->textDocumentProxy();
+  proxy.insertText("girl: I just got back from Patagonia!");
+  proxy.insertText("\n");
+  proxy.insertText("guy: no way\r\ngirl: yes");
+  harness.loop.runUntilIdle();
+  EXPECT_EQ(harness.inputText, "girl: I just got back from Patagonia!\nguy: no way\ngirl: yes");
+  EXPECT_TRUE(harness.menu->showInputField()) << "Return sent nothing";
+  EXPECT_TRUE(harness.completionServer.requests().empty());
+  EXPECT_THAT(harness.view->outline(), HasSubstr("lines: 4"));
+
+  harness.tap("send");
+  ASSERT_EQ(harness.pageStack.size(), 2u);
+  EXPECT_EQ(harness.pageStack.back().input,
+            "girl: I just got back from Patagonia!\nguy: no way\ngirl: yes");
+  ASSERT_TRUE(harness.settle());
+  const auto sent = prompts(harness);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_THAT(sent[0], HasSubstr("guy: no way\\ngirl: yes")) << "both lines, in JSON";
+  EXPECT_EQ(harness.field.text(), "Patagonia? Tell me everything.");
+}
+
 TEST(MenuFlowTest, ThePromptIsInTheLanguageOfTheSharedSetting) {
   struct Case {
     const char* name;

@@ -236,6 +236,21 @@ TEST(MenuStreamingTest, TheFirstChoiceStreamsAndTheOthersFillTheirChips) {
   EXPECT_EQ(harness.field.text(), "Three");
 }
 
+// Written mid-text, the streamed answer ends spaced from the word after the caret; the space is
+// not part of the answer (copy, Undo).
+TEST(MenuStreamingTest, AnAnswerStreamedMidTextIsSpacedFromTheWordAfterIt) {
+  Streaming harness("Hey there");
+  harness.field.setInsertionPoint(3);
+  harness.loop.runUntilIdle();
+  harness.completionServer.enqueue(streamOf({"Roses", " are", " red."}, 50ms));
+  harness.typeDetails();
+  ASSERT_TRUE(harness.settle());
+  EXPECT_EQ(harness.field.text(), "Hey Roses are red. there");
+  EXPECT_EQ(harness.menu->textToCopy(), "Roses are red.");
+  harness.tap("undo");
+  EXPECT_EQ(harness.field.text(), "Hey there");
+}
+
 TEST(MenuStreamingTest, AServerThatDoesNotStreamIsWrittenInOnePiece) {
   Streaming harness("Hey");
   harness.completionServer.enqueue(answer("\"Whole answer\""));

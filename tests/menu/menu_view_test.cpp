@@ -2,6 +2,7 @@
 
 #include "menu/menu_view.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -207,6 +208,42 @@ TEST(MenuViewTest, InputOptionsRowOfAReplyPage) {
                 kBackButton + cardOutline("Pick what to write."));
 }
 
+// The typed-details field always says what to type: the page's placeholder, else its question;
+// a conversation's also says how its lines go.
+TEST(MenuViewTest, TheTypedFieldsPlaceholderSaysWhatToType) {
+  const auto leaf = [](std::string title, ConversationOpenerType type,
+                       std::optional<std::string> input, std::string text) {
+    return ConditionalPageData{.type = type,
+                               .title = std::move(title),
+                               .input = std::move(input),
+                               .text = std::move(text)};
+  };
+  struct Case {
+    ConditionalPageData page;
+    std::string placeholder;  // as the outline quotes it
+  };
+  const std::string hint(kConversationFormatHint);
+  const Case cases[] = {
+      {leaf("Named", ConversationOpenerType::makePoem, "What's her name?", "Enter her name"),
+       "Enter her name"},
+      {leaf("Bio", ConversationOpenerType::compliment, "What does her bio say?", ""),
+       "What does her bio say?"},
+      {leaf("Chat", ConversationOpenerType::reply, "", "What were you talking about?"),
+       "What were you talking about?\\n" + hint},
+      {leaf("Bare chat", ConversationOpenerType::reply, "", ""), hint},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page.title);
+    ConditionalPageData root{.type = ConversationOpenerType::compliment, .children = {{c.page}}};
+    MenuHarness harness({root});
+    harness.tap(c.page.title);
+    harness.tap("Enter details manually");
+    EXPECT_THAT(harness.view->outline(),
+                ::testing::HasSubstr("TextField #input \"" + c.placeholder + "\" text: \"\""));
+    EXPECT_EQ(harness.menu->inputBackgroundText(), c.page.text) << "the page's own, as given";
+  }
+}
+
 // No back button in the row: Escape (the row's exit command) leaves it.
 TEST(MenuViewTest, TypedInputRowHasTheFieldAndSendButtonButNoBackButton) {
   MenuHarness harness;
@@ -220,7 +257,7 @@ TEST(MenuViewTest, TypedInputRowHasTheFieldAndSendButtonButNoBackButton) {
             "VStack(spacing: 0)\n"
             "  HStack(spacing: 8) .padding(top: 10, leading: 10, trailing: 10) .onExitCommand\n"
             "    Spacer\n"
-            "    TextField #input \"Her name\" text: \"\" focused .frame(height: 30) "
+            "    TextField #input \"Her name\" text: \"\" focused .frame(minHeight: 30) "
             ".background(white)\n"
             "    Button #send\n"
             "      Symbol \"arrow.right\" .resizable(fit) .frame(width: 20, height: 20) "

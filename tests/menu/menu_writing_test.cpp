@@ -58,8 +58,12 @@ TEST(MenuWritingTest, ImproveOnAnEmptyOrBlankFieldSendsNothingAndSaysWhy) {
               std::string::npos)
         << harness.view->outline();
 
-    // Repeat has no text to improve either: refused the same way, nothing sent.
-    harness.tap("repeat");
+    // Nothing to repeat: the row offers neither Repeat nor a tone, and back stays.
+    EXPECT_FALSE(harness.isOnScreen("repeat"));
+    EXPECT_FALSE(harness.isOnScreen("tone"));
+    EXPECT_TRUE(harness.isOnScreen("back"));
+    // A Repeat all the same (none on screen to tap) is refused the same way, nothing sent.
+    harness.menu->repeatRequest();
     ASSERT_TRUE(harness.settle());
     EXPECT_TRUE(harness.completionServer.requests().empty());
     EXPECT_FALSE(harness.menu->isLoading());
@@ -82,7 +86,9 @@ TEST(MenuWritingTest, ImproveTakesTheFieldAsItIsNow) {
               ::testing::HasSubstr("Fix the grammar: new one"));
 }
 
-TEST(MenuWritingTest, AnInsertedAnswerGetsOneSpaceAfterAWord) {
+// An answer is spaced from the words on both sides of the caret, as a phone's keyboard spaces an
+// inserted word: no double space, and none before punctuation that hangs on the word before it.
+TEST(MenuWritingTest, AnInsertedAnswerIsSpacedFromTheWordsAroundIt) {
   struct Case {
     const char* field;
     std::size_t caret;
@@ -94,7 +100,12 @@ TEST(MenuWritingTest, AnInsertedAnswerGetsOneSpaceAfterAWord) {
       {"", 0, "I'm in"},
       {"two\n", 4, "two\nI'm in"},
       {"ab cd", 2, "ab I'm in cd"},
-      {"ab cd", 3, "ab I'm incd"},  // only the side before the caret is looked at
+      {"ab cd", 3, "ab I'm in cd"},
+      {"coffee.questions", 7, "coffee. I'm in questions"},
+      {"questions", 0, "I'm in questions"},
+      {"Hi, right?", 2, "Hi I'm in, right?"},
+      {"Hi\nnext", 2, "Hi I'm in\nnext"},
+      {"Hi (or not)", 3, "Hi I'm in (or not)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);

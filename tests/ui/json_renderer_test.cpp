@@ -62,6 +62,8 @@ TEST(JsonRendererTest, KindsCarryTheirResolvedValues) {
       Text("shown") | onTap([] {}) | disabled(),
       ScrollView(EmptyView(), {.axis = Axis::horizontal, .showsIndicators = false}),
       ScrollView(EmptyView(), {.keepsEndInSight = true}),
+      MultilineTextField("The chat", Binding<std::string>::to(text), {}, 4),
+      MultilineTextField("Too few", Binding<std::string>::to(text), {}, 1),
   });
   const json root = toJson(RenderTree(tree, {}));
   const json& c = root["children"];
@@ -92,6 +94,9 @@ TEST(JsonRendererTest, KindsCarryTheirResolvedValues) {
   EXPECT_EQ(c[6]["showsIndicators"], false);
   EXPECT_FALSE(c[6].contains("keepsEndInSight")) << "told only when it is asked for";
   EXPECT_EQ(c[7]["keepsEndInSight"], true);
+  EXPECT_FALSE(c[0].contains("maxLines")) << "a one-line field says nothing of lines";
+  EXPECT_EQ(c[8]["maxLines"], 4);
+  EXPECT_EQ(c[9]["maxLines"], 2) << "a field of several lines has two at least";
   EXPECT_FALSE(root.contains("action"));
 }
 

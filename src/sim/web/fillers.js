@@ -120,13 +120,19 @@ function keepEndInSight(el) {
   }
 }
 
-// A one-line field: its text (or placeholder) cut with "…" when it does not fit, and while it has
-// focus a caret, before the placeholder (nothing is typed yet) or after the text, whose end then
-// stays in view (the renderer scrolls it there).
+// A one-line field: its text cut with "…" when it does not fit (a placeholder wraps onto a second
+// line first), and while it has focus a caret, before the placeholder (nothing is typed yet) or
+// after the text, whose end then stays in view (the renderer scrolls it there). A field of
+// several lines ("maxLines") wraps its text, keeps its line breaks and grows up to that many
+// lines, then scrolls.
 function textfield(el, node, r) {
   const empty = node.text === "";
   el.classList.toggle("is-placeholder", empty);
   el.classList.toggle("is-focused", node.isFocused);
+  const lines = node.maxLines ?? 1;
+  el.classList.toggle("is-multiline", lines > 1);
+  if (lines > 1) el.style.setProperty("--field-lines", lines);
+  else el.style.removeProperty("--field-lines");
   let shown = el.querySelector(":scope > .field-text");
   if (!shown) {
     shown = document.createElement("span");

@@ -212,6 +212,10 @@ export class Renderer {
     for (const text of this.container.querySelectorAll(".view-textfield.is-focused:not(.is-placeholder) > .field-text")) {
       text.scrollLeft = text.scrollWidth;
     }
+    // A field of several lines shows its last line, where its caret is.
+    for (const field of this.container.querySelectorAll(".view-textfield.is-multiline.is-focused")) {
+      field.scrollTop = field.scrollHeight;
+    }
     for (const caret of this.container.querySelectorAll(".caret, .view-textfield.is-focused")) {
       const scroller = caret.closest(".view-scrollview:not(.is-horizontal)");
       if (!scroller) continue;
