@@ -106,3 +106,28 @@ test("the character keys are one Tab stop, walked with the arrow keys", async ()
     .map((el) => el.dataset.action.split("#key.").pop()));
   assert.ok(stops.includes(down) && !stops.includes("q"), `the Tab stops are ${stops.join(" ")}`);
 });
+
+test("a chip reached with Tab comes whole into view, clear of the row's faded edges", async () => {
+  phone = await Phone.open();
+  await phone.page.setViewportSize({ width: 390, height: 844 });
+  for (const title of ["Openers", "Whip Up a Witty Joke"]) await phone.tap(title);
+  await phone.waitForText("Random Joke");
+  const page = phone.page;
+  const row = page.locator("#screen .view-scrollview.is-horizontal").filter({ hasText: "Random Joke" }).last();
+  const chip = row.locator(".is-tappable").filter({ hasText: "Random Joke" });
+  // Tab walks the chips from the row's first one.
+  await row.locator(".is-tappable").first().focus();
+  for (let i = 0; i < 8 && !(await chip.evaluate((el) => el === document.activeElement)); i++) {
+    await page.keyboard.press("Tab");
+  }
+  assert.ok(await chip.evaluate((el) => el === document.activeElement), "Tab reaches Random Joke");
+  await page.waitForTimeout(100);
+  const [chipBox, rowBox, scale] = await Promise.all([
+    chip.boundingBox(), row.boundingBox(),
+    row.evaluate((el) => el.getBoundingClientRect().width / el.offsetWidth)]);
+  const fade = 28 * scale;
+  assert.ok(chipBox.x >= rowBox.x + fade - 1, `its left edge ${chipBox.x} is clear of the fade from ${rowBox.x}`);
+  assert.ok(chipBox.x + chipBox.width <= rowBox.x + rowBox.width - fade + 1,
+            `its right edge ${chipBox.x + chipBox.width} is clear of the fade before ${rowBox.x + rowBox.width}`);
+  await phone.screenshot("chip-reached-with-tab");
+});

@@ -183,7 +183,23 @@ export function makeSidewaysScrollable(el) {
   el.addEventListener("pointerup", end);
   el.addEventListener("pointercancel", () => { drag = null; });
   el.addEventListener("scroll", () => markScrollEdges(el), { passive: true });
+  // A chip reached with Tab comes whole into view, clear of the faded edges, with room for its
+  // focus ring (the browser would stop at the very edge, where the fade hides it).
+  el.addEventListener("focusin", (event) => {
+    const chip = event.target;
+    if (chip === el || !el.contains(chip)) return;
+    const scale = el.getBoundingClientRect().width / el.offsetWidth || 1;
+    const row = el.getBoundingClientRect();
+    const box = chip.getBoundingClientRect();
+    const left = (box.left - row.left) / scale;
+    const right = (box.right - row.left) / scale;
+    if (left < kChipMargin) el.scrollLeft += left - kChipMargin;
+    else if (right > el.clientWidth - kChipMargin) el.scrollLeft += right - (el.clientWidth - kChipMargin);
+  });
 }
+
+// The faded edge of a chip row (28 points) and a focus ring's width beyond it.
+const kChipMargin = 32;
 
 // Marks a vertical scroll view scrolled down from its top, whose top edge then fades rather than
 // cutting through a line of text; kept up to date as it scrolls.
