@@ -118,7 +118,7 @@ ui::View ChatApp::body(bool isFocused, bool showsInsertionPoint) {
       ui::onTap([this, isFocused] {
         if (isFocused) setFocus_(false);
       }) |
-      ui::id("chat.messages");
+      ui::accessibilityLabel("Conversation") | ui::id("chat.messages");
   return ui::VStack(
              {
                  header(),

@@ -165,6 +165,15 @@ test("screen readers hear the message field, the switches and the back end's fie
   await phone.waitForText("Openers");
   // The empty, focused message field is named by its placeholder.
   assert.equal(await page.getByRole("button", { name: "Message", exact: true }).count(), 1);
+  // The conversation is read as its messages, received or sent: a tap on it hides the keyboard,
+  // but it is no button.
+  const conversation = page.getByRole("log", { name: "Conversation" });
+  assert.equal(await conversation.count(), 1);
+  assert.equal(await conversation.getByRole("button").count(), 0);
+  await conversation.click();
+  await page.locator("#screen [data-action$='#key.q']").waitFor({ state: "detached" });
+  // What is typed is caught inside the page's main landmark, as all its content is.
+  assert.ok(await page.evaluate(() => document.querySelector(".typing-catcher").closest("main") !== null));
   // The keyboard settings' switches say whether they are on.
   await page.locator("#home").click();
   await phone.tap("Settings");

@@ -15,18 +15,23 @@ export function makeTappable(el, node, events, holds) {
   // Reachable from the keyboard and named for screen readers: by its text (its content names it,
   // so what is read is what is shown), or for a symbol-only view by what its symbols mean
   // ("Back", "Send", "Settings").
+  // A scroll view that keeps its newest end in sight is a log (the conversation): a tap on its
+  // surface hides the keyboard, but it is no button. Its messages are read as they are, received
+  // or sent, and Tab stops on it so that the keys scroll it.
+  const isSurface = node.kind === "scrollview" && Boolean(node.keepsEndInSight);
   el.tabIndex = node.disabled ? -1 : 0;
   if (node.disabled) el.setAttribute("aria-disabled", "true");
   else el.removeAttribute("aria-disabled");
-  setOrRemove(el, "aria-label", node.label || symbolLabel(node));
+  setOrRemove(el, "aria-label", node.label || (isSurface ? "" : symbolLabel(node)));
   // A row with a drawn switch is a switch, on or off; a key that shows its state (shift, caps
   // lock) is pressed or not.
   // A row with a checkmark (drawn, or unseen) is one choice of several, checked or not.
-  const isOn = switchStateOf(node);
-  const isChecked = isOn === undefined ? checkStateOf(node) : undefined;
-  el.setAttribute("role", isOn !== undefined ? "switch" : isChecked !== undefined ? "radio" : "button");
+  const isOn = isSurface ? undefined : switchStateOf(node);
+  const isChecked = isOn === undefined && !isSurface ? checkStateOf(node) : undefined;
+  const role = isOn !== undefined ? "switch" : isChecked !== undefined ? "radio" : "button";
+  el.setAttribute("role", isSurface ? "log" : role);
   setOrRemove(el, "aria-checked", String(isOn ?? isChecked ?? ""));
-  const pressed = symbolStateOf(node);
+  const pressed = isSurface ? undefined : symbolStateOf(node);
   setOrRemove(el, "aria-pressed", pressed === undefined ? "" : String(pressed));
 
   const tap = (event) => {
@@ -34,7 +39,7 @@ export function makeTappable(el, node, events, holds) {
     if (!node.disabled) events.tap(node.action, textOffsetAt(event));
   };
   el.onclick = tap;
-  el.onkeydown = activateOnKey(() => { if (!node.disabled) events.tap(node.action); });
+  el.onkeydown = isSurface ? null : activateOnKey(() => { if (!node.disabled) events.tap(node.action); });
   const style = node.buttonStyle;
   const scale = style && style.pressedScale !== 1 ? style.pressedScale : 1;
   const press = (isPressed) => {

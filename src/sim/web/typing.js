@@ -42,7 +42,9 @@ export function startTyping({ refused }) {
   catcher.className = "typing-catcher";
   catcher.tabIndex = -1;
   catcher.setAttribute("aria-label", "Text typed on the phone");
-  document.body.appendChild(catcher);
+  // Inside the page's main landmark, like everything a screen reader may reach; fixed in place
+  // there, so that its focus never scrolls the page.
+  document.getElementById("workspace").appendChild(catcher);
   const sendCaught = () => {
     const text = catcher.value;
     catcher.value = "";
