@@ -39,7 +39,8 @@ const std::vector<Command>& commands() {
       {"help", "help [COMMAND]", "lists the commands, or prints one command's usage",
        runHelpCommand},
       {"history", "history [list | clear]",
-       "lists the answers the keyboard kept, newest first (one a line), or forgets them all",
+       "lists the answers the keyboard kept, newest first, one a line (a line break inside an "
+       "answer is written \\n, a backslash \\\\), or forgets them all",
        runHistoryCommand},
       {"ocr", "ocr [--reply] [--bubbles] [--verbose] IMAGE [IMAGE...]",
        "reads a screenshot through the OCR client and prints its transcript; several screenshots "

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -326,11 +327,17 @@ TEST(RunCommandTest, HistoryListsTheAnswerLeftInTheFieldUntilCleared) {
                                  "Anna", "--host-text", "Hey "});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_TRUE(run.out.starts_with("Hey "));
-  const std::string answer = run.out.substr(4);  // with the line end the command adds
+  // Without the line end the command adds: a poem, whose lines the history keeps apart.
+  const std::string poem = run.out.substr(4, run.out.size() - 5);
+  ASSERT_NE(poem.find('\n'), std::string::npos) << poem;
+  std::string answer;  // as listed: one line, its line breaks written "\n"
+  for (const char c : poem) answer += c == '\n' ? std::string("\\n") : std::string(1, c);
+  answer += '\n';
 
   const auto listed = runLumeno({"history", "list"});
   EXPECT_EQ(listed.exitCode, 0) << listed.err;
   EXPECT_EQ(listed.out, answer);
+  EXPECT_EQ(std::ranges::count(listed.out, '\n'), 1) << "one answer, one line";
 
   // Undone: not left in the field, so not kept.
   const auto undone = runLumenoRun(
