@@ -35,8 +35,13 @@ ui::View iconButton(std::string symbol, ui::Color color, ui::Action action, std:
                     std::string_view what, std::string_view answer) {
   constexpr std::size_t kNamedCharacters = 60;
   std::string name = std::string(what) + ": ";
-  name += platform::graphemeSlice(answer, 0, kNamedCharacters);
-  if (platform::graphemeCount(answer) > kNamedCharacters) name += "…";
+  std::string_view start = platform::graphemeSlice(answer, 0, kNamedCharacters);
+  if (start.size() < answer.size()) {
+    while (start.ends_with(' ')) start.remove_suffix(1);
+    name.append(start).append("…");
+  } else {
+    name += answer;
+  }
   return ui::Button(ui::Symbol(std::move(symbol)) | ui::font(ui::Font::title3()) |
                         ui::foreground(color) | ui::frame(44, 44),
                     std::move(action)) |

@@ -71,7 +71,7 @@ test("a tone picked on the answer row, the answer kept and starred, and Saved in
   // shows without moving the answers.
   const star = phone.page.locator("#screen [data-action*='#history.star.']").first();
   const copy = phone.page.locator("#screen [data-action*='#history.copy.']").first();
-  assert.equal(await copy.getAttribute("aria-label"), `Copy: ${flirty.length > 60 ? `${flirty.slice(0, 60)}…` : flirty}`);
+  assert.equal(await copy.getAttribute("aria-label"), `Copy: ${flirty.length > 60 ? `${flirty.slice(0, 60).trimEnd()}…` : flirty}`);
   assert.match(await star.getAttribute("aria-label"), /^Favourite: /);
   assert.equal(await star.getAttribute("aria-pressed"), "false");
   const top = async () => (await star.boundingBox()).y;
