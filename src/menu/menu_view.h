@@ -270,8 +270,10 @@ class MenuView {
 
   ui::View menuRow(const ui::Environment& environment) const;
   ui::View childList(const ui::Environment& environment) const;
+  // `sharesTitle`: another page of the list has the same title (screen readers then hear what
+  // each takes).
   ui::View childButton(const catalogue::ConditionalPageData& child,
-                       const ui::Environment& environment) const;
+                       const ui::Environment& environment, bool sharesTitle) const;
   ui::View resultRow(const catalogue::ConditionalPageData& page) const;
   ui::View undoButton() const;
   ui::View stopButton() const;

@@ -1,5 +1,6 @@
 // What the menu shows: the menu row chosen by four rules, and the explanation card under it.
 
+#include <algorithm>
 #include <utility>
 
 #include "keyboard/keyboard_view_controller.h"
@@ -153,8 +154,12 @@ View MenuView::childList(const Environment& environment) const {
   std::vector<View> buttons{emptySpace(10)};
   const PageStack stack = pageStack();
   if (!stack.empty()) {
-    for (const ConditionalPageData& child : catalogue::visibleChildren(stack.back())) {
-      buttons.push_back(childButton(child, environment));
+    const auto children = catalogue::visibleChildren(stack.back());
+    for (const ConditionalPageData& child : children) {
+      const bool sharesTitle = std::ranges::count_if(children, [&](const ConditionalPageData& c) {
+                                 return c.title == child.title;
+                               }) > 1;
+      buttons.push_back(childButton(child, environment, sharesTitle));
     }
   }
   return ScrollView(
@@ -163,7 +168,8 @@ View MenuView::childList(const Environment& environment) const {
          padding(Edges::trailing, 8);
 }
 
-View MenuView::childButton(const ConditionalPageData& child, const Environment& environment) const {
+View MenuView::childButton(const ConditionalPageData& child, const Environment& environment,
+                           bool sharesTitle) const {
   std::vector<View> label;
   if (child.takesInput()) {
     // Two pages of one menu may share a title and differ only in what they take ("Bio-Based
@@ -181,9 +187,16 @@ View MenuView::childButton(const ConditionalPageData& child, const Environment& 
                   multilineTextAlignment(TextAlignment::leading));
   View styledLabel = HStack(std::move(label), {.spacing = 4}) | padding(8) | frame({.height = 45}) |
                      background(chipSurface(Color::systemGray5())) | clip(continuousCorners(10));
-  return Button(std::move(styledLabel),
-                weakAction([child](MenuView& menu) { menu.selectPage(child); })) |
-         buttonStyle(menuButtonStyle()) | id(child.id);
+  View button = Button(std::move(styledLabel),
+                       weakAction([child](MenuView& menu) { menu.selectPage(child); })) |
+                buttonStyle(menuButtonStyle()) | id(child.id);
+  // Pages of one menu that share a title differ only by their symbol on screen: a screen reader
+  // hears what each takes.
+  if (sharesTitle && child.takesInput()) {
+    const char* takes = !child.text ? ", from a screenshot" : !child.screenshot ? ", typed" : "";
+    if (*takes != '\0') button = std::move(button) | accessibilityLabel(child.title + takes);
+  }
+  return button;
 }
 
 View MenuView::backButton() const {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
@@ -91,8 +92,17 @@ TEST(MenuViewTest, ChildTitlesAreWhiteInTheDarkAppearance) {
   EXPECT_EQ(harness.view->outline(), childListOutline("white"));
 }
 
-// In every menu of the catalogue, two buttons with one title tell apart by their symbol: the
-// pages that share a title differ in what they take (a screenshot only, or typed details).
+// The screen-reader names ("label") of the views in a frame.
+void collectLabels(const nlohmann::json& node, std::multiset<std::string>& labels) {
+  if (node.contains("label")) labels.insert(node["label"].get<std::string>());
+  if (node.contains("children")) {
+    for (const auto& child : node["children"]) collectLabels(child, labels);
+  }
+}
+
+// In every menu of the catalogue, two buttons with one title tell apart by their symbol, and to
+// a screen reader by their names: the pages that share a title differ in what they take (a
+// screenshot only, or typed details).
 TEST(MenuViewTest, ButtonsOfOneMenuThatShareATitleWearDifferentSymbols) {
   for (const catalogue::Feature& feature : catalogue::features()) {
     std::vector<ConditionalPageData> menus{catalogue::rootPage(feature)};
@@ -116,8 +126,16 @@ TEST(MenuViewTest, ButtonsOfOneMenuThatShareATitleWearDifferentSymbols) {
           symbolsOfTitle[title].insert(outline.substr(previous + 1, lineStart - previous - 1));
         }
       }
+      std::multiset<std::string> labels;
+      collectLabels(harness.view->json()["root"], labels);
       for (const auto& [title, count] : buttonsOfTitle) {
         EXPECT_EQ(symbolsOfTitle[title].size(), static_cast<std::size_t>(count)) << title;
+        if (count < 2) continue;
+        std::set<std::string> names;
+        for (const auto& label : labels) {
+          if (label.starts_with(title + ", ")) names.insert(label);
+        }
+        EXPECT_EQ(names.size(), static_cast<std::size_t>(count)) << title;
       }
     }
   }
