@@ -56,8 +56,6 @@ inline constexpr std::string_view kServerErrorText = "Server error has occurred.
 inline constexpr std::string_view kUnreadableScreenshotNotice = "Couldn't read that screenshot.";
 inline constexpr std::string_view kEmptyScreenshotNotice = "No text found in that screenshot.";
 inline constexpr std::string_view kEmptyImproveNotice = "Type a message first, then improve it.";
-// Under a conversation field's placeholder: one message a line, with the chat's own labels.
-inline constexpr std::string_view kConversationFormatHint = "One message a line: girl: … / guy: …";
 // A typed conversation shows this many lines before it scrolls.
 inline constexpr int kConversationFieldLines = 4;
 
@@ -282,9 +280,6 @@ class MenuView {
   std::vector<ui::View> toneChoices() const;
   std::vector<ui::View> inputOptionItems() const;
   ui::View typedInputRow() const;
-  // What the typed-details field shows while empty: the page's placeholder, else its question;
-  // for a conversation, the format of its lines after it.
-  std::string typedInputPlaceholder() const;
   ui::View backButton() const;
   ui::View explanationCard(const std::string& hint, const std::string& digest) const;
 

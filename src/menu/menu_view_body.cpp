@@ -326,19 +326,6 @@ std::vector<View> MenuView::inputOptionItems() const {
   return items;
 }
 
-std::string MenuView::typedInputPlaceholder() const {
-  // A page without a placeholder of its own still says what to type: its question.
-  std::string placeholder = inputBackgroundText_;
-  if (placeholder.empty() && tmpChild_ && tmpChild_->input) placeholder = *tmpChild_->input;
-  // The reply is written to the last of her messages: the lines say who wrote which, with the
-  // labels the chat screenshots are read with.
-  if (typedInputTakesLines()) {
-    placeholder += placeholder.empty() ? "" : "\n";
-    placeholder += kConversationFormatHint;
-  }
-  return placeholder;
-}
-
 View MenuView::typedInputRow() const {
   auto weak = weakSelf_;
   Binding<bool> focus{[weak] {
@@ -351,9 +338,9 @@ View MenuView::typedInputRow() const {
   // At least one line high; a placeholder too long for one line wraps onto a second rather than
   // being cut, and a conversation grows line by line.
   View field = typedInputTakesLines()
-                   ? MultilineTextField(typedInputPlaceholder(), bindings_.inputText,
-                                        std::move(focus), kConversationFieldLines)
-                   : TextField(typedInputPlaceholder(), bindings_.inputText, std::move(focus));
+                   ? MultilineTextField(inputBackgroundText_, bindings_.inputText, std::move(focus),
+                                        kConversationFieldLines)
+                   : TextField(inputBackgroundText_, bindings_.inputText, std::move(focus));
   field = std::move(field) | frame({.minHeight = 30}) | background(Color::white()) | id("input");
   View sendLabel = Symbol("arrow.right") | resizable() | frame(20, 20) |
                    padding(EdgeInsets{.top = 5, .leading = 10, .bottom = 5, .trailing = 10}) |

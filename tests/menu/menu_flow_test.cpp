@@ -242,12 +242,6 @@ TEST(MenuFlowTest, BioScreenshotBecomesThePagesInput) {
   scriptOcr(harness, ocrResult(kChatLines));
   harness.completionServer.enqueue(answer("Love your bio"));
   pickScreenshot(harness, screenshotJpeg());
-  harness.loop.runUntilIdle();
-  EXPECT_FALSE(harness.menu->showPhotoPicker());
-  EXPECT_FALSE(harness.menu->showInputOptions());
-  EXPECT_TRUE(harness.menu->isLoading());
-  EXPECT_NE(harness.view->outline().find("ProgressView"), std::string::npos);
-
   ASSERT_TRUE(harness.runUntil([&] { return harness.pageStack.size() == 2; }));
   EXPECT_EQ(harness.pageStack.back().input, "Hey there\nHi you");
   ASSERT_TRUE(harness.settle());
@@ -266,6 +260,10 @@ TEST(MenuFlowTest, WhileAScreenshotIsReadTheSpinnerSaysSo) {
   };
   ASSERT_TRUE(harness.runUntil([&] { return outlineHas("Reading the screenshot…"); }))
       << harness.view->outline();
+  // The picker and the input options give way to the spinner while the read runs.
+  EXPECT_FALSE(harness.menu->showPhotoPicker());
+  EXPECT_FALSE(harness.menu->showInputOptions());
+  EXPECT_TRUE(harness.menu->isLoading());
   EXPECT_TRUE(outlineHas("ProgressView #readingProgress \"Reading the screenshot…\""))
       << harness.view->outline();
   EXPECT_FALSE(outlineHas("Writing…")) << "no answer is being written yet";

@@ -226,9 +226,8 @@ TEST(MenuViewTest, InputOptionsRowOfAReplyPage) {
                 kBackButton + cardOutline("Pick what to write."));
 }
 
-// The typed-details field always says what to type: the page's placeholder, else its question;
-// a conversation's also says how its lines go.
-TEST(MenuViewTest, TheTypedFieldsPlaceholderSaysWhatToType) {
+// The field's placeholder is the page's own text, as given: "" leaves it empty.
+TEST(MenuViewTest, TheTypedFieldsPlaceholderIsThePagesText) {
   const auto leaf = [](std::string title, ConversationOpenerType type,
                        std::optional<std::string> input, std::string text) {
     return ConditionalPageData{.type = type,
@@ -236,29 +235,20 @@ TEST(MenuViewTest, TheTypedFieldsPlaceholderSaysWhatToType) {
                                .input = std::move(input),
                                .text = std::move(text)};
   };
-  struct Case {
-    ConditionalPageData page;
-    std::string placeholder;  // as the outline quotes it
+  const ConditionalPageData pages[] = {
+      leaf("Named", ConversationOpenerType::makePoem, "What's her name?", "Enter her name"),
+      leaf("Bio", ConversationOpenerType::compliment, "What does her bio say?", ""),
+      leaf("Chat", ConversationOpenerType::reply, "", "What were you talking about?"),
   };
-  const std::string hint(kConversationFormatHint);
-  const Case cases[] = {
-      {leaf("Named", ConversationOpenerType::makePoem, "What's her name?", "Enter her name"),
-       "Enter her name"},
-      {leaf("Bio", ConversationOpenerType::compliment, "What does her bio say?", ""),
-       "What does her bio say?"},
-      {leaf("Chat", ConversationOpenerType::reply, "", "What were you talking about?"),
-       "What were you talking about?\\n" + hint},
-      {leaf("Bare chat", ConversationOpenerType::reply, "", ""), hint},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.page.title);
-    ConditionalPageData root{.type = ConversationOpenerType::compliment, .children = {{c.page}}};
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.title);
+    ConditionalPageData root{.type = ConversationOpenerType::compliment, .children = {{page}}};
     MenuHarness harness({root});
-    harness.tap(c.page.title);
+    harness.tap(page.title);
     harness.tap("Enter details manually");
     EXPECT_THAT(harness.view->outline(),
-                ::testing::HasSubstr("TextField #input \"" + c.placeholder + "\" text: \"\""));
-    EXPECT_EQ(harness.menu->inputBackgroundText(), c.page.text) << "the page's own, as given";
+                ::testing::HasSubstr("TextField #input \"" + *page.text + "\" text: \"\""));
+    EXPECT_EQ(harness.menu->inputBackgroundText(), page.text);
   }
 }
 
