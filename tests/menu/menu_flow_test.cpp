@@ -51,18 +51,22 @@ std::string ocrResult(const std::string& lines) {
 
 const std::string kChatLines = ocrLine("Hey there", 40, 300) + "," + ocrLine("Hi you", 400, 660);
 
-void scriptOcr(MenuHarness& harness, const std::string& result) {
+// The read is accepted, then polled: `pollsRunning` polls find it still running before the result.
+void scriptOcr(MenuHarness& harness, const std::string& result, int pollsRunning = 0) {
   ScriptedReply accepted = ScriptedReply::with(202, "");
   accepted.headers = {{"Operation-Location", harness.ocrServer.baseUrl() + "/operations/1"}};
   harness.ocrServer.enqueue(accepted);
+  for (int i = 0; i < pollsRunning; ++i)
+    harness.ocrServer.enqueue(ScriptedReply::with(200, R"({"status":"running"})"));
   harness.ocrServer.enqueue(ScriptedReply::with(200, result));
 }
 
-std::string screenshotJpeg() {
-  const platform::Image blank{.pixelWidth = 1080,
+// A blank screenshot; screenshots of different widths are never stitched into one image.
+std::string screenshotJpeg(int width = 1080) {
+  const platform::Image blank{.pixelWidth = width,
                               .pixelHeight = 1920,
                               .channels = 3,
-                              .pixels = std::vector<unsigned char>(1080 * 1920 * 3, 255)};
+                              .pixels = std::vector<unsigned char>(width * 1920 * 3, 255)};
   return *platform::encodeJpeg(blank, 0.8);
 }
 
@@ -300,15 +304,18 @@ TEST(MenuFlowTest, SeveralChatScreenshotsAreReadInTurnAndJoined) {
       {ocrLine("Hi you", 400, 660), ocrLine("How was the gig", 40, 400),
        ocrLine("Loud and fun", 400, 700)},
       {ocrLine("Loud and fun", 400, 700), ocrLine("Wish I was there", 40, 420)}};
-  for (const auto& lines : screenshots) {
+  for (std::size_t i = 0; i < screenshots.size(); ++i) {
     std::string joined;
-    for (const std::string& line : lines) (joined += joined.empty() ? "" : ",") += line;
-    scriptOcr(harness, ocrResult(joined));
+    for (const std::string& line : screenshots[i]) (joined += joined.empty() ? "" : ",") += line;
+    // The second read is still running at its first poll, so its progress stays on screen for a
+    // poll's delay however fast the rest goes.
+    scriptOcr(harness, ocrResult(joined), i == 1 ? 1 : 0);
   }
   harness.completionServer.enqueue(answer("Next time then"));
-  harness.picker.finishSeveral({std::make_shared<FakePickedPhoto>(screenshotJpeg()),
-                                std::make_shared<FakePickedPhoto>(screenshotJpeg()),
-                                std::make_shared<FakePickedPhoto>(screenshotJpeg())});
+  // Three widths, so that no two are stitched into one image and each is read in turn.
+  harness.picker.finishSeveral({std::make_shared<FakePickedPhoto>(screenshotJpeg(1080)),
+                                std::make_shared<FakePickedPhoto>(screenshotJpeg(1000)),
+                                std::make_shared<FakePickedPhoto>(screenshotJpeg(960))});
   ASSERT_TRUE(harness.runUntil([&] {
     return harness.view->outline().find("#readingProgress \"Reading 2 of 3…\"") !=
            std::string::npos;
