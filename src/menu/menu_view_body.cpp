@@ -341,7 +341,10 @@ View MenuView::typedInputRow() const {
                    ? MultilineTextField(inputBackgroundText_, bindings_.inputText, std::move(focus),
                                         kConversationFieldLines)
                    : TextField(inputBackgroundText_, bindings_.inputText, std::move(focus));
-  field = std::move(field) | frame({.minHeight = 30}) | background(Color::white()) | id("input");
+  // The field is white in either appearance, so its text is black in either: the primary colour
+  // turns white in dark mode and left typed text invisible there.
+  field = std::move(field) | frame({.minHeight = 30}) | background(Color::white()) |
+          foreground(Color::black()) | id("input");
   View sendLabel = Symbol("arrow.right") | resizable() | frame(20, 20) |
                    padding(EdgeInsets{.top = 5, .leading = 10, .bottom = 5, .trailing = 10}) |
                    background(Color::blue()) | foreground(Color::white()) |

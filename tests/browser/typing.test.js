@@ -112,3 +112,22 @@ test("one press of Backspace deletes one character, and large graphemes just pas
     ?.textContent.length >= want, `Hell${long}`.length, { timeout: 60_000 });
   assert.ok((await frameText(phone.page)).includes(`Hell${long}`), "every grapheme, in order");
 });
+
+test("in dark mode the typed-details field's text reads on its white surface", async () => {
+  phone = await Phone.open({ args: ["--dark"] });
+  for (const title of ["Reply", "Add Humor", "Enter details manually"]) await phone.tap(title);
+  await phone.page.keyboard.type("her: hi");
+  await phone.page.keyboard.press("Enter");
+  await phone.page.keyboard.type("me: yo");
+  await phone.page.waitForFunction(() =>
+    document.querySelector("#screen .view-textfield.is-focused .field-text")?.textContent.includes("me: yo"));
+  const [ink, surface] = await phone.page.evaluate(() => {
+    const text = document.querySelector("#screen .view-textfield.is-focused .field-text");
+    let box = text;
+    while (box && getComputedStyle(box).backgroundColor === "rgba(0, 0, 0, 0)") box = box.parentElement;
+    return [getComputedStyle(text).color, box && getComputedStyle(box).backgroundColor];
+  });
+  // White text on the white field was invisible: what the user types must differ from its surface.
+  assert.notEqual(ink, surface, `text ${ink} on ${surface}`);
+  assert.equal(surface, "rgb(255, 255, 255)");
+});

@@ -266,7 +266,7 @@ TEST(MenuViewTest, TypedInputRowHasTheFieldAndSendButtonButNoBackButton) {
             "  HStack(spacing: 8) .padding(top: 10, leading: 10, trailing: 10) .onExitCommand\n"
             "    Spacer\n"
             "    TextField #input \"Her name\" text: \"\" focused .frame(minHeight: 30) "
-            ".background(white)\n"
+            ".background(white) .foreground(black)\n"
             "    Button #send\n"
             "      Symbol \"arrow.right\" .resizable(fit) .frame(width: 20, height: 20) "
             ".padding(top: 5, leading: 10, bottom: 5, trailing: 10) .background(blue) "
