@@ -1,5 +1,5 @@
 // Tap-to-frame latency of the simulated phone in the browser, on loopback: from a click on a key of
-// the typing keyboard until the page has drawn the frame that shows its letter in the message
+// the typing keyboard until the browser has painted the frame that shows its letter in the message
 // field. Prints the median and the 95th percentile over 200 taps (target: p95 below 50 ms).
 //
 //   node bench/sim/tap_latency.mjs [path/to/lumeno]      (run from the repository; needs
@@ -16,7 +16,7 @@ const { Phone } = await import(path.join(repository, "tests/browser/phone.js"));
 const kTaps = 200;
 const phone = await Phone.open();
 try {
-  const { times: samples, renders } = await phone.page.evaluate(async (taps) => {
+  const { times: samples, nextFrames, renders } = await phone.page.evaluate(async (taps) => {
     const field = () => document.querySelector("#screen [data-id$='#chat.field']").innerText;
     const key = (id) => document.querySelector(`#screen [data-action$="#key.${id}"]`);
     // Resolves once the message field's drawn text differs from `before`.
@@ -33,6 +33,7 @@ try {
         });
       });
     const times = [];
+    const nextFrames = [];
     for (let i = 0; i < taps; i++) {
       // Type and delete in turn, so the text stays short.
       const target = i % 2 === 0 ? key("a") : key("delete");
@@ -41,20 +42,27 @@ try {
       const start = performance.now();
       target.click();
       await drawn;
-      // The frame is on screen once the browser has painted after the change.
-      await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+      // The page changes the field inside an animation-frame callback, and the browser paints that
+      // frame as soon as the callbacks are done; a task queued now runs once it has. (Waiting for
+      // the next animation frame instead would count one more refresh interval after the paint.)
+      await new Promise((resolve) => setTimeout(resolve, 0));
       times.push(performance.now() - start);
+      await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+      nextFrames.push(performance.now() - start);
     }
     const renders = performance.getEntriesByName("frame render").slice(-taps).map((e) => e.duration);
-    return { times, renders };
+    return { times, nextFrames, renders };
   }, kTaps);
 
   const at = (q, list = samples) => list[Math.min(list.length - 1, Math.floor(q * list.length))];
   samples.sort((a, b) => a - b);
+  nextFrames.sort((a, b) => a - b);
   renders.sort((a, b) => a - b);
   console.log(`tap to frame over ${samples.length} taps on loopback: ` +
               `median ${at(0.5).toFixed(1)} ms, p95 ${at(0.95).toFixed(1)} ms, ` +
               `max ${samples[samples.length - 1].toFixed(1)} ms (target p95 < 50 ms)`);
+  console.log(`  to the animation frame after that paint: ` +
+              `median ${at(0.5, nextFrames).toFixed(1)} ms, p95 ${at(0.95, nextFrames).toFixed(1)} ms`);
   console.log(`  of which the page's own work per frame (parse and draw): ` +
               `median ${at(0.5, renders).toFixed(1)} ms, p95 ${at(0.95, renders).toFixed(1)} ms`);
   const server = await serverLatency(phone.url, kTaps);
