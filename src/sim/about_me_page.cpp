@@ -64,6 +64,33 @@ void AboutMePage::reload() {
   notice_.reset();
 }
 
+void AboutMePage::reopen() {
+  followStore();
+  focused_.reset();
+  notice_.reset();
+  if (hasUnsavedChanges()) {
+    notice_ = "Your changes from before are not saved yet.";
+    isNoticeFailure_ = false;
+  }
+}
+
+bool AboutMePage::followStore() {
+  const prompt::AboutMe stored = settings_->aboutMe();
+  if (stored == saved_) return false;
+  for (const AboutMeField field : kFields) {
+    auto& draft = drafts_[index(field)];
+    if (draft == storedValue(saved_, field)) draft = storedValue(stored, field);
+  }
+  saved_ = stored;
+  return true;
+}
+
+void AboutMePage::discard() {
+  reload();
+  notice_ = "Changes discarded.";
+  isNoticeFailure_ = false;
+}
+
 const std::string& AboutMePage::draft(AboutMeField field) const {
   return drafts_[index(field)];
 }
@@ -123,6 +150,7 @@ void AboutMePage::focusNext() {
 }
 
 std::string AboutMePage::summary() const {
+  if (hasUnsavedChanges()) return "Not saved";
   std::string text = saved_.name;
   if (!saved_.age.empty()) text += (text.empty() ? "" : ", ") + saved_.age;
   if (text.empty() && !saved_.isEmpty()) text = "Set";
@@ -149,9 +177,12 @@ ui::View AboutMePage::body(ui::Action back) {
       fieldRow("Interests", field(AboutMeField::interests, "climbing, jazz")),
       fieldRow("Style", field(AboutMeField::style, "short, lower case, no emoji")),
   };
-  if (hasUnsavedChanges())
+  if (hasUnsavedChanges()) {
     rows.push_back(buttonRow(
         "Save", [this] { (void)save(); }, "aboutMe.save"));
+    rows.push_back(buttonRow(
+        "Discard changes", [this] { discard(); }, "aboutMe.discard"));
+  }
   std::vector<ui::View> parts{groupedSection(
       "ABOUT ME", std::move(rows),
       "Openers and replies may mention these; Improve uses only how you write. All are optional "

@@ -32,6 +32,14 @@ class AboutMePage {
 
   // Starts over from what is stored now: nothing typed, focused or noticed.
   void reload();
+  // Opens the page again: what was typed and not saved before is still there (the page says so),
+  // the other fields show what is stored now.
+  void reopen();
+  // Catches up with a change stored by another process (`lumeno about`): fields the user has not
+  // changed show it, typed ones stay as typed. Gives back whether anything changed.
+  bool followStore();
+  // Drops what was typed: the fields show what is stored.
+  void discard();
   const std::string& draft(prompt::AboutMeField field) const;
   bool hasUnsavedChanges() const;
   // Stores every field as typed, or none of them when one is refused (the page says which).
@@ -45,7 +53,8 @@ class AboutMePage {
   void focus(std::optional<prompt::AboutMeField> field);
   host::TextDocumentProxy& textInput() { return *typing_; }
 
-  // "Sam, 29" or "Not set", for the link that leads here.
+  // "Sam, 29", "Not set", or "Not saved" while typed changes wait for Save, for the link that
+  // leads here.
   std::string summary() const;
   ui::View body(ui::Action back);
 

@@ -92,6 +92,20 @@ void BackEndPage::reload() {
   answeredCheck_ = ++checkNumber_;
 }
 
+bool BackEndPage::followStore() {
+  if (!store_) return false;
+  auto stored = store_->load();
+  if (!stored || *stored == saved_) return false;
+  if (hasUnsavedChanges()) {
+    saved_ = *std::move(stored);
+    return true;
+  }
+  const auto focused = focused_;
+  reload();
+  focus(focused);
+  return true;
+}
+
 bool BackEndPage::hasUnsavedChanges() const {
   if (!isServerChosen_) return saved_.isServer && !isFixed(saved_.url);
   if (isFixed(saved_.url) && isFixed(saved_.model)) return false;

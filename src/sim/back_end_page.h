@@ -44,6 +44,10 @@ class BackEndPage {
   // Reads what is saved now (another process may have changed it) and starts over from it: the
   // fields show it, nothing is typed or focused, no notice or test answer is shown.
   void reload();
+  // Catches up with a change saved by another process (`lumeno backend reset`): the page shows
+  // what is stored now, and what the user typed but did not save stays as typed. Gives back
+  // whether anything changed.
+  bool followStore();
 
   // What the page shows.
   const SavedBackEnd& saved() const { return saved_; }

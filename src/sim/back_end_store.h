@@ -18,6 +18,7 @@ struct BackEndSetting {
   std::string variable;  // the environment variable that fixes it; empty: the user may change it
 
   bool isFixed() const { return !variable.empty(); }
+  friend bool operator==(const BackEndSetting&, const BackEndSetting&) = default;
 };
 
 // The saved back end as the page may show it: the key never appears other than masked.
@@ -31,6 +32,8 @@ struct SavedBackEnd {
   // The proxy that LUMENO_PROXY_URL names, when completions go there instead of the embedded one
   // (which is the only one that reads these settings); empty otherwise.
   std::string externalProxy;
+
+  friend bool operator==(const SavedBackEnd&, const SavedBackEnd&) = default;
 };
 
 // Who answers the keyboard's completions at this moment, for the badge beside the phone.

@@ -83,6 +83,12 @@ platform::Result<void> ContainingApp::setDefaultTone(std::optional<prompt::Tone>
   return settings_.setDefaultTone(tone);
 }
 
+bool ContainingApp::followStoredSettings() {
+  const bool backEndChanged = backEnd_->followStore();
+  const bool aboutMeChanged = aboutMe_.followStore();
+  return backEndChanged || aboutMeChanged;
+}
+
 bool ContainingApp::isTyping(Screen screen) const {
   switch (screen) {
     case Screen::containingBackEnd:
@@ -104,7 +110,7 @@ ui::View ContainingApp::voiceSection() {
        linkRow(
            "About me",
            [this] {
-             aboutMe_.reload();
+             aboutMe_.reopen();
              show_(Screen::containingAboutMe);
            },
            "settings.aboutMe", aboutMe_.summary()),

@@ -73,6 +73,10 @@ class ContainingApp {
   // Where the phone's keyboard types: the field with focus on the About me or AI back end page.
   host::TextDocumentProxy& textInput() { return typing_; }
 
+  // Brings the pages up to date with settings another process changed; gives back whether any
+  // changed.
+  bool followStoredSettings();
+
   ui::View settingsPage();
   ui::View backEndPage();
   ui::View tonePage();

@@ -353,6 +353,8 @@ void Device::setStatusObserver(std::function<void(const nlohmann::json& status)>
 
 void Device::scheduleStatusRefresh() {
   statusRefresh_ = loop_->postDelayed(kStatusRefreshInterval, [this] {
+    // The app's pages show what is stored, also after `lumeno backend reset` or `lumeno about`.
+    if (containingApp_.followStoredSettings()) viewHost_.invalidate();
     refreshStatus();
     scheduleStatusRefresh();
   });
@@ -443,8 +445,8 @@ platform::Result<void> Device::insertText(std::string_view text) {
   return {};
 }
 
-platform::Result<void> Device::focusField(std::string_view field) {
-  return viewHost_.setFocus(field, true);
+platform::Result<void> Device::focusField(std::string_view field, bool isFocused) {
+  return viewHost_.setFocus(field, isFocused);
 }
 
 platform::Result<void> Device::addPhoto(std::string name, std::string bytes) {

@@ -132,7 +132,7 @@ class Device final : public WebPhone {
   platform::Result<void> releaseAction(std::string_view action) override;
   void releaseHeldKeys() override;
   platform::Result<void> insertText(std::string_view text) override;
-  platform::Result<void> focusField(std::string_view field) override;
+  platform::Result<void> focusField(std::string_view field, bool isFocused) override;
   platform::Result<void> addPhoto(std::string name, std::string bytes) override;
   void setDarkAppearance(bool isDark) override;
   std::optional<ImageData> image(std::string_view name) const override;
@@ -154,7 +154,8 @@ class Device final : public WebPhone {
   bool isAppKeyboardUp() const;
   // Tells the status observer when who answers completions has changed.
   void refreshStatus();
-  // Reads the status again every kStatusRefreshInterval while it is watched.
+  // Reads the status again every kStatusRefreshInterval while it is watched, and brings the app's
+  // pages up to date with settings another process stored.
   void scheduleStatusRefresh();
   // Makes sure the committed frame is the current state's before looking things up in it.
   void renderIfNeeded();

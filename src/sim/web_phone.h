@@ -54,7 +54,9 @@ class WebPhone {
   // Text typed or pasted on the computer that is not one key of the phone's keyboard (accented
   // letters, emoji, a pasted paragraph): inserted as it is through the keyboard on screen.
   virtual platform::Result<void> insertText(std::string_view text) = 0;
-  virtual platform::Result<void> focusField(std::string_view field) = 0;
+  // Gives the text field with that identity the focus (the phone's keyboard types into it), or
+  // takes it away when `isFocused` is false (Tab moved on to a button).
+  virtual platform::Result<void> focusField(std::string_view field, bool isFocused) = 0;
   // Adds an image to the photo library; refuses anything that is not a PNG or JPEG image.
   virtual platform::Result<void> addPhoto(std::string name, std::string bytes) = 0;
   virtual void setDarkAppearance(bool isDark) = 0;

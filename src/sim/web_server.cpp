@@ -390,7 +390,16 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
              [this](const json& body, const HttpResponder& responder) {
                auto field = stringMember(body, "field", responder);
                if (!field) return;
-               operate(responder, [this, f = *field] { return phone->focusField(f); });
+               // Without "isFocused" the field takes the focus.
+               bool isFocused = true;
+               if (auto it = body.find("isFocused"); it != body.end()) {
+                 if (!it->is_boolean())
+                   return responder.send(
+                       errorResponse(400, "\"isFocused\" must be true or false."));
+                 isFocused = it->get<bool>();
+               }
+               operate(responder,
+                       [this, f = *field, isFocused] { return phone->focusField(f, isFocused); });
              }),
         post("/api/appearance",
              [this](const json& body, const HttpResponder& responder) {

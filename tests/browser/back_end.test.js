@@ -5,8 +5,10 @@
 // the page, not in what `lumeno serve --verbose` prints.
 
 import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
 import { afterEach, test } from "node:test";
-import { Phone } from "./phone.js";
+import { promisify } from "node:util";
+import { Phone, lumenoBinary, serverEnvironment } from "./phone.js";
 import { RecordingUpstream } from "./recording_upstream.js";
 
 const kKey = "sk-journey-secret-4242";
@@ -113,4 +115,30 @@ test("a key that the server echoes back is masked in every frame and console lin
   assert.equal(events.includes(kKey), false, "no event the page receives holds the key");
   assert.equal((await phone.page.content()).includes(kKey), false, "the page never shows the key");
   assert.equal(phone.serverOutput().includes(kKey), false, "lumeno serve never prints the key");
+});
+
+// `lumeno backend reset` run beside the phone: the Lumeno app's pages show the stored setting
+// without being opened again, on the settings page and on the back-end page itself.
+test("the app's pages follow a back end reset from the command line", async () => {
+  phone = await Phone.open();
+  await phone.tapAction("#home.settings");
+  await phone.tap("AI back end");
+  await phone.waitForText("BACK END");
+  await phone.typeServerBackEnd({ url: "http://127.0.0.1:9/v1", key: kKey });
+  await phone.waitForFieldText("•".repeat(kKey.length));
+  await phone.page.keyboard.press("Enter");
+  await phone.tap("Save");
+  await phone.waitForText("Saved.");
+  await phone.tapAction("#app.back");
+  const summary = phone.page.locator("#screen [data-action$='#settings.backEnd']");
+  await phone.page.waitForFunction(() =>
+    document.querySelector("#screen [data-action$='#settings.backEnd']")?.textContent.includes("Server"));
+
+  const reset = await promisify(execFile)(lumenoBinary, ["backend", "reset"], { env: serverEnvironment(phone.home) });
+  assert.equal(reset.stderr, "");
+  await phone.page.waitForFunction(() =>
+    document.querySelector("#screen [data-action$='#settings.backEnd']")?.textContent.includes("Offline samples"));
+  assert.equal((await summary.textContent()).includes("Server"), false);
+  await phone.tap("AI back end");
+  await phone.waitForText("Answers are sample texts, and nothing leaves the phone.");
 });

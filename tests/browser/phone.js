@@ -11,7 +11,8 @@ import { chromium } from "playwright-core";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repository = path.resolve(here, "../..");
-const lumeno = process.env.LUMENO_BIN ?? path.join(repository, "build", "lumeno");
+export const lumenoBinary = process.env.LUMENO_BIN ?? path.join(repository, "build", "lumeno");
+const lumeno = lumenoBinary;
 export const artifacts = process.env.LUMENO_ARTIFACTS ?? path.join(repository, "build", "browser-artifacts");
 
 // How long reading a screenshot or answering a prompt may take on a busy machine, in ms.

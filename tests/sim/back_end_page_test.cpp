@@ -216,6 +216,31 @@ TEST_F(BackEndPageTest, OfflineChosenOverASavedServerKeepsEverythingUntilSave) {
   EXPECT_TRUE(shows("\"big-x\""));
 }
 
+// Another process (`lumeno backend reset`, `lumeno backend set`) changes what is stored while the
+// page is open: the page and its summary follow, and a draft typed on the page is kept.
+TEST_F(BackEndPageTest, AChangeStoredByAnotherProcessIsFollowedWithoutLosingADraft) {
+  ASSERT_TRUE(testSettings().save("http://127.0.0.1:8000/v1", "big", kKey));
+  open();
+  EXPECT_EQ(page_->choiceSummary(), "Server");
+  EXPECT_FALSE(page_->followStore()) << "nothing changed";
+
+  ASSERT_TRUE(testSettings().reset());
+  EXPECT_TRUE(page_->followStore());
+  EXPECT_EQ(page_->choiceSummary(), "Offline samples");
+  EXPECT_FALSE(page_->isServerChosen());
+  EXPECT_FALSE(page_->hasUnsavedChanges());
+  EXPECT_FALSE(page_->followStore());
+
+  tap("backEnd.server");
+  type("backEnd.url", "http://127.0.0.1:9000/v1");
+  ASSERT_TRUE(testSettings().save("http://127.0.0.1:8000/v1", "small", kKey));
+  EXPECT_TRUE(page_->followStore());
+  EXPECT_EQ(page_->choiceSummary(), "Server");
+  EXPECT_TRUE(shows("\"http://127.0.0.1:9000/v1\"")) << "the typed URL stays: " << outline();
+  EXPECT_EQ(page_->focusedField(), BackEndField::url);
+  EXPECT_TRUE(page_->hasUnsavedChanges());
+}
+
 TEST_F(BackEndPageTest, AURLThatWillDropTheSavedKeySaysSoBeforeSave) {
   ASSERT_TRUE(testSettings().save("http://127.0.0.1:8000/v1", "big", kKey));
   open();

@@ -292,7 +292,7 @@ TEST_F(DeviceTest, AboutMeIsTypedOnThePhonesKeyboardAndSavedForTheKeyboard) {
   EXPECT_TRUE(driver_->outline().contains("\"Not set\"")) << driver_->outline();
   tap("settings.aboutMe");
   EXPECT_EQ(device_->currentScreen(), Screen::containingAboutMe);
-  ASSERT_TRUE(device_->focusField(identityOf(*device_, "aboutMe.name")).has_value());
+  ASSERT_TRUE(device_->focusField(identityOf(*device_, "aboutMe.name"), true).has_value());
   driver_->settle();
   EXPECT_TRUE(driver_->isOnScreen("key.q")) << "the phone's keyboard is up";
   ASSERT_TRUE(driver_->type("Sam\n29\nclimbing, jazz").has_value());
@@ -304,10 +304,10 @@ TEST_F(DeviceTest, AboutMeIsTypedOnThePhonesKeyboardAndSavedForTheKeyboard) {
   EXPECT_TRUE(driver_->outline().contains("\"Saved.\""));
 
   // A refused age saves nothing and says why.
-  ASSERT_TRUE(device_->focusField(identityOf(*device_, "aboutMe.age")).has_value());
+  ASSERT_TRUE(device_->focusField(identityOf(*device_, "aboutMe.age"), true).has_value());
   driver_->settle();
   ASSERT_TRUE(driver_->type("0").has_value());
-  ASSERT_TRUE(device_->focusField(identityOf(*device_, "aboutMe.name")).has_value());
+  ASSERT_TRUE(device_->focusField(identityOf(*device_, "aboutMe.name"), true).has_value());
   driver_->settle();
   ASSERT_TRUE(driver_->type("my").has_value());
   tap("aboutMe.save");
@@ -319,6 +319,37 @@ TEST_F(DeviceTest, AboutMeIsTypedOnThePhonesKeyboardAndSavedForTheKeyboard) {
   EXPECT_TRUE(keyboard::SharedSettings::open()->aboutMe().isEmpty());
   tap("app.back");
   EXPECT_EQ(device_->currentScreen(), Screen::containingSettings);
+}
+
+// Back keeps what was typed on About me: the settings row says it is not saved, the page shows it
+// again, and another process's change reaches only the fields the user did not touch.
+TEST_F(DeviceTest, AboutMeKeepsUnsavedTypingAcrossBackAndFollowsTheStore) {
+  start();
+  ASSERT_TRUE(device_->openURL("lumeno://settings"));
+  tap("settings.aboutMe");
+  ASSERT_TRUE(device_->focusField(identityOf(*device_, "aboutMe.name"), true).has_value());
+  driver_->settle();
+  ASSERT_TRUE(driver_->type("Sam").has_value());
+  ASSERT_TRUE(device_->focusField(identityOf(*device_, "aboutMe.name"), false).has_value());
+  driver_->settle();
+  EXPECT_FALSE(driver_->isOnScreen("key.q")) << "the field gave up the keys";
+  tap("app.back");
+  EXPECT_TRUE(driver_->outline().contains("\"Not saved\"")) << driver_->outline();
+
+  ASSERT_TRUE(keyboard::SharedSettings::open()->setAboutMe(prompt::AboutMeField::age, "30"));
+  EXPECT_TRUE(device_->containingApp().followStoredSettings());
+  tap("settings.aboutMe");
+  auto& page = device_->containingApp().aboutMe();
+  EXPECT_EQ(page.draft(prompt::AboutMeField::name), "Sam");
+  EXPECT_EQ(page.draft(prompt::AboutMeField::age), "30");
+  EXPECT_TRUE(driver_->outline().contains("Your changes from before are not saved yet."));
+
+  tap("aboutMe.discard");
+  EXPECT_EQ(page.draft(prompt::AboutMeField::name), "");
+  EXPECT_FALSE(page.hasUnsavedChanges());
+  EXPECT_EQ(keyboard::SharedSettings::open()->aboutMe().age, "30");
+  tap("app.back");
+  EXPECT_TRUE(driver_->outline().contains("\"30\"")) << driver_->outline();
 }
 
 TEST_F(DeviceTest, TheLanguagesAreListedDefaultFirstThenInAlphabeticalOrder) {
@@ -652,7 +683,7 @@ TEST_F(DeviceTest, TheBackEndPageTakesThePhonesKeyboardAndTheBadgeFollowsWhatIsS
     }
     return std::string();
   };
-  ASSERT_TRUE(device_->focusField(fieldIdentity("backEnd.url")).has_value());
+  ASSERT_TRUE(device_->focusField(fieldIdentity("backEnd.url"), true).has_value());
   driver_->settle();
   EXPECT_TRUE(driver_->isOnScreen("key.q"));
   EXPECT_FALSE(driver_->isOnScreen("home.settings")) << "the phone's keyboard, not Lumeno's";

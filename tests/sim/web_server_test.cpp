@@ -87,8 +87,8 @@ class CountingPhone : public WebPhone {
     texts.emplace_back(text);
     return {};
   }
-  platform::Result<void> focusField(std::string_view field) override {
-    focused = field;
+  platform::Result<void> focusField(std::string_view field, bool isFocused) override {
+    focused = isFocused ? std::string(field) : "";
     return {};
   }
   platform::Result<void> addPhoto(std::string name, std::string bytes) override {
@@ -464,6 +464,7 @@ TEST_F(WebServerTest, MalformedPostsAreRefusedWithAReason) {
       {"/api/text", R"({"text":5})", 400},
       {"/api/text", R"({"key":"é"})", 400},
       {"/api/focus", R"({"field":null})", 400},
+      {"/api/focus", R"({"field":"menu.input","isFocused":"no"})", 400},
       {"/api/appearance", R"({"dark":"yes"})", 400},
   };
   auto c = client();
@@ -504,6 +505,9 @@ TEST_F(WebServerTest, KeysFocusAndAppearanceReachThePhone) {
   EXPECT_EQ(onPhone([](CountingPhone& phone) { return phone.texts; }),
             std::vector<std::string>{"é🙂"});
   EXPECT_EQ(onPhone([](CountingPhone& phone) { return phone.focused; }), "menu.input");
+  ASSERT_TRUE(
+      c.Post("/api/focus", R"({"field":"menu.input","isFocused":false})", "application/json"));
+  EXPECT_EQ(onPhone([](CountingPhone& phone) { return phone.focused; }), "");
   EXPECT_EQ(json::parse(c.Get("/api/frame")->body)["appearance"], "dark");
 }
 

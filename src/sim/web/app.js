@@ -18,7 +18,7 @@ panel.startPanel({ keyboardToPhone });
 
 const renderer = new Renderer(screen, {
   tap: (action, textOffset) => send("/api/tap", textOffset === undefined ? { action } : { action, textOffset }),
-  focusField: (field) => send("/api/focus", { field }),
+  focusField: (field, isFocused) => send("/api/focus", { field, isFocused }),
   hold: (action) => holdKey({ action }),
 });
 

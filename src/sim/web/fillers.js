@@ -158,7 +158,9 @@ function textfield(el, node, r) {
   el.dataset.placeholder = node.placeholder;
   el.tabIndex = 0;
   el.onclick = () => r.focusField(node.field);
-  el.onkeydown = activateOnKey(() => r.focusField(node.field));
+  // Enter gives a field the phone's keys; in the field that has them, it goes to the phone (Return).
+  const giveKeys = activateOnKey(() => r.focusField(node.field));
+  el.onkeydown = (event) => { if (r.typedField() !== el) giveKeys(event); };
 }
 
 export const fillers = {

@@ -30,7 +30,7 @@ const fontFamilies = {
 };
 
 export class Renderer {
-  // `events`: { tap(action, textOffset), focusField(field), hold(action) → release }.
+  // `events`: { tap(action, textOffset), focusField(field, isFocused), hold(action) → release }.
   constructor(container, events) {
     this.container = container;
     this.events = events;
@@ -45,6 +45,11 @@ export class Renderer {
     // The character keys are one stop for Tab; the arrow keys walk them (see rovingKeys).
     this.rovingAction = null;
     container.addEventListener("keydown", (event) => this.moveAmongKeys(event));
+    // Tab walks the phone's views in the order they are read, also from a field that a click gave
+    // the phone's keys to; a field that Tab reaches takes those keys, and leaving one for a button
+    // puts them away, so typed text goes to the focused field only.
+    this.askedField = null;
+    document.addEventListener("keydown", (event) => this.tabAmongViews(event));
     container.addEventListener("mousedown", (event) => {
       event.preventDefault();
       if (container.contains(document.activeElement)) document.activeElement.blur();
@@ -80,6 +85,7 @@ export class Renderer {
     this.revealInsertionPoints();
     this.rovingKeys();
     this.restoreFocus(focus);
+    this.followPhoneFocus();
     if (appearanceChanged) repaintScrolledViews(this.container);
     for (const row of this.container.querySelectorAll(".view-scrollview.is-horizontal")) markScrollEdges(row);
     for (const column of this.container.querySelectorAll(".view-scrollview:not(.is-horizontal)")) {
@@ -119,6 +125,48 @@ export class Renderer {
     const same = all.find((el) => focusKey(el) === place.key);
     const next = same ?? all[Math.min(Math.max(place.index, 0), all.length - 1)];
     next?.focus({ preventScroll: true });
+  }
+
+  // The field the phone types into: the one asked for last until a frame shows it focused, else
+  // the one a frame shows focused; null when none.
+  typedField() {
+    const shown = this.container.querySelector(".view-textfield.is-focused");
+    if (this.askedField && shown?.dataset.id === this.askedField) this.askedField = null;
+    const asked = this.askedField &&
+      this.container.querySelector(`.view-textfield[data-id="${CSS.escape(this.askedField)}"]`);
+    return asked || shown;
+  }
+
+  // When the phone moved its focus from one field to another by itself (Return goes on to the
+  // next field), the computer's focus follows it.
+  followPhoneFocus() {
+    const active = document.activeElement;
+    if (!active?.classList.contains("view-textfield") || !this.container.contains(active)) return;
+    const typed = this.typedField();
+    if (typed && typed !== active) typed.focus({ preventScroll: true });
+  }
+
+  tabAmongViews(event) {
+    if (event.key !== "Tab" || event.defaultPrevented || event.altKey || event.ctrlKey || event.metaKey) return;
+    const all = [...this.container.querySelectorAll("[tabindex='0']")]
+      .filter((el) => el.getClientRects().length > 0 && getComputedStyle(el).visibility !== "hidden");
+    const active = document.activeElement;
+    let from = all.indexOf(active);
+    // The keys are with the phone (a click on a field left them there): Tab goes on from that field.
+    if (from < 0 && active?.classList.contains("typing-catcher")) from = all.indexOf(this.typedField());
+    if (from < 0) return;
+    const next = all[from + (event.shiftKey ? -1 : 1)];
+    if (!next) return;  // past the phone's first or last view: on to the page around it
+    event.preventDefault();
+    next.focus();
+    // The keyboard's own fields keep their rules (Enter or a tap gives them the keys).
+    const typed = this.typedField();
+    if (next.closest("[data-id*='#smartKeyboard']") || typed?.closest("[data-id*='#smartKeyboard']")) return;
+    if (next.classList.contains("view-textfield")) {
+      if (next !== typed) this.focusField(next.dataset.id);
+    } else if (typed && !next.matches("[data-action*='#key.']")) {
+      this.focusField(typed.dataset.id, false);
+    }
   }
 
   // The keyboard's character keys (a letter, a digit, a mark: one character after "#key.") are one
@@ -327,8 +375,10 @@ export class Renderer {
     makeTappable(el, node, this.events, this.holds);
   }
 
-  focusField(field) {
-    this.events.focusField(field);
+  // Gives the field with that identity the phone's keys, or takes them away (`isFocused` false).
+  focusField(field, isFocused = true) {
+    this.askedField = isFocused ? field : null;
+    this.events.focusField(field, isFocused);
   }
 
   patchChildren(el, node, axis) {
