@@ -282,6 +282,7 @@ platform::Result<void> Device::typeCharacter(std::string_view character) {
   const auto location = keyboard::locateKey(character);
   if (!location) return insertText(character);
   const auto& keys = *typing;
+  const keyboard::KeyLayer shownLayer = keys.layer();
   const bool isOnEveryLayer = location->id == "key.space" || location->id == "key.return";
   for (int step = 0; step < 2 && !isOnEveryLayer && keys.layer() != location->layer; ++step) {
     if (auto switched = tapLabel(layerSwitchKey(keys.layer(), location->layer)); !switched) {
@@ -295,7 +296,15 @@ platform::Result<void> Device::typeCharacter(std::string_view character) {
       if (auto shifted = tapLabel("key.shift"); !shifted) return shifted;
     }
   }
-  return tapLabel(location->id);
+  if (auto typed = tapLabel(location->id); !typed) return typed;
+  // A character typed on the computer's keyboard leaves the phone's keyboard as it found it, as
+  // a phone does with a hardware keyboard: a "?" does not leave the numbers up for the next
+  // letters. The character is typed even if the keyboard went away with it.
+  for (int step = 0; step < 2 && typingKeyboard() == typing && typing->layer() != shownLayer;
+       ++step) {
+    if (!tapLabel(layerSwitchKey(typing->layer(), shownLayer))) break;
+  }
+  return {};
 }
 
 nlohmann::json Device::currentFrame() const {

@@ -114,7 +114,8 @@ class Device final : public WebPhone {
   keyboard::TypingKeyboard* typingKeyboard();
 
   // Types one user-perceived character with the keyboard's keys, switching layers and shift as
-  // a user would; a character without a key is pasted into the current text proxy.
+  // a user would, then back to the layer that was shown; a character without a key is pasted
+  // into the current text proxy.
   platform::Result<void> typeCharacter(std::string_view character);
   // Taps the view with that label or id (see ui::RenderTree::findAction) in the current frame.
   platform::Result<void> tapLabel(std::string_view labelOrId);

@@ -81,6 +81,43 @@ TEST_F(DeviceTest, TheKeyboardComesAndGoesWithTheFieldsFocus) {
   EXPECT_EQ(console.lines(), List{"DEINIT COMPLETED"});
 }
 
+TEST_F(DeviceTest, TheComputersKeysLeaveThePhonesKeyboardOnItsLayer) {
+  using keyboard::KeyLayer;
+  using keyboard::ShiftState;
+  struct Case {
+    KeyLayer shown;
+    const char* typed;
+    ShiftState shift;  // after typing, on the letters
+  };
+  const Case cases[] = {
+      {KeyLayer::letters, "Hi?", ShiftState::off},
+      {KeyLayer::letters, "Hi! ", ShiftState::once},
+      {KeyLayer::letters, "Note: 5", ShiftState::off},
+      {KeyLayer::letters, "#1", ShiftState::off},
+      {KeyLayer::numbers, "ok", ShiftState::off},
+      {KeyLayer::symbols, "a?", ShiftState::off},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    start({.hostText = ""});
+    tap("chat.field");
+    if (c.shown != KeyLayer::letters) tap("key.123");
+    if (c.shown == KeyLayer::symbols) tap("key.symbols");
+    auto* keys = device_->typingKeyboard();
+    ASSERT_NE(keys, nullptr);
+    ASSERT_EQ(keys->layer(), c.shown);
+    for (const char* key = c.typed; *key != '\0'; ++key) {
+      ASSERT_TRUE(device_->pressKey(std::string(1, *key)).has_value());
+      driver_->settle();
+    }
+    EXPECT_EQ(device_->hostField().text(), c.typed);
+    EXPECT_EQ(keys->layer(), c.shown);
+    if (c.shown == KeyLayer::letters) {
+      EXPECT_EQ(keys->shift(), c.shift);
+    }
+  }
+}
+
 TEST_F(DeviceTest, TypingGoesKeyByKeyIntoTheMessageField) {
   start({.hostText = "So"});
   tap("chat.field");
