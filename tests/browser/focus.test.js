@@ -107,7 +107,7 @@ test("the character keys are one Tab stop, walked with the arrow keys", async ()
   assert.ok(stops.includes(down) && !stops.includes("q"), `the Tab stops are ${stops.join(" ")}`);
 });
 
-test("a chip reached with Tab comes whole into view, clear of the row's faded edges", async () => {
+test("a chip reached with Tab comes whole into view, clear of the row's arrows", async () => {
   phone = await Phone.open();
   await phone.page.setViewportSize({ width: 390, height: 844 });
   for (const title of ["Openers", "Whip Up a Witty Joke"]) await phone.tap(title);
@@ -125,9 +125,57 @@ test("a chip reached with Tab comes whole into view, clear of the row's faded ed
   const [chipBox, rowBox, scale] = await Promise.all([
     chip.boundingBox(), row.boundingBox(),
     row.evaluate((el) => el.getBoundingClientRect().width / el.offsetWidth)]);
-  const fade = 28 * scale;
-  assert.ok(chipBox.x >= rowBox.x + fade - 1, `its left edge ${chipBox.x} is clear of the fade from ${rowBox.x}`);
-  assert.ok(chipBox.x + chipBox.width <= rowBox.x + rowBox.width - fade + 1,
-            `its right edge ${chipBox.x + chipBox.width} is clear of the fade before ${rowBox.x + rowBox.width}`);
+  const arrow = 30 * scale;
+  assert.ok(chipBox.x >= rowBox.x + arrow - 1, `its left edge ${chipBox.x} is clear of the arrow from ${rowBox.x}`);
+  assert.ok(chipBox.x + chipBox.width <= rowBox.x + rowBox.width - arrow + 1,
+            `its right edge ${chipBox.x + chipBox.width} is clear of the arrow before ${rowBox.x + rowBox.width}`);
   await phone.screenshot("chip-reached-with-tab");
+});
+
+// How far the focus ring of the focused view reaches outside the box that clips it (its scroll
+// view), on each side, in screen pixels; all zero when the ring shows whole.
+const ringCut = (page) => page.evaluate(() => {
+  const chip = document.activeElement;
+  const style = getComputedStyle(chip);
+  const clip = chip.closest(".view-scrollview").getBoundingClientRect();
+  const box = chip.getBoundingClientRect();
+  const reach = (parseFloat(style.outlineWidth) + parseFloat(style.outlineOffset)) * (box.width / chip.offsetWidth);
+  const cut = (n) => Math.max(0, Math.round(n * 10) / 10);
+  return {
+    left: cut(clip.left - (box.left - reach)), right: cut(box.right + reach - clip.right),
+    top: cut(clip.top - (box.top - reach)), bottom: cut(box.bottom + reach - clip.bottom),
+  };
+});
+
+test("a focused chip's ring shows whole: the tone chips and a menu's chips", async () => {
+  phone = await Phone.open();
+  const page = phone.page;
+  await page.setViewportSize({ width: 390, height: 844 });
+  for (const title of ["Openers", "Craft a poem", "Use her name in a poem"]) await phone.tap(title);
+  await phone.tap("Enter details manually");
+  await page.keyboard.type("Emma");
+  await phone.waitForFieldText("Emma");
+  await phone.tapAction("#send");
+  await page.locator("#screen [data-action$='#tone']").waitFor();
+  await phone.tapAction("#tone");
+  const whole = { left: 0, right: 0, top: 0, bottom: 0 };
+  // The first chip sits at the row's very edge, the selected one is filled with the ring's blue.
+  for (const tone of ["none", "flirty", "sincere"]) {
+    const chip = page.locator(`#screen [data-action$='#tone.${tone}']`);
+    await chip.focus();
+    await page.keyboard.press("Shift+Tab");
+    await page.keyboard.press("Tab");
+    assert.ok(await chip.evaluate((el) => el === document.activeElement && el.matches(":focus-visible")));
+    await page.waitForTimeout(100);
+    assert.deepEqual(await ringCut(page), whole, `the ${tone} chip's ring`);
+  }
+  await phone.screenshot("tone-chip-focus-ring");
+  await phone.tapAction("#back");
+  await phone.tapAction("#back");
+  const first = page.locator("#screen .view-scrollview.is-horizontal .is-tappable").first();
+  await first.waitFor();
+  await first.focus();
+  await page.keyboard.press("Tab");
+  await page.keyboard.press("Shift+Tab");
+  assert.deepEqual(await ringCut(page), whole, "a menu's first chip's ring");
 });

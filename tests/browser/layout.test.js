@@ -289,8 +289,25 @@ test("a chip row scrolls sideways with the mouse wheel and by dragging", async (
   assert.ok(await row.evaluate((el) => el.scrollLeft) < wheeled, "the drag moved the row back");
   assert.equal(await phone.page.evaluate(() => document.body.dataset.frame), frame, "no tap reached the phone");
 
-  // The next level starts at its first chip, whatever the offset of the level before.
+  // An arrow at each edge with more beyond says so, drawn on the keyboard's colour; a click on
+  // the right one scrolls the row on and taps nothing under it.
+  const arrows = () => row.evaluate((el) => ({
+    left: getComputedStyle(el, "::before").content,
+    right: getComputedStyle(el, "::after").content,
+    plate: getComputedStyle(el).getPropertyValue("--row-backdrop").trim(),
+  }));
+  await row.evaluate((el) => { el.scrollLeft = 0; });
+  await phone.page.waitForFunction(() => !document.querySelector("#screen .view-scrollview.is-horizontal").classList.contains("has-more-left"));
+  assert.deepEqual(await arrows(), { left: "none", right: '"chevron_right"', plate: "rgb(209, 211, 217)" });
+  await phone.page.mouse.click(box.x + box.width - 8, box.y + box.height / 2);
+  await phone.page.waitForFunction(() => document.querySelector("#screen .view-scrollview.is-horizontal").scrollLeft > 40);
+  assert.equal(await phone.page.evaluate(() => document.body.dataset.frame), frame, "the arrow's click tapped no chip");
   await row.evaluate((el) => { el.scrollLeft = el.scrollWidth; });
+  await phone.page.waitForFunction(() => !document.querySelector("#screen .view-scrollview.is-horizontal").classList.contains("has-more-right"));
+  assert.deepEqual(await arrows(), { left: '"chevron_left"', right: "none", plate: "rgb(209, 211, 217)" });
+  await phone.screenshot("chip-row-arrows");
+
+  // The next level starts at its first chip, whatever the offset of the level before.
   await phone.tap("Drop a Compliment");
   await phone.waitForText("Bio-Based Openers");
   assert.equal(await phone.page.locator("#screen .view-scrollview.is-horizontal").first().evaluate((el) => el.scrollLeft), 0);

@@ -188,8 +188,9 @@ export function makeSidewaysScrollable(el) {
   el.addEventListener("pointerup", end);
   el.addEventListener("pointercancel", () => { drag = null; });
   el.addEventListener("scroll", () => markScrollEdges(el), { passive: true });
-  // A chip reached with Tab comes whole into view, clear of the faded edges, with room for its
-  // focus ring (the browser would stop at the very edge, where the fade hides it).
+  el.addEventListener("click", (event) => scrollByArrow(el, event));
+  // A chip reached with Tab comes whole into view, clear of the arrows at the row's edges, with
+  // room for its focus ring (the browser would stop at the very edge, under an arrow).
   el.addEventListener("focusin", (event) => {
     const chip = event.target;
     if (chip === el || !el.contains(chip)) return;
@@ -203,8 +204,8 @@ export function makeSidewaysScrollable(el) {
   });
 }
 
-// The faded edge of a chip row (28 points) and a focus ring's width beyond it.
-const kChipMargin = 32;
+// A chip row's arrow at its edge (30 points) and a little room beyond it.
+const kChipMargin = 34;
 
 // Marks a vertical scroll view scrolled down from its top, whose top edge then fades rather than
 // cutting through a line of text; kept up to date as it scrolls.
@@ -216,11 +217,30 @@ export function markScrolledDown(el) {
   }
 }
 
-// Marks whether more of a horizontal scroll view lies beyond its left or right edge.
+// Marks whether more of a horizontal scroll view lies beyond its left or right edge, where it
+// shows an arrow.
 export function markScrollEdges(el) {
   el.classList.toggle("has-more-right", el.scrollLeft + el.clientWidth < el.scrollWidth - 1);
   el.classList.toggle("has-more-left", el.scrollLeft > 1);
 }
+
+// A click on a row's arrow (drawn by the row itself, so the click lands on the row and not on a
+// chip) scrolls the row by most of its width that way.
+function scrollByArrow(el, event) {
+  if (event.target !== el) return;
+  const box = el.getBoundingClientRect();
+  const scale = box.width / el.offsetWidth || 1;
+  const x = (event.clientX - box.left) / scale;
+  const step = el.clientWidth * 0.8;
+  if (el.classList.contains("has-more-right") && x >= el.clientWidth - kArrowWidth) {
+    el.scrollBy({ left: step, behavior: "smooth" });
+  } else if (el.classList.contains("has-more-left") && x <= kArrowWidth) {
+    el.scrollBy({ left: -step, behavior: "smooth" });
+  }
+}
+
+// The arrow at a chip row's edge, in the phone's points (as in lumeno.css).
+const kArrowWidth = 30;
 
 // Where a tap landed in the text of the tapped element, in grapheme clusters from its start
 // (so a text shown in several runs counts as one); undefined when it did not land on text.
