@@ -207,7 +207,8 @@ std::string CompletionBackEnd::place() const {
 struct CompletionProxy::Handlers {
   const CompletionProxy& proxy;
   const Options& options;
-  std::mutex randomMutex;  // the injected source need not be thread-safe
+  std::mutex randomMutex;  // the injected source need not be thread-safe; guards `recent` too
+  RecentOfflineAnswers recent;
   StreamPacer pacer;
   // Shared with the HTTP client's callbacks, which may outlive the proxy.
   std::shared_ptr<RefusalMemory> refusals = std::make_shared<RefusalMemory>();
@@ -242,7 +243,8 @@ struct CompletionProxy::Handlers {
     platform::Result<json> answer;
     {
       std::lock_guard lock(randomMutex);
-      answer = offlineAnswer(*body, options.random ? *options.random : platform::processRandom());
+      answer = offlineAnswer(*body, options.random ? *options.random : platform::processRandom(),
+                             &recent);
     }
     if (!answer) return responder.send(errorResponse(400, answer.error().description));
     if (!asksForStream(*body))

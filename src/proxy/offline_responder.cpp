@@ -47,6 +47,26 @@ std::optional<std::string> lastUserPrompt(const nlohmann::json& request) {
   return std::nullopt;
 }
 
+// Draws texts of `pool` at random, without putting back, onto the end of `chosen` until it
+// holds `count`; a text already chosen is not chosen twice.
+void drawInto(std::vector<std::string> pool, std::size_t count, platform::Random& random,
+              std::vector<std::string>& chosen) {
+  for (std::size_t i = 0; i < pool.size() && chosen.size() < count; ++i) {
+    std::swap(pool[i], pool[i + random.uniform(pool.size() - i)]);
+    if (std::ranges::find(chosen, pool[i]) == chosen.end()) chosen.push_back(pool[i]);
+  }
+}
+
+// What a request asks, whatever examples its prompt drew: a Repeat asks the same again.
+std::string requestKey(const OfflinePrompt& read) {
+  std::string key;
+  for (const int part : {static_cast<int>(read.kind), static_cast<int>(read.improvement),
+                         static_cast<int>(read.tone)}) {
+    key += std::to_string(part) + '/';
+  }
+  return key + read.material;
+}
+
 }  // namespace
 
 std::vector<std::string> quotedExamples(std::string_view prompt) {
@@ -69,28 +89,58 @@ std::vector<std::string> quotedExamples(std::string_view prompt) {
   return examples;
 }
 
+const std::vector<std::string>& RecentOfflineAnswers::lastGiven(const std::string& request) const {
+  static const std::vector<std::string> kNone;
+  const auto found = std::ranges::find(entries_, request, &Entry::first);
+  return found == entries_.end() ? kNone : found->second;
+}
+
+void RecentOfflineAnswers::remember(std::string request, std::vector<std::string> given) {
+  std::erase_if(entries_, [&](const Entry& entry) { return entry.first == request; });
+  if (entries_.size() >= kRememberedRequests) entries_.pop_front();
+  entries_.emplace_back(std::move(request), std::move(given));
+}
+
 std::string offlineReplyText(std::string_view prompt, platform::Random& random) {
   return offlineReplyTexts(prompt, 1, random).front();
 }
 
 std::vector<std::string> offlineReplyTexts(std::string_view prompt, std::size_t count,
-                                           platform::Random& random) {
+                                           platform::Random& random, RecentOfflineAnswers* recent) {
   // Its own texts from her name and the user's material first; else the prompt's examples.
   const auto read = readOfflinePrompt(prompt);
   auto pool = offlineTexts(read);
   if (pool.empty()) pool = inTone(quotedExamples(prompt), read);
   if (pool.empty()) return {userTextOfLastLine(prompt)};
-  // Drawn without putting back; a text that the prompt quotes twice is offered once.
-  std::vector<std::string> chosen;
-  for (std::size_t i = 0; i < pool.size() && chosen.size() < std::max<std::size_t>(count, 1); ++i) {
-    std::swap(pool[i], pool[i + random.uniform(pool.size() - i)]);
-    if (std::ranges::find(chosen, pool[i]) == chosen.end()) chosen.push_back(pool[i]);
+  const std::string request = requestKey(read);
+  const std::vector<std::string> given =
+      recent ? recent->lastGiven(request) : std::vector<std::string>{};
+  // Three draws: the texts not given last time, then those given after the first, then the first.
+  std::vector<std::string> fresh;
+  std::vector<std::string> stale;
+  bool hasFirstGiven = false;
+  for (auto& text : pool) {
+    const auto at = std::ranges::find(given, text);
+    if (at == given.end()) {
+      fresh.push_back(std::move(text));
+    } else if (at != given.begin()) {
+      stale.push_back(std::move(text));
+    } else {
+      hasFirstGiven = true;
+    }
   }
+  std::vector<std::string> chosen;
+  const std::size_t wanted = std::max<std::size_t>(count, 1);
+  drawInto(std::move(fresh), wanted, random, chosen);
+  drawInto(std::move(stale), wanted, random, chosen);
+  if (hasFirstGiven) drawInto({given.front()}, wanted, random, chosen);
+  if (recent) recent->remember(request, chosen);
   return chosen;
 }
 
 platform::Result<nlohmann::json> offlineAnswer(const nlohmann::json& request,
-                                               platform::Random& random) {
+                                               platform::Random& random,
+                                               RecentOfflineAnswers* recent) {
   const auto prompt = lastUserPrompt(request);
   if (!prompt) {
     return platform::fail("invalid_request_error", 400,
@@ -105,7 +155,7 @@ platform::Result<nlohmann::json> offlineAnswer(const nlohmann::json& request,
     }
     count = n->get<int>();
   }
-  const auto texts = offlineReplyTexts(*prompt, static_cast<std::size_t>(count), random);
+  const auto texts = offlineReplyTexts(*prompt, static_cast<std::size_t>(count), random, recent);
   nlohmann::json choices = nlohmann::json::array();
   std::size_t completionTokens = 0;
   for (std::size_t i = 0; i < texts.size(); ++i) {

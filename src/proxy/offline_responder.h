@@ -9,9 +9,11 @@
 // speaker label before its first ": ". Asked for several choices ("n"), it draws that many
 // different texts, as far as it has different ones.
 
+#include <deque>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/error.h"
@@ -26,17 +28,37 @@ inline constexpr int kMaxOfflineChoices = 10;
 // The example block's entries: lines of the form "text" joined by ",\n" and ended by "\n\n".
 std::vector<std::string> quotedExamples(std::string_view prompt);
 
+// The texts last given for each of the latest requests, by what they asked (kind, improvement,
+// tone, material): asked the same again, as the keyboard's Repeat does, the responder gives the
+// samples it did not give last time first, so that a Repeat brings another one where there is
+// another. Keeps kRememberedRequests requests, forgetting the oldest. Not thread-safe.
+class RecentOfflineAnswers {
+ public:
+  static constexpr std::size_t kRememberedRequests = 32;
+
+  // What was given last for `request` (empty for a request not seen lately), first text first.
+  const std::vector<std::string>& lastGiven(const std::string& request) const;
+  void remember(std::string request, std::vector<std::string> given);
+
+ private:
+  using Entry = std::pair<std::string, std::vector<std::string>>;
+  std::deque<Entry> entries_;  // oldest first
+};
+
 // The text the offline responder answers to `prompt`.
 std::string offlineReplyText(std::string_view prompt, platform::Random& random);
 // Up to `count` different texts for `prompt`, the first being offlineReplyText's for the same
-// draws; at least one.
+// draws; at least one. With `recent`, the texts given last time for the same request come last
+// (the first of them at the very end), and what is given now is remembered there.
 std::vector<std::string> offlineReplyTexts(std::string_view prompt, std::size_t count,
-                                           platform::Random& random);
+                                           platform::Random& random,
+                                           RecentOfflineAnswers* recent = nullptr);
 
 // A complete chat-completions answer to `request` (a decoded request body) with as many choices
 // as its "n" asks for (1 without it), or an error message for the client when the request has
 // no user message to answer or an "n" that is not a whole number from 1 to kMaxOfflineChoices.
 platform::Result<nlohmann::json> offlineAnswer(const nlohmann::json& request,
-                                               platform::Random& random);
+                                               platform::Random& random,
+                                               RecentOfflineAnswers* recent = nullptr);
 
 }  // namespace lumeno::proxy

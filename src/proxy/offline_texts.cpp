@@ -289,26 +289,105 @@ std::vector<std::string> games(const Slots& s) {
   };
 }
 
+// What her last question asks, from its first word; none when her message asks nothing (no "?"
+// closes it, emoji and spaces after the mark aside).
+enum class Asked { nothing, where, what, how, when, why, who, yesOrNo, other };
+
+Asked askedIn(std::string_view message) {
+  auto mark = message.rfind('?');
+  if (mark == std::string_view::npos) return Asked::nothing;
+  for (const char c : message.substr(mark + 1)) {
+    if (isAlpha(c) || std::isdigit(static_cast<unsigned char>(c)) != 0) return Asked::nothing;
+  }
+  while (mark > 0 && (message[mark - 1] == '?' || message[mark - 1] == '!')) --mark;  // "?!", "??"
+  // The question's sentence: from the last ".", "!" or "?" before it, or the message's start.
+  const auto stop = message.substr(0, mark).find_last_of(".!?\n");
+  const auto from = stop == std::string_view::npos ? 0 : stop + 1;
+  const auto sentence = message.substr(from, mark - from);
+  std::size_t at = 0;
+  while (at < sentence.size() && !isAlpha(sentence[at])) ++at;
+  std::string word;
+  while (at < sentence.size() && isAlpha(sentence[at])) {
+    word += static_cast<char>(std::tolower(static_cast<unsigned char>(sentence[at++])));
+  }
+  static constexpr std::array<std::pair<std::string_view, Asked>, 29> kFirstWords{{
+      {"where", Asked::where},   {"what", Asked::what},     {"which", Asked::what},
+      {"how", Asked::how},       {"when", Asked::when},     {"why", Asked::why},
+      {"who", Asked::who},       {"do", Asked::yesOrNo},    {"does", Asked::yesOrNo},
+      {"did", Asked::yesOrNo},   {"are", Asked::yesOrNo},   {"is", Asked::yesOrNo},
+      {"was", Asked::yesOrNo},   {"were", Asked::yesOrNo},  {"have", Asked::yesOrNo},
+      {"has", Asked::yesOrNo},   {"can", Asked::yesOrNo},   {"could", Asked::yesOrNo},
+      {"would", Asked::yesOrNo}, {"will", Asked::yesOrNo},  {"should", Asked::yesOrNo},
+      {"want", Asked::yesOrNo},  {"wanna", Asked::yesOrNo}, {"ever", Asked::yesOrNo},
+      {"shall", Asked::yesOrNo}, {"may", Asked::yesOrNo},   {"any", Asked::yesOrNo},
+      {"you", Asked::yesOrNo},   {"u", Asked::yesOrNo},
+  }};
+  const auto found =
+      std::ranges::find(kFirstWords, word, &std::pair<std::string_view, Asked>::first);
+  return found == kFirstWords.end() ? Asked::other : found->second;
+}
+
+// Answers to a question of each kind: generic enough to fit most questions of that kind, and
+// ending with a question back or an invitation, as a reply in a chat does.
+std::vector<std::string> answers(Asked asked) {
+  switch (asked) {
+    case Asked::where:
+      return {
+          "Last time it was a little place two hours out of town, and I'm still thinking "
+          "about the view. Where's your favourite spot?",
+          "Somewhere with no signal and a great view, which is my excuse for replying late. "
+          "Where would you go if you could pick anywhere?",
+          "Not far from here, but it felt like another world. I'd tell you more, but it's a "
+          "better story in person."};
+    case Asked::how:
+      return {"Pretty good, and better now that you asked. How's your week going?",
+              "Slowly, then all at once, like most good things. How about you?",
+              "Better than expected, thanks for asking. Now tell me about yours."};
+    case Asked::when:
+      return {
+          "Not long ago, and I'm already counting the days until the next time. When are "
+          "you free?",
+          "Last month, and it went by far too fast. Your turn: when was your last adventure?",
+          "Sooner than you'd think. I'm free this weekend, if that's a hint."};
+    case Asked::why:
+      return {"Honestly? It just makes me happy. Why do you ask, are you in?",
+              "Good question. Partly curiosity, partly to have a story for someone like you.",
+              "Long story, and a better one over coffee. Are you free this week?"};
+    case Asked::who:
+      return {"Just me and a couple of friends, but there's always room for one more.",
+              "Me, myself and a very questionable playlist. Want to join next time?",
+              "A few old friends. You'd like them, they're almost as fun as me."};
+    case Asked::yesOrNo:
+      return {"Honest answer? Yes, and I'd rather tell you the rest over a drink.",
+              "Yes, absolutely. Although now I'm curious why you ask.",
+              "Maybe! Convince me, and the answer might be yes."};
+    case Asked::what:
+    case Asked::other:
+    case Asked::nothing:
+      break;
+  }
+  return {"Good question! I'll give you the short answer now and the long one over a drink.",
+          "Honestly? It changes every week. Ask me again in person and I'll give you the full "
+          "story.",
+          "Ha, I was hoping you'd ask. You first, though: I have a feeling your answer is "
+          "better."};
+}
+
 std::vector<std::string> replies(const OfflinePrompt& prompt) {
   if (prompt.herLastMessage.empty()) return {};
+  // A question gets an answer; anything else a reaction to what she said.
+  if (const Asked asked = askedIn(prompt.herLastMessage); asked != Asked::nothing) {
+    return answers(asked);
+  }
   const auto& topic = prompt.detail;
-  const bool asked = prompt.herLastMessage.ends_with('?');
-  std::vector<std::string> texts;
-  if (asked) {
-    texts.push_back("Honest answer? Yes, and I'd rather tell you the rest over a drink.");
-  }
   if (topic.empty()) {
-    texts.push_back("Ha, you can't just say that and expect me to stay calm. Tell me more.");
-    texts.push_back("Okay, that made me smile. You're officially the best part of my day.");
-    texts.push_back("Now I need the whole story, ideally over coffee.");
-  } else {
-    texts.push_back("Ha, " + topic +
-                    "? You can't just say that and expect me to stay calm. Tell me more.");
-    texts.push_back("Okay, you had me at " + topic +
-                    ". You're officially the best part of my day.");
-    texts.push_back(opened(topic + "? Now I need the whole story, ideally over coffee."));
+    return {"Ha, you can't just say that and expect me to stay calm. Tell me more.",
+            "Okay, that made me smile. You're officially the best part of my day.",
+            "Now I need the whole story, ideally over coffee."};
   }
-  return texts;
+  return {"Ha, " + topic + "? You can't just say that and expect me to stay calm. Tell me more.",
+          "Okay, you had me at " + topic + ". You're officially the best part of my day.",
+          opened(topic + "? Now I need the whole story, ideally over coffee.")};
 }
 
 std::vector<std::string> improvements(const OfflinePrompt& prompt) {

@@ -4,6 +4,7 @@
 
 #include "completion/chat_gpt_response.h"
 #include "fakes/scripted_random.h"
+#include "platform/random.h"
 
 namespace lumeno::proxy {
 namespace {
@@ -99,6 +100,60 @@ TEST(OfflineResponderTest, SeveralChoicesAreDifferentExamples) {
     }
     EXPECT_EQ(texts, c.expected);
   }
+}
+
+// Asked the same again (a Repeat), the responder gives another text first where it has another;
+// with one text only, that one again. Another request in between changes nothing.
+TEST(OfflineResponderTest, ARepeatGetsAnotherTextFirst) {
+  struct Case {
+    std::string name;
+    std::string prompt;
+    int n;
+    bool hasOthers;
+  };
+  const std::string block = kHeader + "\"one\",\n\"two\",\n\"three\"\n\nCraft it: Ann\n";
+  const Case cases[] = {
+      {"one text a request", block, 1, true},
+      {"all three a request", block, 3, true},
+      {"two texts of three", block, 2, true},
+      {"one text to give", "Check grammar: i has a dog\n", 1, false},
+  };
+  const auto request = [](const std::string& prompt, int n) {
+    return nlohmann::json{{"n", n}, {"messages", {{{"role", "user"}, {"content", prompt}}}}};
+  };
+  const auto firstOf = [](const platform::Result<nlohmann::json>& answer) {
+    return answer ? (*answer)["choices"][0]["message"]["content"].get<std::string>() : "";
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::SeededRandom random{9};
+    RecentOfflineAnswers recent;
+    std::string previous = firstOf(offlineAnswer(request(c.prompt, c.n), random, &recent));
+    ASSERT_FALSE(previous.empty());
+    for (int repeat = 0; repeat < 12; ++repeat) {
+      if (repeat == 5) {
+        (void)offlineAnswer(request(kHeader + "\"four\"\n\nCraft it: Bo\n", 1), random, &recent);
+      }
+      auto answer = offlineAnswer(request(c.prompt, c.n), random, &recent);
+      ASSERT_TRUE(answer) << answer.error();
+      EXPECT_EQ((*answer)["choices"].size(), c.hasOthers ? static_cast<std::size_t>(c.n) : 1u);
+      const std::string first = firstOf(answer);
+      EXPECT_EQ(first != previous, c.hasOthers) << "repeat " << repeat << ": " << first;
+      previous = first;
+    }
+  }
+}
+
+// The memory holds the latest requests only: the oldest is forgotten first.
+TEST(OfflineResponderTest, RecentAnswersForgetTheOldestRequest) {
+  RecentOfflineAnswers recent;
+  for (std::size_t i = 0; i <= RecentOfflineAnswers::kRememberedRequests; ++i) {
+    recent.remember("request " + std::to_string(i), {"text " + std::to_string(i)});
+  }
+  EXPECT_TRUE(recent.lastGiven("request 0").empty());
+  EXPECT_EQ(recent.lastGiven("request 1"), std::vector<std::string>{"text 1"});
+  recent.remember("request 1", {"again"});
+  EXPECT_EQ(recent.lastGiven("request 1"), std::vector<std::string>{"again"});
 }
 
 TEST(OfflineResponderTest, AnNThatIsNotAWholeNumberInRangeIsRefused) {

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <map>
 #include <optional>
+#include <set>
 
 #include "catalogue/global_data.h"
 #include "prompt/prompt_builder.h"
@@ -109,14 +112,58 @@ TEST(OfflineWritingTest, ReplyAnswersHerLastMessage) {
                                 4);
   platform::SeededRandom random{4};
   const auto texts = offlineReplyTexts(prompt, 4, random);
-  ASSERT_EQ(texts.size(), 4u);
-  // Her last message is a question: one of the texts answers it; her words are not pasted in.
-  EXPECT_NE(std::ranges::find_if(
-                texts, [](const std::string& t) { return t.starts_with("Honest answer?"); }),
-            texts.end());
+  ASSERT_EQ(texts.size(), 3u);
+  // Her last message is a yes-or-no question: every text answers it; her words are not pasted in.
   for (const auto& text : texts) {
+    EXPECT_TRUE(text.find("Yes") != std::string::npos || text.find("yes") != std::string::npos)
+        << text;
     EXPECT_EQ(text.find("guy:"), std::string::npos) << text;
     EXPECT_EQ(text.find("want to guess"), std::string::npos) << text;
+  }
+}
+
+// Her questions are answered as what they ask: two questions of one kind get the same samples,
+// questions of different kinds and a message that asks nothing get none in common.
+TEST(OfflineWritingTest, ARepliesSamplesFitWhatHerQuestionAsks) {
+  struct Case {
+    std::string said;
+    std::string kind;
+  };
+  const std::vector<Case> cases = {
+      {"Hey! I saw you like hiking too. Where did you go last?", "where"},
+      {"where have you been all my life?!? 😅", "where"},
+      {"How was your weekend?", "how"},
+      {"I'm good. how are you?", "how"},
+      {"Do you like dogs?", "yes or no"},
+      {"Ok. Are you always this charming? 🙂", "yes or no"},
+      {"When did you move here?", "when"},
+      {"Why Lisbon?", "why"},
+      {"Who else was there?", "who"},
+      {"What do you do for work?", "other"},
+      {"so, tell me something surprising?", "other"},
+      {"haha that is so true", "statement"},
+      {"Is that a question? No, it's a statement", "statement"},
+  };
+  std::map<std::string, std::set<std::string>> samplesOfKind;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    platform::SeededRandom random{2};
+    const auto texts = offlineReplyTexts(
+        promptFor("Provide a random response", "guy: hey\ngirl: " + c.said, 2), 3, random);
+    ASSERT_EQ(texts.size(), 3u);
+    const std::set<std::string> samples(texts.begin(), texts.end());
+    auto [known, isNew] = samplesOfKind.try_emplace(c.kind, samples);
+    if (!isNew) {
+      EXPECT_EQ(known->second, samples) << c.kind;
+    }
+  }
+  for (auto a = samplesOfKind.begin(); a != samplesOfKind.end(); ++a) {
+    for (auto b = std::next(a); b != samplesOfKind.end(); ++b) {
+      std::vector<std::string> shared;
+      std::ranges::set_intersection(a->second, b->second, std::back_inserter(shared));
+      EXPECT_TRUE(shared.empty()) << a->first << " and " << b->first << " share "
+                                  << ::testing::PrintToString(shared);
+    }
   }
 }
 
