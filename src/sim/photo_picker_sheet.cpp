@@ -31,10 +31,12 @@ class LibraryPhoto final : public menu::PickedPhoto {
   platform::RunLoop* loop_;
 };
 
-// Three columns across the phone's 390 points, two points apart.
+// Three columns across the phone's 390 points, two points apart, each thumbnail as tall as a
+// phone's screen is to its width (9:16): a screenshot shows nearly whole, from its top.
 constexpr std::size_t kColumns = 3;
 constexpr double kGap = 2;
-constexpr double kThumbnailSide = (390 - kGap * (kColumns - 1)) / kColumns;
+constexpr double kThumbnailWidth = (390 - kGap * (kColumns - 1)) / kColumns;
+constexpr double kThumbnailHeight = kThumbnailWidth * 16 / 9;
 
 }  // namespace
 
@@ -114,7 +116,9 @@ void PhotoPickerSheet::close(std::vector<std::shared_ptr<menu::PickedPhoto>> pho
 ui::View PhotoPickerSheet::thumbnail(const std::string& name) {
   std::vector<ui::View> layers = {
       ui::Image(std::string(kPhotoImagePrefix) + name) | ui::resizable(ui::ContentMode::fill) |
-      ui::frame(kThumbnailSide, kThumbnailSide) | ui::clip(ui::Shape::rectangle())};
+      ui::frame(
+          {.width = kThumbnailWidth, .height = kThumbnailHeight, .alignment = ui::Alignment::top}) |
+      ui::clip(ui::Shape::rectangle())};
   // A selected photo wears its number in the order picked, in a tinted circle at its corner.
   if (const auto it = std::ranges::find(selection_, name); it != selection_.end()) {
     const auto number = std::to_string(it - selection_.begin() + 1);
@@ -127,14 +131,14 @@ ui::View PhotoPickerSheet::thumbnail(const std::string& name) {
 }
 
 ui::View PhotoPickerSheet::body() {
-  // A grid of square thumbnails, newest first, as the phone's photo picker shows the library.
+  // A grid of thumbnails, newest first, as the phone's photo picker shows the library.
   auto names = library_->names();
   std::ranges::reverse(names);
   std::vector<ui::View> rows;
   std::vector<ui::View> row;
   const auto endRow = [&] {
     while (!row.empty() && row.size() < kColumns)
-      row.push_back(ui::Spacer() | ui::frame(kThumbnailSide, kThumbnailSide));
+      row.push_back(ui::Spacer() | ui::frame(kThumbnailWidth, kThumbnailHeight));
     if (!row.empty()) rows.push_back(ui::HStack(std::exchange(row, {}), {.spacing = kGap}));
   };
   for (const auto& name : names) {

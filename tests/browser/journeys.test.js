@@ -92,6 +92,34 @@ test("a reply to a chat read from three screenshots picked in order", async () =
   await phone.screenshot("three-chat-screenshots");
 });
 
+test("the photo picker shows each chat screenshot nearly whole, from its top", async () => {
+  phone = await Phone.open();
+  await phone.page.setViewportSize({ width: 390, height: 844 });
+  for (const title of ["Reply", "Add Humor"]) await phone.tap(title);
+  await phone.tap("Upload screenshot");
+  await phone.waitForText("Photos");
+  const thumbnails = phone.page.locator("#screen [data-action*='#photo.chat-'] img");
+  await thumbnails.first().waitFor();
+  await phone.page.waitForFunction(() =>
+    [...document.querySelectorAll("#screen [data-action*='#photo.chat-'] img")].every((img) => img.complete && img.naturalWidth > 0));
+  const shown = await thumbnails.evaluateAll((images) => images.map((img) => {
+    const box = img.getBoundingClientRect();
+    // The image covers its cell: the share of its height in view, and where the view starts.
+    const scale = Math.max(box.width / img.naturalWidth, box.height / img.naturalHeight);
+    return {
+      name: img.alt,
+      heightShown: box.height / (img.naturalHeight * scale),
+      fromTop: getComputedStyle(img).objectPosition.split(" ")[1],
+    };
+  }));
+  assert.ok(shown.length >= 3, `chat screenshots in the library: ${shown.length}`);
+  for (const { name, heightShown, fromTop } of shown) {
+    assert.ok(heightShown >= 0.8, `${name}: ${Math.round(heightShown * 100)}% of its height shows`);
+    assert.equal(fromTop, "0%", `${name} shows from its top`);
+  }
+  await phone.screenshot("photo-picker");
+});
+
 test("Improve rewrites the text typed into the message field", async () => {
   phone = await Phone.open();
   await phone.page.keyboard.type("hey want to get coffee");

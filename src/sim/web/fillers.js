@@ -1,7 +1,7 @@
 // What each kind of view puts into its content element: one filler per kind. `r` is the renderer,
 // for a view's children (r.patchChildren) and its input (r.tappable, r.focusField).
 
-import { boxAlignment, canWrap, radiusFor } from "./layout.js";
+import { anchorOrigin, boxAlignment, canWrap, radiusFor } from "./layout.js";
 import { activateOnKey, makeSidewaysScrollable, markScrolledDown } from "./input.js";
 import { hasSymbol, iconFor, symbolPaths } from "./symbols.js";
 import { stateOf } from "./view_state.js";
@@ -178,6 +178,10 @@ export const fillers = {
     el.src = `/images/${encodeURIComponent(node.name)}`;
     el.alt = node.name.replace(/^[a-z]+:/, "");
     el.style.objectFit = node.resizable === "fill" ? "cover" : "contain";
+    // An image that fills its frame shows the part the frame aligns it to (a tall screenshot's top
+    // in a frame aligned to the top), as the phone lays out the overflowing image before clipping.
+    const frame = node.modifiers.find((m) => m.type === "frame");
+    el.style.objectPosition = anchorOrigin[frame?.alignment] ?? "center";
   },
   spacer(el, node) {
     el.style.minWidth = el.style.minHeight = `${node.minLength}px`;

@@ -16,7 +16,7 @@ export const boxAlignment = {
   bottomLeading: ["flex-start", "flex-end"],
   bottomTrailing: ["flex-end", "flex-end"],
 };
-const anchorOrigin = {
+export const anchorOrigin = {
   center: "center", leading: "left center", trailing: "right center", top: "center top",
   bottom: "center bottom", topLeading: "left top", topTrailing: "right top",
   bottomLeading: "left bottom", bottomTrailing: "right bottom",
