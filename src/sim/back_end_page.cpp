@@ -92,6 +92,23 @@ void BackEndPage::reload() {
   answeredCheck_ = ++checkNumber_;
 }
 
+void BackEndPage::reopen() {
+  if (!hasUnsavedChanges()) {
+    reload();
+    return;
+  }
+  followStore();
+  focused_.reset();
+  answer_.reset();
+  answeredCheck_ = ++checkNumber_;
+  if (hasUnsavedChanges()) setNotice("Your changes from before are not saved yet.", false);
+}
+
+void BackEndPage::discard() {
+  reload();
+  setNotice("Changes discarded.", false);
+}
+
 bool BackEndPage::followStore() {
   if (!store_) return false;
   auto stored = store_->load();
@@ -313,6 +330,8 @@ ui::View BackEndPage::serverSection() {
   if (hasUnsavedChanges()) {
     rows.push_back(buttonRow(
         "Save", [this] { (void)save(); }, "backEnd.save"));
+    rows.push_back(buttonRow(
+        "Discard changes", [this] { discard(); }, "backEnd.discard"));
   }
   std::string footer =
       "The key is kept in a file that only you can read, and no part of it is ever shown.";

@@ -44,6 +44,11 @@ class BackEndPage {
   // Reads what is saved now (another process may have changed it) and starts over from it: the
   // fields show it, nothing is typed or focused, no notice or test answer is shown.
   void reload();
+  // Opens the page again: what was typed or chosen and not saved before is still there (the page
+  // says so); without such changes, the same as reload().
+  void reopen();
+  // Drops what was typed or chosen: the page shows what is saved.
+  void discard();
   // Catches up with a change saved by another process (`lumeno backend reset`): the page shows
   // what is stored now, and what the user typed but did not save stays as typed. Gives back
   // whether anything changed.

@@ -198,16 +198,19 @@ ui::View ContainingApp::settingsPage() {
                           "A chat screenshot's lines are hers or yours by the "
                           "bubble they sit in; the rest of the screen is left out."),
                       voiceSection(),
-                      groupedSection("",
-                                     {linkRow(
-                                         "AI back end",
-                                         [this] {
-                                           backEnd_->reload();
-                                           show_(Screen::containingBackEnd);
-                                         },
-                                         "settings.backEnd", backEnd_->choiceSummary())},
-                                     "Who writes the suggestions: sample texts, or a "
-                                     "model on a server you choose."),
+                      groupedSection(
+                          "",
+                          {linkRow(
+                              "AI back end",
+                              [this] {
+                                backEnd_->reopen();
+                                show_(Screen::containingBackEnd);
+                              },
+                              "settings.backEnd",
+                              backEnd_->hasUnsavedChanges() ? "Not saved"
+                                                            : backEnd_->choiceSummary())},
+                          "Who writes the suggestions: sample texts, or a "
+                          "model on a server you choose."),
                       groupedSection("OUTPUT LANGUAGE", std::move(rows),
                                      "Lumeno writes its suggestions in this language."),
                       groupedSection(

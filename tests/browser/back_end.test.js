@@ -142,3 +142,23 @@ test("the app's pages follow a back end reset from the command line", async () =
   await phone.tap("AI back end");
   await phone.waitForText("Answers are sample texts, and nothing leaves the phone.");
 });
+
+// Back with a URL typed and not saved: the settings row says so, and the page opened again shows
+// the URL with a note until Save or "Discard changes".
+test("Back keeps what was typed on the AI back end page", async () => {
+  phone = await Phone.open();
+  await phone.tapAction("#home.settings");
+  await phone.tap("AI back end");
+  await phone.waitForText("BACK END");
+  await phone.typeServerBackEnd({ url: "http://127.0.0.1:9/v1", key: "" });
+  await phone.waitForFieldText("http://127.0.0.1:9/v1");
+  await phone.tapAction("#app.back");
+  await phone.page.locator("#screen [data-action$='#settings.backEnd']", { hasText: "Not saved" }).waitFor();
+  await phone.tap("AI back end");
+  await phone.waitForText("Your changes from before are not saved yet.");
+  await phone.waitForFieldText("http://127.0.0.1:9/v1");
+  await phone.tap("Discard changes");
+  await phone.waitForText("Answers are sample texts, and nothing leaves the phone.");
+  await phone.tapAction("#app.back");
+  await phone.page.locator("#screen [data-action$='#settings.backEnd']", { hasText: "Offline samples" }).waitFor();
+});

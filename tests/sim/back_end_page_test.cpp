@@ -241,6 +241,30 @@ TEST_F(BackEndPageTest, AChangeStoredByAnotherProcessIsFollowedWithoutLosingADra
   EXPECT_TRUE(page_->hasUnsavedChanges());
 }
 
+// Leaving the page keeps what was typed: opened again, it shows it and says it is not saved;
+// "Discard changes" goes back to what is saved.
+TEST_F(BackEndPageTest, ReopeningKeepsUnsavedTypingUntilDiscarded) {
+  ASSERT_TRUE(testSettings().save("http://127.0.0.1:8000/v1", "big", kKey));
+  open();
+  page_->reopen();
+  EXPECT_FALSE(shows("not saved yet")) << "nothing was typed";
+  type("backEnd.model", "-x");
+  type("backEnd.key", "sk-typed");
+  tap("app.back");
+  page_->reopen();
+  EXPECT_EQ(page_->focusedField(), std::nullopt);
+  EXPECT_TRUE(shows("Your changes from before are not saved yet.")) << outline();
+  EXPECT_TRUE(shows("\"big-x\""));
+  EXPECT_TRUE(page_->hasUnsavedChanges()) << "the typed key is still there";
+
+  tap("backEnd.discard");
+  EXPECT_TRUE(shows("Changes discarded."));
+  EXPECT_TRUE(shows("\"big\""));
+  EXPECT_FALSE(page_->hasUnsavedChanges());
+  page_->reopen();
+  EXPECT_FALSE(shows("Changes discarded.")) << "a page opened afresh says nothing";
+}
+
 TEST_F(BackEndPageTest, AURLThatWillDropTheSavedKeySaysSoBeforeSave) {
   ASSERT_TRUE(testSettings().save("http://127.0.0.1:8000/v1", "big", kKey));
   open();
