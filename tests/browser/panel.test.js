@@ -4,6 +4,7 @@
 
 import assert from "node:assert/strict";
 import { afterEach, test } from "node:test";
+import { accessibilityFindings } from "./accessibility.js";
 import { Phone } from "./phone.js";
 import { RecordingUpstream } from "./recording_upstream.js";
 
@@ -84,16 +85,57 @@ test("a refusal is named in the panel, and the badge warns until an answer comes
   await phone.waitForConsole("↳ The AI server refused the key");
   const cause = "↳ The AI server refused the key (HTTP 401: Incorrect API key provided)";
   assert.deepEqual((await shownLines()).filter((line) => line.text.startsWith("↳")).map((line) => line.text), [cause]);
+  // One event: the cause, with the request's lines (its prompt, every retry's decoding errors)
+  // folded under it; nothing of the request shows after it.
+  const isOfTheRequest = (text) => /^(\[chat\] prompt = |params for |\[model-gpt\] current = )|JSON parsing|member "id"/.test(text);
+  const event = async () => {
+    const shown = (await shownLines()).map((line) => line.text);
+    return shown.slice(shown.indexOf(cause));
+  };
+  await phone.page.waitForTimeout(300);  // the request's last lines, should any come late
+  assert.deepEqual((await shownLines()).filter((line) => isOfTheRequest(line.text)).map((line) => line.text), [],
+                   "the request's lines are folded");
+  assert.deepEqual(await event(), [cause]);
+  const fold = phone.page.locator("#console li.is-cause .fold");
+  const folded = await phone.page.locator("#console li.is-folded").count();
+  assert.ok(folded >= 12, `four rounds of a prompt, a request and its errors are folded (${folded})`);
+  assert.equal(await fold.textContent(), `Show the ${folded} lines of the request`);
+  assert.equal(await fold.getAttribute("aria-expanded"), "false");
+  await fold.click();
+  const unfolded = await event();
+  assert.equal(unfolded.length, folded + 1, `the folded lines show under their cause: ${unfolded.join(" | ")}`);
+  assert.ok(unfolded.slice(1).every(isOfTheRequest), unfolded.join(" | "));
+  assert.equal(unfolded.filter((text) => text === "Error: The member \"id\" is missing.").length, 1);
+  assert.equal(await fold.getAttribute("aria-expanded"), "true");
+  await phone.screenshot("panel-refusal-unfolded");
+  for (const dark of [false, true]) {
+    if (await phone.page.isChecked("#dark") !== dark) await phone.page.locator("#dark").click();
+    await phone.page.waitForFunction((want) => document.body.dataset.appearance === want, dark ? "dark" : "light");
+    assert.deepEqual(await accessibilityFindings(phone), [], `axe, ${dark ? "dark" : "light"}, the request's lines shown`);
+  }
+  await fold.click();
+  assert.deepEqual(await event(), [cause]);
   await phone.page.locator(".console-filter label", { hasText: "Errors" }).click();
   const errors = (await shownLines()).map((line) => line.text);
-  assert.ok(errors.includes(cause), "the cause is among the errors");
-  assert.equal(errors[0], cause, `the cause comes before the errors it explains: ${errors.join(" | ")}`);
+  assert.deepEqual(errors, [cause], "the Errors filter shows the cause, the decoding errors folded under it");
+  await phone.page.locator(".console-filter label", { hasText: "Keyboard" }).click();
+  assert.ok((await shownLines()).filter((line) => isOfTheRequest(line.text)).length === folded,
+            "the Keyboard filter shows the keyboard's own lines, none folded away");
+  await phone.page.locator(".console-filter label", { hasText: "Errors" }).click();
   const badge = phone.page.locator("#backend");
   assert.ok(await badge.evaluate((element) => element.classList.contains("is-warning")), "the badge warns");
   assert.equal(await phone.page.locator("#backend-problem").textContent(),
                "The AI server refused the key (HTTP 401: Incorrect API key provided).");
   assert.equal(upstream.requests.length, 1, "the client's retries did not reach the upstream");
   await phone.screenshot("panel-refusal");
+
+  // A reload shows the same one event, its lines folded under it again.
+  await phone.page.reload();
+  await phone.page.waitForSelector("#screen [data-action]");
+  await phone.page.locator("#console li.is-cause").waitFor();
+  await phone.page.waitForTimeout(300);
+  assert.deepEqual(await event(), [cause], "after a reload");
+  assert.equal(await phone.page.locator("#console li.is-folded").count(), folded, "after a reload");
 
   // The key is fixed on the server's side: a new request reaches it, and an answer comes in.
   await phone.tap("Repeat Request");

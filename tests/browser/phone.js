@@ -184,11 +184,11 @@ export class Phone {
     await this.page.locator("#screen").getByText(text, { exact: true }).first().waitFor();
   }
 
-  // Waits until a console line of the panel contains `text` (the `nth` such line, from 0); gives
-  // back the whole line.
+  // Waits until a console line of the panel contains `text` (the `nth` such line, from 0), shown
+  // or folded under a failure's cause; gives back the whole line.
   async waitForConsole(text, { nth = 0, timeout = kSlowWork } = {}) {
     const line = this.page.locator("#console li").filter({ hasText: text }).nth(nth);
-    await line.waitFor({ timeout });
+    await line.waitFor({ state: "attached", timeout });
     return line.textContent();
   }
 

@@ -13,13 +13,20 @@ function read() {
   }
 }
 
-// `entry`: { after, line, isProblem, time }; `after` is 0 before the run's first line. A line that
-// another tab of this browser kept already (same place, same text) is kept once.
+// `entry`: { after, line, isProblem, time, fold }; `after` is 0 before the run's first line; `fold`,
+// for a failure's cause, the first and last numbers of the server's lines folded under it
+// ({ from, to }). A line kept already (by another tab of this browser, or before its fold grew:
+// same place, same text) is kept once, as given last.
 export function keepOwnLine(run, entry) {
   let kept = read();
   if (kept?.run !== run || !Array.isArray(kept.lines)) kept = { run, lines: [] };
-  if (kept.lines.some((line) => line.after === entry.after && line.line === entry.line)) return;
-  kept.lines = [...kept.lines, entry].slice(-kMaxKept);
+  const at = kept.lines.findIndex((line) => line.after === entry.after && line.line === entry.line);
+  if (at >= 0) {
+    if (!entry.fold) return;
+    kept.lines[at] = { ...kept.lines[at], fold: entry.fold };
+  } else {
+    kept.lines = [...kept.lines, entry].slice(-kMaxKept);
+  }
   try {
     localStorage.setItem(kStorageKey, JSON.stringify(kept));
   } catch {

@@ -1,7 +1,7 @@
 // The panel beside the phone: the console with its times (repeats folded, a filter, and a line of
-// our own after each answer saying which back end and model actually answered, and after each
-// screenshot which service read it), the back end's badge, the light/dark switch and the photo
-// drop zone. Its controls hand the computer's keyboard back to the phone once used.
+// our own after each answer saying which back end and model actually answered, after each
+// screenshot which service read it, and for a failed request its cause, with the request's lines
+// folded under it), the back end's badge, the light/dark switch and the photo drop zone. Its controls hand the computer's keyboard back to the phone once used.
 
 import { send } from "./connection.js";
 import { keepOwnLine, keptOwnLines } from "./kept_lines.js";
@@ -65,7 +65,8 @@ function stamp(item, at = Date.now()) {
 // its line among the last few.
 export function addLine(line, { isOwn = false, isProblem = false, at, repeats = 1 } = {}) {
   const recent = [...consoleList.children].slice(-kFoldWindow);
-  let item = recent.find((candidate) => candidate.dataset.key === line);
+  // A line folded under a failure's cause stays with that failure: a later one like it is new.
+  let item = recent.find((candidate) => candidate.dataset.key === line && !candidate.classList.contains("is-folded"));
   if (!item && line.startsWith(kRunningText)) {
     recent.find((candidate) => candidate.dataset.key.startsWith(kRunningText))?.remove();
   }
@@ -123,24 +124,109 @@ function noteKeyboardLine(line) {
   }
 }
 
-// A line of the panel's own, after `place` when given, kept for a reload.
+// A line of the panel's own, just before `place` when given, kept for a reload.
 function addOwnLine(line, { isProblem = false, place = null } = {}) {
   const item = addLine(line, { isOwn: true, isProblem });
-  if (place?.isConnected && place !== item) place.after(item);
+  if (place?.isConnected && place !== item) place.before(item);
   let before = item.previousElementSibling;
   while (before && before.dataset.number === undefined) before = before.previousElementSibling;
-  if (lastLine.run !== null) {
-    keepOwnLine(lastLine.run, { after: Number(before?.dataset.number ?? 0), line, isProblem, time: Date.now() });
-  }
+  item.kept = { after: Number(before?.dataset.number ?? 0), line, isProblem, time: Date.now() };
+  if (lastLine.run !== null) keepOwnLine(lastLine.run, item.kept);
   return item;
+}
+
+// A failed request reads as one event: its cause, the panel's own line, comes first and marked,
+// and the request's lines (its prompt, each retry's decoding errors) fold under it behind a
+// button that shows them. The fold stays open for errors that come after the cause, until a line
+// of something else. The numbers of the server's lines it holds are kept with the cause, so that
+// a reload folds them again.
+let openFold = null;  // the cause whose fold takes late errors
+let pendingFold = null;  // after a reload: { cause, from, to } by the server's line numbers
+
+function makeCause(item) {
+  item.classList.add("is-cause");
+  item.folded = [];
+  const button = document.createElement("button");
+  button.type = "button";
+  button.className = "fold";
+  button.setAttribute("aria-expanded", "false");
+  button.addEventListener("click", () => {
+    const isOpen = button.getAttribute("aria-expanded") !== "true";
+    button.setAttribute("aria-expanded", String(isOpen));
+    for (const line of item.folded) line.classList.toggle("is-unfolded", isOpen);
+    showFoldCount(item);
+    giveKeyboardBack();
+  });
+  item.querySelector(".count").before(button);
+}
+
+function showFoldCount(cause) {
+  const button = cause.querySelector(".fold");
+  const count = cause.folded.filter((line) => line.isConnected).length;
+  button.hidden = count === 0;
+  const lines = `${count} line${count === 1 ? "" : "s"} of the request`;
+  button.textContent = button.getAttribute("aria-expanded") === "true" ? `Hide the ${lines}` : `Show the ${lines}`;
+}
+
+function foldUnder(cause, item) {
+  item.classList.add("is-folded");
+  item.classList.toggle("is-unfolded", cause.querySelector(".fold").getAttribute("aria-expanded") === "true");
+  cause.folded.push(item);
+  showFoldCount(cause);
+  const number = item.dataset.number === undefined ? NaN : Number(item.dataset.number);
+  if (cause.kept && Number.isFinite(number)) {
+    const fold = cause.kept.fold ?? { from: number, to: number };
+    cause.kept.fold = { from: Math.min(fold.from, number), to: Math.max(fold.to, number) };
+    if (lastLine.run !== null) keepOwnLine(lastLine.run, cause.kept);
+  }
+}
+
+// The failure's cause, before the lines that started its request, with that request's lines
+// folded under it.
+function addCause(line) {
+  let start = requestLine?.isConnected ? requestLine : null;
+  // The prompt and the parameters, logged just before the request, are part of it.
+  while (start && /^(\[chat\] prompt = |params for )/.test(start.previousElementSibling?.dataset.key ?? "")) {
+    start = start.previousElementSibling;
+  }
+  const cause = addOwnLine(line, { isProblem: true, place: start });
+  makeCause(cause);
+  for (let item = start; item; item = item.nextElementSibling) {
+    if (item.classList.contains("is-own") || item.dataset.key.startsWith(kRunningText)) continue;
+    foldUnder(cause, item);
+  }
+  showFoldCount(cause);
+  openFold = cause;
+}
+
+// A server line that belongs to a fold: a late error of the failure just told, or, after a
+// reload, one of the lines the fold held.
+function foldIfItBelongs(item, line) {
+  const number = item.dataset.number === undefined ? NaN : Number(item.dataset.number);
+  if (pendingFold && Number.isFinite(number)) {
+    const { cause, from, to } = pendingFold;
+    if (number >= to) pendingFold = null;
+    if (number >= from && number <= to) return foldUnder(cause, item);
+  }
+  if (openFold?.isConnected && isError(line) && !line.startsWith("[model-gpt] current = ")) {
+    foldUnder(openFold, item);
+  } else {
+    openFold = null;
+  }
 }
 
 // The kept own lines not shown yet, put back among the server's lines as these arrive.
 let keptLines = [];
 function showKeptLines(beforeNumber) {
   while (keptLines.length > 0 && keptLines[0].after < beforeNumber) {
-    const { line, isProblem, time } = keptLines.shift();
-    addLine(line, { isOwn: true, isProblem, at: time });
+    const kept = keptLines.shift();
+    const item = addLine(kept.line, { isOwn: true, isProblem: kept.isProblem, at: kept.time });
+    if (kept.fold && Number.isFinite(kept.fold.from) && Number.isFinite(kept.fold.to)) {
+      item.kept = kept;
+      makeCause(item);
+      showFoldCount(item);
+      pendingFold = { cause: item, from: kept.fold.from, to: kept.fold.to };
+    }
   }
 }
 
@@ -167,6 +253,7 @@ export function showConsoleLine({ line, run, number, time, repeats }) {
   }
   const item = addLine(line, { at: time, repeats });
   if (run !== undefined) item.dataset.number = number;
+  if (!item.classList.contains("is-folded")) foldIfItBelongs(item, line);
   noteKeyboardLine(line);
 }
 
@@ -200,7 +287,7 @@ export function showStatus(newStatus) {
   if (isFailing) backendProblem.textContent = `${failureCause(failure)}.`;
   // Each failed generation is told once, also one that failed before this page was opened.
   if (failuresTold !== null && failure.count > failuresTold && isFailing) {
-    addOwnLine(`↳ ${failureCause(failure)}`, { isProblem: true, place: requestLine });
+    addCause(`↳ ${failureCause(failure)}`);
   }
   failuresTold = failure.count;
 }
