@@ -352,7 +352,8 @@ View MenuView::typedInputRow() const {
   View send =
       Button(std::move(sendLabel),
              weakAction([](MenuView& menu) { withAnimation([&] { menu.submitTypedInput(); }); })) |
-      id("send");
+      // Told apart from the message field's own send button for screen readers.
+      accessibilityLabel("Send details") | id("send");
   // The row has no back button of its own: Escape leaves it for the input options, whose back
   // button leads on to the list.
   return HStack({Spacer(), std::move(field), std::move(send), Spacer()}, {.spacing = kRowSpacing}) |

@@ -142,8 +142,14 @@ ui::View PhotoPickerSheet::body() {
     if (!row.empty()) rows.push_back(ui::HStack(std::exchange(row, {}), {.spacing = kGap}));
   };
   for (const auto& name : names) {
-    row.push_back(ui::Button(thumbnail(name), [this, name] { (void)pick(name); }) |
-                  ui::id("photo." + name));
+    ui::View photo =
+        ui::Button(thumbnail(name), [this, name] { (void)pick(name); }) | ui::id("photo." + name);
+    // A selected photo is read by its name and its place in the order, not by its badge alone.
+    if (const auto it = std::ranges::find(selection_, name); it != selection_.end()) {
+      const auto number = std::to_string(it - selection_.begin() + 1);
+      photo = std::move(photo) | ui::accessibilityLabel(name + ", selected " + number);
+    }
+    row.push_back(std::move(photo));
     if (row.size() == kColumns) endRow();
   }
   endRow();
@@ -173,7 +179,9 @@ ui::View PhotoPickerSheet::body() {
          ui::frame({.maxWidth = ui::kInfinity,
                     .maxHeight = ui::kInfinity,
                     .alignment = ui::Alignment::top}) |
-         ui::background(colors::background()) | ui::id("photoPicker");
+         ui::background(colors::background()) | ui::id("photoPicker") |
+         // Escape leaves the picker as Cancel does, picking nothing.
+         ui::onExitCommand([this] { cancel(); });
 }
 
 }  // namespace lumeno::sim

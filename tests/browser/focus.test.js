@@ -179,3 +179,24 @@ test("a focused chip's ring shows whole: the tone chips and a menu's chips", asy
   await page.keyboard.press("Shift+Tab");
   assert.deepEqual(await ringCut(page), whole, "a menu's first chip's ring");
 });
+
+test("Escape cancels the photo picker, and a photo selected in it is named by its file and number", async () => {
+  phone = await Phone.open();
+  const page = phone.page;
+  for (const title of ["Reply", "Add Humor", "Upload screenshot"]) await phone.tap(title);
+  await phone.waitForText("Photos");
+  await page.keyboard.press("Escape");
+  await phone.waitForTextGone("Photos");
+  // The page that asked for the photo is still there: Escape went no further.
+  await phone.waitForText("Upload screenshot");
+
+  await phone.tap("Upload screenshot");
+  await phone.tapAction("#picker.select");
+  const photo = page.locator("#screen [data-action$='#photo.chat-light-blue.png']");
+  await photo.focus();
+  await page.keyboard.press("Enter");
+  await photo.getByText("1", { exact: true }).waitFor();
+  assert.equal(await photo.getAttribute("aria-label"), "chat-light-blue.png, selected 1");
+  const other = page.locator("#screen [data-action$='#photo.chat-dark-blue.png']");
+  assert.equal(await other.getAttribute("aria-label"), "chat-dark-blue.png");
+});

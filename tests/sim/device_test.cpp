@@ -25,6 +25,7 @@
 #include "platform/sha256.h"
 #include "proxy/upstream_settings.h"
 #include "sim/driver.h"
+#include "ui/node.h"
 
 namespace lumeno::sim {
 namespace {
@@ -323,6 +324,16 @@ std::string identityOf(Device& device, std::string_view id) {
   return {};
 }
 
+// What a screen reader calls the view whose identity ends in "#<id>": its own name, "" when it is
+// named by what it shows or is not on screen.
+std::string screenReaderName(Device& device, std::string_view id) {
+  const std::string suffix = std::string("#").append(id);
+  for (const auto& node : device.viewHost().tree().nodes()) {
+    if (node.identity.ends_with(suffix)) return node.node->accessibilityLabel;
+  }
+  return {};
+}
+
 TEST_F(DeviceTest, AboutMeIsTypedOnThePhonesKeyboardAndSavedForTheKeyboard) {
   start();
   ASSERT_TRUE(device_->openURL("lumeno://settings"));
@@ -476,6 +487,15 @@ TEST_F(DeviceTest, TheUploadButtonOpensThePickerAndAPhotoGoesToTheMenu) {
   EXPECT_FALSE(device_->photoPicker().isPresented());
   EXPECT_FALSE(device_->keyboardView()->menu()->showPhotoPicker());
 
+  // Escape cancels the picker alone: the menu stays on the page that asked for the photo.
+  tap("Upload screenshot");
+  ASSERT_TRUE(device_->photoPicker().isPresented());
+  ASSERT_TRUE(device_->pressKey("Escape").has_value());
+  driver_->settle();
+  EXPECT_FALSE(device_->photoPicker().isPresented());
+  EXPECT_FALSE(device_->keyboardView()->menu()->showPhotoPicker());
+  EXPECT_TRUE(driver_->isOnScreen("Upload screenshot")) << driver_->outline();
+
   tap("Upload screenshot");
   ASSERT_TRUE(driver_->pickPhoto("chat-dark-blue.png").has_value());
   EXPECT_FALSE(device_->photoPicker().isPresented());
@@ -518,7 +538,7 @@ TEST_F(DeviceTest, SeveralScreenshotsArePickedNumberedInTheOrderPicked) {
   tap("Add Humor");
   tap("Upload screenshot");
   const auto names = device_->photoLibrary().names();
-  ASSERT_GE(names.size(), 3u);
+  ASSERT_GE(names.size(), 4u);
   auto& picker = device_->photoPicker();
   tap("picker.select");
   ASSERT_TRUE(picker.isSelecting());
@@ -530,6 +550,9 @@ TEST_F(DeviceTest, SeveralScreenshotsArePickedNumberedInTheOrderPicked) {
     return at == std::string::npos ? std::string() : outline.substr(outline.find('"', at) + 1, 1);
   };
   EXPECT_EQ(number(2) + number(0) + number(1), "123");
+  // A selected photo is named by its file and its number; one not selected by its image alone.
+  EXPECT_EQ(screenReaderName(*device_, "photo." + names[0]), names[0] + ", selected 2");
+  EXPECT_EQ(screenReaderName(*device_, "photo." + names[3]), "");
   // Taking one out renumbers those after it; picking it again puts it last.
   tap("photo." + names[0]);
   EXPECT_EQ(picker.selection(), (std::vector<std::string>{names[2], names[1]}));
