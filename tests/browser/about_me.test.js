@@ -60,6 +60,19 @@ test("Tab walks About me in reading order and fast typing lands in the focused f
   await page.keyboard.press("Tab");
   await page.keyboard.press("Enter");
   await phone.waitForText("Saved.");
+  // The focus arriving from outside the phone (the page's own Tab order, a screen reader) gives a
+  // field the keys too.
+  await page.locator("#screen [data-id$='#aboutMe.interests']").focus();
+  await page.keyboard.type(", chess", { delay: 0 });
+  await page.waitForFunction(() =>
+    document.querySelector("#screen [data-id$='#aboutMe.interests']").textContent === "climbing, jazz, chess");
+  assert.equal(await fieldText(page, "name"), "Samantha");
+  await page.keyboard.press("Tab");
+  assert.equal(await focusedName(page), "Style");
+  await page.keyboard.press("Tab");
+  assert.equal(await focusedName(page), "Save");
+  await page.keyboard.press("Enter");
+  await phone.waitForText("Saved.");
   await phone.tapAction("#app.back");
   await phone.waitForText("Samantha, 29");
 });

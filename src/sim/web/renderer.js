@@ -49,7 +49,9 @@ export class Renderer {
     // the phone's keys to; a field that Tab reaches takes those keys, and leaving one for a button
     // puts them away, so typed text goes to the focused field only.
     this.askedField = null;
+    this.isMovingFocus = false;  // the renderer moves the focus itself: nothing to follow
     document.addEventListener("keydown", (event) => this.tabAmongViews(event));
+    container.addEventListener("focusin", (event) => { if (!this.isMovingFocus) this.followFocus(event.target); });
     container.addEventListener("mousedown", (event) => {
       event.preventDefault();
       if (container.contains(document.activeElement)) document.activeElement.blur();
@@ -124,7 +126,7 @@ export class Renderer {
     const all = [...this.container.querySelectorAll("[tabindex='0']")];
     const same = all.find((el) => focusKey(el) === place.key);
     const next = same ?? all[Math.min(Math.max(place.index, 0), all.length - 1)];
-    next?.focus({ preventScroll: true });
+    this.moveFocus(next);
   }
 
   // The field the phone types into: the one asked for last until a frame shows it focused, else
@@ -143,7 +145,29 @@ export class Renderer {
     const active = document.activeElement;
     if (!active?.classList.contains("view-textfield") || !this.container.contains(active)) return;
     const typed = this.typedField();
-    if (typed && typed !== active) typed.focus({ preventScroll: true });
+    if (typed && typed !== active) this.moveFocus(typed);
+  }
+
+  moveFocus(el) {
+    this.isMovingFocus = true;
+    try {
+      el?.focus({ preventScroll: true });
+    } finally {
+      this.isMovingFocus = false;
+    }
+  }
+
+  // The keyboard focus came to `el` (Tab, from the phone or from the page around it): a field
+  // takes the phone's keys, a button other than the phone keyboard's keys puts them away. The
+  // keyboard's own fields keep their rules (Enter or a tap gives them the keys).
+  followFocus(el) {
+    const typed = this.typedField();
+    if (el.closest("[data-id*='#smartKeyboard']") || typed?.closest("[data-id*='#smartKeyboard']")) return;
+    if (el.classList.contains("view-textfield")) {
+      if (el !== typed) this.focusField(el.dataset.id);
+    } else if (typed && !el.matches("[data-action*='#key.']")) {
+      this.focusField(typed.dataset.id, false);
+    }
   }
 
   tabAmongViews(event) {
@@ -158,15 +182,7 @@ export class Renderer {
     const next = all[from + (event.shiftKey ? -1 : 1)];
     if (!next) return;  // past the phone's first or last view: on to the page around it
     event.preventDefault();
-    next.focus();
-    // The keyboard's own fields keep their rules (Enter or a tap gives them the keys).
-    const typed = this.typedField();
-    if (next.closest("[data-id*='#smartKeyboard']") || typed?.closest("[data-id*='#smartKeyboard']")) return;
-    if (next.classList.contains("view-textfield")) {
-      if (next !== typed) this.focusField(next.dataset.id);
-    } else if (typed && !next.matches("[data-action*='#key.']")) {
-      this.focusField(typed.dataset.id, false);
-    }
+    next.focus();  // followed by followFocus
   }
 
   // The keyboard's character keys (a letter, a digit, a mark: one character after "#key.") are one
