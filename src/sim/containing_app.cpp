@@ -17,10 +17,13 @@ namespace lumeno::sim {
 ContainingApp::ContainingApp(platform::DefaultsStore sharedSuite,
                              std::unique_ptr<BackEndPage> backEnd,
                              std::function<void(std::string_view)> openURL,
-                             std::function<void(Screen)> show, BackLink back)
+                             std::function<void(Screen)> show, BackLink back,
+                             std::function<void()> redraw)
     : settings_(std::move(sharedSuite)),
       aboutMe_(settings_),
-      history_(settings_, [this](std::string text) { pasteboard_ = std::move(text); }),
+      history_(
+          settings_, [this](std::string text) { pasteboard_ = std::move(text); },
+          std::move(redraw)),
       backEnd_(std::move(backEnd)),
       openURL_(std::move(openURL)),
       show_(std::move(show)),
@@ -117,7 +120,7 @@ ui::View ContainingApp::voiceSection() {
        linkRow(
            "History",
            [this] {
-             history_.reload();
+             history_.open();
              show_(Screen::containingHistory);
            },
            "settings.history")},

@@ -29,10 +29,10 @@ class ContainingApp {
  public:
   // `sharedSuite` is the app group's suite; `openURL` opens links (the phone's settings); `show`
   // shows one of the app's pages; `back` leaves the settings or help page for where it was
-  // opened from.
+  // opened from; `redraw` asks for a new frame when a page changes by itself.
   ContainingApp(platform::DefaultsStore sharedSuite, std::unique_ptr<BackEndPage> backEnd,
                 std::function<void(std::string_view)> openURL, std::function<void(Screen)> show,
-                BackLink back);
+                BackLink back, std::function<void()> redraw = {});
 
   // The language the keyboard will write in: the stored one, "English" when none is stored.
   std::string selectedLanguage() const;

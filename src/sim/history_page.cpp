@@ -59,8 +59,16 @@ std::string keptTimeText(std::int64_t secondsSinceEpoch) {
   return std::string(text, length);
 }
 
-HistoryPage::HistoryPage(keyboard::SharedSettings& settings, std::function<void(std::string)> copy)
-    : settings_(&settings), copy_(std::move(copy)) {
+HistoryPage::HistoryPage(keyboard::SharedSettings& settings, std::function<void(std::string)> copy,
+                         std::function<void()> redraw)
+    : settings_(&settings), copy_(std::move(copy)), redraw_(std::move(redraw)) {
+  reload();
+}
+
+void HistoryPage::open() {
+  noticeEnd_.cancel();
+  notice_.reset();
+  isNoticeFailure_ = false;
   reload();
 }
 
@@ -106,6 +114,14 @@ platform::Result<void> HistoryPage::clear() {
 void HistoryPage::finish(const platform::Result<void>& result, std::string done) {
   isNoticeFailure_ = !result;
   notice_ = result ? std::move(done) : "Not changed: " + result.error().description;
+  noticeEnd_.cancel();
+  auto* loop = platform::RunLoop::current();
+  if (result && loop != nullptr) {
+    noticeEnd_ = loop->postDelayed(kHistoryNoticeTime, [this] {
+      notice_.reset();
+      if (redraw_) redraw_();
+    });
+  }
   reload();
 }
 

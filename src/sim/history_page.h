@@ -7,6 +7,7 @@
 // The page reads the shared suite when it is shown (reload()) and after each change, so answers
 // the keyboard kept meanwhile appear. Main thread only.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "keyboard/answer_history.h"
 #include "keyboard/shared_settings.h"
 #include "platform/error.h"
+#include "platform/run_loop.h"
 #include "ui/modifier.h"
 #include "ui/view.h"
 
@@ -24,12 +26,19 @@ namespace lumeno::sim {
 // "13 Dec 2026, 18:05" in UTC, from seconds since 1970.
 std::string keptTimeText(std::int64_t secondsSinceEpoch);
 
+// How long a change's notice ("Copied.") stays over the page; a failure's stays until the page is
+// opened again.
+inline constexpr std::chrono::seconds kHistoryNoticeTime{2};
+
 class HistoryPage {
  public:
   // `settings` is the app group's suite and must outlive the page; `copy` puts a text on the
-  // phone's pasteboard.
-  HistoryPage(keyboard::SharedSettings& settings, std::function<void(std::string)> copy);
+  // phone's pasteboard; `redraw` is called when the page changes by itself (a notice goes away).
+  HistoryPage(keyboard::SharedSettings& settings, std::function<void(std::string)> copy,
+              std::function<void()> redraw = {});
 
+  // Shows the page afresh: the kept answers as stored now, with no notice of an earlier visit.
+  void open();
   void reload();
   const std::vector<keyboard::KeptAnswer>& entries() const { return entries_; }
   bool isOn() const;
@@ -48,9 +57,11 @@ class HistoryPage {
 
   keyboard::SharedSettings* settings_;
   std::function<void(std::string)> copy_;
+  std::function<void()> redraw_;
   std::vector<keyboard::KeptAnswer> entries_;
   std::optional<std::string> notice_;
   bool isNoticeFailure_ = false;
+  platform::TaskHandle noticeEnd_;
 };
 
 }  // namespace lumeno::sim

@@ -455,6 +455,19 @@ TEST_F(DeviceTest, TheHistoryPageStarsCopiesSwitchesOffAndClears) {
   EXPECT_TRUE(driver_->outline().contains("Symbol \"star.fill\""));
   tap("history.copy." + number);
   EXPECT_EQ(device_->containingApp().pasteboard(), "Anna, you rhyme with everything");
+  EXPECT_TRUE(driver_->outline().contains("\"Copied.\""));
+  // The notice goes by itself and does not come back when the page is opened again.
+  loop_.advanceBy(kHistoryNoticeTime - std::chrono::milliseconds(100));
+  driver_->settle();
+  EXPECT_TRUE(driver_->outline().contains("\"Copied.\""));
+  loop_.advanceBy(std::chrono::milliseconds(200));
+  driver_->settle();
+  EXPECT_FALSE(driver_->outline().contains("\"Copied.\"")) << driver_->outline();
+  tap("history.copy." + number);
+  EXPECT_TRUE(driver_->outline().contains("\"Copied.\""));
+  tap("app.back");
+  tap("settings.history");
+  EXPECT_FALSE(driver_->outline().contains("\"Copied.\"")) << driver_->outline();
 
   tap("history.switch");
   EXPECT_FALSE(history.isOn());
