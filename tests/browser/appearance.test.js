@@ -38,6 +38,34 @@ test("the phone follows the system's dark setting until the user chooses", async
   assert.equal(await appearance(), "dark", "and is kept across a reload");
 });
 
+test("a server started again hears the window's appearance, and a choice still wins", async () => {
+  for (const { system, choice, want } of [
+    { system: "dark", choice: null, want: "dark" },
+    { system: "dark", choice: "light", want: "light" },
+  ]) {
+    phone = await Phone.open({ colorScheme: system });
+    await waitForAppearance(system);
+    if (choice !== null && (choice === "dark") !== (await phone.page.isChecked("#dark"))) {
+      await phone.page.locator("#dark").click();
+      await waitForAppearance(choice);
+    }
+    await phone.stopServer();
+    await phone.page.locator("#connection-lost").waitFor({ state: "visible" });
+    // Marks the frame on the page as old: each frame drawn sets its own number.
+    await phone.page.evaluate(() => { document.body.dataset.frame = "before the restart"; });
+    await phone.startServerAgain();
+    await phone.page.locator("#connection-lost").waitFor({ state: "hidden" });
+    await phone.page.waitForFunction(() => document.body.dataset.frame !== "before the restart");
+    // The server starts light; the page tells it again what this window shows.
+    await waitForAppearance(want);
+    await phone.page.waitForTimeout(300);
+    assert.equal(await appearance(), want);
+    assert.equal(await phone.page.isChecked("#dark"), want === "dark", `${system}, chosen ${choice}`);
+    await phone.close();
+    phone = undefined;
+  }
+});
+
 test("one window's system setting is not imposed on a window of another browser", async () => {
   phone = await Phone.open({ colorScheme: "dark" });
   await waitForAppearance("dark");

@@ -295,6 +295,9 @@ export function showStatus(newStatus) {
 export function showConnected(isLive) {
   connection.textContent = isLive ? "live" : "reconnecting…";
   connection.classList.toggle("is-live", isLive);
+  // A server started again has forgotten this window's appearance: the first frame after the
+  // stream opens tells it again, as the first frame of the visit did.
+  if (isLive) isFirstAppearance = true;
 }
 
 // The phone follows the light or dark setting of the computer whose window is in use, until the
