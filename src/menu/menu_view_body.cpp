@@ -9,6 +9,7 @@
 #include "menu/host_field_state.h"
 #include "menu/menu_button_style.h"
 #include "menu/menu_view.h"
+#include "menu/suggestion_texts.h"
 #include "menu/undo_button.h"
 #include "ui/transaction.h"
 #include "ui/views.h"
@@ -49,7 +50,7 @@ View inputOptionButton(const char* symbol, const char* title, Action action) {
 // Suggestions are stacked under the answer row as a phone's quick replies are, each as wide as
 // the keyboard and at most this many lines; a longer one ends in "…" and is shown whole in the
 // message field when picked.
-constexpr int kSuggestionLines = 2;
+constexpr int kSuggestionLines = 3;
 constexpr double kSuggestionSpacing = 6;
 
 // A chip stands out from the keyboard's backdrop in both appearances: white on light grey, a
@@ -263,9 +264,10 @@ View MenuView::stopButton() const {
 std::vector<View> MenuView::suggestionChips() const {
   std::vector<View> chips;
   const std::vector<std::string> choices = suggestions();
+  const std::vector<std::string> shown = suggestionTexts(choices);
   for (std::size_t i = 0; i < choices.size(); ++i) {
     const bool isPicked = i == pickedSuggestion();
-    View label = Text(choices[i]) | font(Font::system(15)) |
+    View label = Text(shown[i]) | font(Font::system(15)) |
                  foreground(isPicked ? Color::white() : Color::primary()) |
                  lineLimit(kSuggestionLines) | multilineTextAlignment(TextAlignment::leading) |
                  frame({.maxWidth = kInfinity, .alignment = Alignment::leading}) |
@@ -274,7 +276,8 @@ std::vector<View> MenuView::suggestionChips() const {
                  clip(continuousCorners(12));
     chips.push_back(
         Button(std::move(label), weakAction([i](MenuView& menu) { menu.pickSuggestion(i); })) |
-        buttonStyle(menuButtonStyle()) | id("suggestion." + std::to_string(i + 1)));
+        buttonStyle(menuButtonStyle()) | accessibilityLabel(choices[i]) |
+        id("suggestion." + std::to_string(i + 1)));
   }
   return chips;
 }

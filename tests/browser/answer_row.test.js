@@ -5,6 +5,7 @@
 
 import assert from "node:assert/strict";
 import { afterEach, test } from "node:test";
+import { accessibilityFindings } from "./accessibility.js";
 import { Phone } from "./phone.js";
 import { RecordingUpstream } from "./recording_upstream.js";
 
@@ -130,6 +131,57 @@ test("three suggestions stack under Repeat, Undo and Back, each readable whole",
   await phone.waitForHostText((text) => text === kAnswers[2]);
   await phone.page.waitForFunction(() => document.activeElement?.dataset.action?.endsWith("#suggestion.3"));
   assert.equal(upstream.requests.length, 1, "picking a chip sends no request");
+});
+
+// An Improve's three choices are the message with different endings. While they are written,
+// each chip shows from a little before where they part: the three read apart at a phone's size,
+// each inside the screen, wide, and whole, and a screen reader hears each text whole.
+test("an Improve's three suggestions show what tells them apart", async () => {
+  const opening = "Hey, you seem really fun and I love your photos from the mountains. " +
+    "What do you do for work when you're not out exploring?";
+  const endings = [" 😄", " (I promise I'm funnier in person.)", " No pressure, but my mum already likes you."];
+  upstream = await RecordingUpstream.start([{ streamed: endings.map((ending) => opening + ending), hold: 60_000 }]);
+  phone = await Phone.open({ env: { LUMENO_UPSTREAM_URL: upstream.url, LUMENO_UPSTREAM_KEY: "sk-row-1234" } });
+  await phone.page.setViewportSize({ width: 390, height: 844 });
+  await phone.tapAction("#home.settings");
+  await phone.tapAction("#suggestions.3");
+  await phone.page.waitForFunction(() => document.querySelector("#screen [data-action$='#suggestions.3']")?.getAttribute("aria-checked") === "true");
+  await phone.tapAction("#settings.stream");
+  await phone.tapAction("#app.back");
+  await phone.page.keyboard.type("hey you seem fun");
+  await phone.waitForHostText((text) => text === "hey you seem fun");
+  await phone.tap("Improve");
+  if (await phone.textCount("Got it!")) await phone.tap("Got it!");
+  await phone.tap("Add humor");
+  await phone.waitForHostText((text) => text === opening + endings[0]);
+  await phone.page.locator("#screen [data-action$='#suggestion.3']").waitFor();
+
+  for (const dark of [false, true]) {
+    if (await phone.page.isChecked("#dark") !== dark) await phone.page.locator("#dark").click();
+    await phone.page.waitForFunction((want) => document.body.dataset.appearance === want, dark ? "dark" : "light");
+    await phone.page.evaluate(() => window.scrollTo(0, 0));
+    const chips = await phone.page.evaluate(() => [1, 2, 3].map((number) => {
+      const chip = document.querySelector(`#screen [data-action$='#suggestion.${number}']`);
+      const text = chip.querySelector(".view-text");
+      return {
+        shown: text.textContent, name: chip.getAttribute("aria-label"), box: chip.getBoundingClientRect().toJSON(),
+        isCut: text.scrollHeight > text.clientHeight + 1 || text.scrollWidth > text.clientWidth + 1,
+      };
+    }));
+    const screen = await phone.page.locator("#screen").evaluate((el) => el.getBoundingClientRect().toJSON());
+    const where = dark ? "dark" : "light";
+    for (const [i, chip] of chips.entries()) {
+      assert.equal(chip.shown, `…out exploring?${endings[i]}`, `${where}: chip ${i + 1} shows where the texts part`);
+      assert.equal(chip.name, opening + endings[i], `${where}: chip ${i + 1} is named by its whole text`);
+      assert.ok(!chip.isCut, `${where}: chip ${i + 1} shows all it holds`);
+      assert.ok(chip.box.width >= 100 && chip.box.left >= screen.left - 0.5 && chip.box.right <= screen.right + 0.5 &&
+                chip.box.top >= screen.top - 0.5 && chip.box.bottom <= screen.bottom + 0.5,
+                `${where}: chip ${i + 1} (${JSON.stringify(chip.box)}) is inside the screen and wide`);
+    }
+    assert.equal(new Set(chips.map((chip) => chip.shown)).size, 3, "three chips that read apart");
+    assert.deepEqual(await accessibilityFindings(phone), [], `axe, ${where}`);
+    await phone.screenshot(`answer-row-improve-390x844-${where}`);
+  }
 });
 
 // Every text of the keyboard that a view cuts short (its box smaller than its text).

@@ -1,7 +1,9 @@
 // An OpenAI-compatible server on a free loopback port that records every request and answers
 // chat completions with the texts a test gives it, in order: one completion per entry, each entry
-// a text (one choice), a list of texts (one choice each), or a function of the request that gives
-// the answer's status and body itself.
+// a text (one choice), a list of texts (one choice each), a function of the request that gives
+// the answer's status and body itself, or `{ streamed: [texts], hold }`: a streamed answer whose
+// choices arrive whole at once, its end held back `hold` ms (until close() when longer), so that a
+// test can look at the answer while it is still being written.
 
 import http from "node:http";
 
@@ -33,6 +35,16 @@ export class RecordingUpstream {
       const { status, body: answer } = next(request);
       response.writeHead(status, { "Content-Type": "application/json" });
       response.end(answer);
+      return;
+    }
+    if (next.streamed) {
+      response.writeHead(200, { "Content-Type": "text/event-stream" });
+      const event = (index, content) => `data: ${JSON.stringify({
+        id: `chatcmpl-${this.requests.length}`, object: "chat.completion.chunk", created: 1, model: "recorded",
+        choices: [{ index, delta: { content } }],
+      })}\n\n`;
+      response.write(next.streamed.map((text, index) => event(index, text)).join(""));
+      setTimeout(() => response.end("data: [DONE]\n\n"), next.hold ?? 0).unref();
       return;
     }
     const texts = Array.isArray(next) ? next : [next];

@@ -173,6 +173,36 @@ TEST(MenuStreamingTest, ImproveStreamsWhereTheTextWasAndThenClosesItsPage) {
   EXPECT_EQ(harness.field.text(), "me like dogs");
 }
 
+// An Improve's choices are the user's message with different endings: while they stream in, each
+// chip shows from a little before where they part, so that the three can be told apart in their
+// few lines; a screen reader hears each whole.
+TEST(MenuStreamingTest, AnImprovesChipsShowWhereItsChoicesPart) {
+  Streaming harness("hey you seem fun what do you do for work");
+  ASSERT_TRUE(harness.settings().setSuggestionCount(3));
+  const std::string opening = "Hey you seem fun, what do you do for work.";
+  const std::vector<std::string> endings = {" 😄", " (I promise I'm funnier in person.)",
+                                            " No pressure, but my mum already likes you."};
+  harness.completionServer.enqueue(ScriptedReply::streamed(
+      {deltaEvent(opening, 0) + deltaEvent(opening + endings[1], 1),
+       deltaEvent(endings[0], 0) + deltaEvent(opening + endings[2], 2), "data: [DONE]\n\n"},
+      300ms));
+  harness.tap("Fix Grammar");
+  ASSERT_TRUE(harness.runUntil([&] {
+    const auto shown = harness.menu->suggestions();
+    return shown.size() == 3 && shown[0] == opening + endings[0] &&
+           shown[2] == opening + endings[2];
+  }));
+  ASSERT_TRUE(harness.menu->isStreaming());
+  harness.view->renderNow();
+  const std::string frame = harness.view->json().dump();
+  for (std::size_t i = 0; i < endings.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NE(frame.find("\"…for work." + endings[i] + "\""), std::string::npos) << frame;
+    EXPECT_NE(frame.find("\"label\":\"" + opening + endings[i] + "\""), std::string::npos);
+  }
+  ASSERT_TRUE(harness.settle());
+}
+
 // Repeat and Improve take the field's text away before the answer comes: when no word of it
 // arrives (a failure, or Stop), the text goes back.
 TEST(MenuStreamingTest, ARepeatOrImproveThatEndsBeforeItsFirstWordPutsTheTextBack) {
