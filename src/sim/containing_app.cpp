@@ -27,7 +27,8 @@ ContainingApp::ContainingApp(platform::DefaultsStore sharedSuite,
       backEnd_(std::move(backEnd)),
       openURL_(std::move(openURL)),
       show_(std::move(show)),
-      back_(std::move(back)) {}
+      back_(std::move(back)),
+      shownSettings_(shownSettings()) {}
 
 std::optional<std::string> ContainingApp::storedLanguage() const {
   return settings_.store().text(keyboard::kSelectedLanguageKey);
@@ -86,10 +87,22 @@ platform::Result<void> ContainingApp::setDefaultTone(std::optional<prompt::Tone>
   return settings_.setDefaultTone(tone);
 }
 
+std::string ContainingApp::shownSettings() const {
+  const auto tone = defaultTone();
+  return selectedLanguage() + '|' + std::to_string(suggestionCount()) + '|' +
+         (showAnswersAsWritten() ? '1' : '0') + (readsSpeakersFromBubbles() ? '1' : '0') +
+         (history_.isOn() ? '1' : '0') + '|' +
+         (tone ? std::string(prompt::toneName(*tone)) : std::string());
+}
+
 bool ContainingApp::followStoredSettings() {
   const bool backEndChanged = backEnd_->followStore();
   const bool aboutMeChanged = aboutMe_.followStore();
-  return backEndChanged || aboutMeChanged;
+  const bool historyChanged = history_.followStore();
+  std::string shown = shownSettings();
+  const bool settingsChanged = shown != shownSettings_;
+  shownSettings_ = std::move(shown);
+  return backEndChanged || aboutMeChanged || historyChanged || settingsChanged;
 }
 
 bool ContainingApp::isTyping(Screen screen) const {

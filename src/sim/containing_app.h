@@ -86,6 +86,9 @@ class ContainingApp {
 
  private:
   ui::View voiceSection();
+  // The settings the pages read straight from the suite, as one text that changes with any of
+  // them.
+  std::string shownSettings() const;
 
   keyboard::SharedSettings settings_;  // the app group's suite
   AboutMePage aboutMe_;
@@ -95,6 +98,7 @@ class ContainingApp {
   std::function<void(std::string_view)> openURL_;
   std::function<void(Screen)> show_;
   BackLink back_;
+  std::string shownSettings_;  // as last followed
   // Sends the keys to the About me page while one of its fields has focus, else to the back end.
   class Typing final : public host::TextDocumentProxy {
    public:

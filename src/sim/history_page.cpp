@@ -72,6 +72,13 @@ void HistoryPage::open() {
   reload();
 }
 
+bool HistoryPage::followStore() {
+  auto entries = keyboard::AnswerHistory(settings_->store()).entries();
+  if (entries == entries_) return false;
+  entries_ = std::move(entries);
+  return true;
+}
+
 void HistoryPage::reload() {
   entries_ = keyboard::AnswerHistory(settings_->store()).entries();
 }

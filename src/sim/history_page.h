@@ -40,6 +40,9 @@ class HistoryPage {
   // Shows the page afresh: the kept answers as stored now, with no notice of an earlier visit.
   void open();
   void reload();
+  // Reads the entries again (`lumeno history clear`, or an answer the keyboard kept while the page
+  // is shown); gives back whether they changed.
+  bool followStore();
   const std::vector<keyboard::KeptAnswer>& entries() const { return entries_; }
   bool isOn() const;
   platform::Result<void> setOn(bool isOn);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -398,6 +399,59 @@ TEST_F(DeviceTest, AboutMeKeepsUnsavedTypingAcrossBackAndFollowsTheStore) {
   EXPECT_EQ(keyboard::SharedSettings::open()->aboutMe().age, "30");
   tap("app.back");
   EXPECT_TRUE(driver_->outline().contains("\"30\"")) << driver_->outline();
+}
+
+// Settings another process stores (`lumeno defaults write`, `lumeno history clear`) reach the
+// app's pages: each change is followed once, and the settings page shows it.
+TEST_F(DeviceTest, TheAppFollowsSettingsStoredByAnotherProcess) {
+  start();
+  ASSERT_TRUE(device_->openURL("lumeno://settings"));
+  auto& app = device_->containingApp();
+  EXPECT_FALSE(app.followStoredSettings()) << "nothing changed yet";
+  // Whether the row with that id shows its checkmark.
+  const auto isChecked = [this](std::string_view id) {
+    const std::string outline = driver_->outline();
+    const auto row = outline.find(std::string("#").append(id));
+    const auto next = outline.find("Button", row);
+    const auto mark = outline.find("\"checkmark\"", row);
+    return row != std::string::npos && mark < next &&
+           outline.substr(mark, outline.find('\n', mark) - mark).find(".opacity(0)") ==
+               std::string::npos;
+  };
+  ASSERT_TRUE(isChecked("suggestions.1"));
+  ASSERT_FALSE(isChecked("language.German"));
+  struct Case {
+    const char* what;
+    std::function<platform::Result<void>(keyboard::SharedSettings&)> change;
+    std::function<bool()> isShown;
+  };
+  const std::vector<Case> cases = {
+      {"suggestions", [](auto& s) { return s.setSuggestionCount(3); },
+       [&] { return isChecked("suggestions.3") && !isChecked("suggestions.1"); }},
+      {"tone", [](auto& s) { return s.setDefaultTone(prompt::Tone::flirty); },
+       [this] { return driver_->outline().contains("\"Flirty\""); }},
+      {"language",
+       [](auto& s) { return s.store().setText(keyboard::kSelectedLanguageKey, "German"); },
+       [&] { return isChecked("language.German") && !isChecked("language.English"); }},
+  };
+  for (const auto& c : cases) {
+    auto other = keyboard::SharedSettings::open();
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(c.change(*other)) << c.what;
+    EXPECT_TRUE(app.followStoredSettings()) << c.what;
+    EXPECT_FALSE(app.followStoredSettings()) << c.what << ": followed once";
+    device_->viewHost().invalidate();
+    driver_->settle();
+    EXPECT_TRUE(c.isShown()) << c.what << "\n" << driver_->outline();
+  }
+
+  auto other = keyboard::SharedSettings::open();
+  ASSERT_TRUE(keyboard::AnswerHistory(other->store()).keep({.text = "Kept elsewhere"}));
+  EXPECT_TRUE(app.followStoredSettings());
+  EXPECT_EQ(app.history().entries().size(), 1U);
+  ASSERT_TRUE(keyboard::AnswerHistory(other->store()).clear());
+  EXPECT_TRUE(app.followStoredSettings());
+  EXPECT_TRUE(app.history().entries().empty());
 }
 
 TEST_F(DeviceTest, TheLanguagesAreListedDefaultFirstThenInAlphabeticalOrder) {
