@@ -291,9 +291,10 @@ test("a chip row scrolls sideways with the mouse wheel and by dragging", async (
 
   // An arrow at each edge with more beyond says so, drawn on the keyboard's colour; a click on
   // the right one scrolls the row on and taps nothing under it.
+  // (An arrow's glyph is drawn, not read: its alternative text after "/" is empty.)
   const arrows = () => row.evaluate((el) => ({
-    left: getComputedStyle(el, "::before").content,
-    right: getComputedStyle(el, "::after").content,
+    left: getComputedStyle(el, "::before").content.replace(/ \/ ""$/, ""),
+    right: getComputedStyle(el, "::after").content.replace(/ \/ ""$/, ""),
     plate: getComputedStyle(el).getPropertyValue("--row-backdrop").trim(),
   }));
   await row.evaluate((el) => { el.scrollLeft = 0; });
@@ -305,6 +306,7 @@ test("a chip row scrolls sideways with the mouse wheel and by dragging", async (
   await row.evaluate((el) => { el.scrollLeft = el.scrollWidth; });
   await phone.page.waitForFunction(() => !document.querySelector("#screen .view-scrollview.is-horizontal").classList.contains("has-more-right"));
   assert.deepEqual(await arrows(), { left: '"chevron_left"', right: "none", plate: "rgb(209, 211, 217)" });
+  assert.equal((await phone.page.locator("#screen").ariaSnapshot()).includes("chevron"), false, "screen readers skip the arrows");
   await phone.screenshot("chip-row-arrows");
 
   // The next level starts at its first chip, whatever the offset of the level before.
