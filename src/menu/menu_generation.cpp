@@ -400,6 +400,8 @@ void MenuView::insertIntoHost(const HostReplacement& replacement, const std::str
 }
 
 void MenuView::closeImprovePage() {
+  // With several suggestions the page stays, showing them to pick from, as an answer's page does.
+  if (suggestionCount() > keyboard::kSingleSuggestion) return;
   PageStack stack = pageStack();
   if (stack.empty()) return;
   stack.pop_back();

@@ -135,7 +135,8 @@ test("three suggestions stack under Repeat, Undo and Back, each readable whole",
 
 // An Improve's three choices are the message with different endings. While they are written,
 // each chip shows from a little before where they part: the three read apart at a phone's size,
-// each inside the screen, wide, and whole, and a screen reader hears each text whole.
+// each inside the screen, wide, and whole, and a screen reader hears each text whole. Once
+// written, the Improve's page stays for a pick.
 test("an Improve's three suggestions show what tells them apart", async () => {
   const opening = "Hey, you seem really fun and I love your photos from the mountains. " +
     "What do you do for work when you're not out exploring?";
@@ -182,6 +183,12 @@ test("an Improve's three suggestions show what tells them apart", async () => {
     assert.deepEqual(await accessibilityFindings(phone), [], `axe, ${where}`);
     await phone.screenshot(`answer-row-improve-390x844-${where}`);
   }
+  // Stopped (or written whole), the page stays with the three to pick from.
+  await phone.tapAction("#stop");
+  await phone.page.locator("#screen [data-action$='#stop']").waitFor({ state: "detached" });
+  await phone.tapAction("#suggestion.2");
+  await phone.waitForHostText((text) => text === opening + endings[1]);
+  assert.equal(upstream.requests.length, 1, "picking a chip sends no request");
 });
 
 // Every text of the keyboard that a view cuts short (its box smaller than its text).

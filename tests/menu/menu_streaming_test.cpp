@@ -200,7 +200,13 @@ TEST(MenuStreamingTest, AnImprovesChipsShowWhereItsChoicesPart) {
     EXPECT_NE(frame.find("\"…for work." + endings[i] + "\""), std::string::npos) << frame;
     EXPECT_NE(frame.find("\"label\":\"" + opening + endings[i] + "\""), std::string::npos);
   }
+  // Written, the page stays with its chips to pick from; Undo brings the message back.
   ASSERT_TRUE(harness.settle());
+  EXPECT_FALSE(harness.isOnScreen("Fix Grammar")) << harness.view->outline();
+  harness.tap("suggestion.3");
+  EXPECT_EQ(harness.field.text(), opening + endings[2]);
+  harness.tap("undo");
+  EXPECT_EQ(harness.field.text(), "hey you seem fun what do you do for work");
 }
 
 // Repeat and Improve take the field's text away before the answer comes: when no word of it
