@@ -4,6 +4,7 @@
 
 import assert from "node:assert/strict";
 import { afterEach, test } from "node:test";
+import { accessibilityFindings } from "./accessibility.js";
 import { Phone } from "./phone.js";
 
 let phone;
@@ -199,4 +200,94 @@ test("Escape cancels the photo picker, and a photo selected in it is named by it
   assert.equal(await photo.getAttribute("aria-label"), "chat-light-blue.png, selected 1");
   const other = page.locator("#screen [data-action$='#photo.chat-dark-blue.png']");
   assert.equal(await other.getAttribute("aria-label"), "chat-dark-blue.png");
+  assert.deepEqual(await accessibilityFindings(phone), [], "the picker in its Select mode");
+});
+
+// The phone's focused view: its action or identity, its name for screen readers and whether it
+// is a text field; null when the focus is not on the phone.
+const focusedView = (page) => page.evaluate(() => {
+  const active = document.activeElement;
+  if (!document.getElementById("screen").contains(active)) return null;
+  return {
+    id: active.dataset.action ?? active.dataset.id, name: active.getAttribute("aria-label") ?? active.textContent,
+    isField: active.classList.contains("view-textfield"), inPicker: Boolean(active.closest("[data-id$='#photoPicker']")),
+  };
+});
+// The first control of the menu that is no way back: what a page opened with Enter should focus.
+const firstMenuOption = (page) => page.evaluate(() => {
+  const menu = document.querySelector("#screen [data-id$='#menu']");
+  return [...menu.querySelectorAll("[tabindex='0']")].find((el) => !el.dataset.action?.endsWith("#back"))?.dataset.action;
+});
+
+// Waits until the focus is on a control that came with what replaced the focused one (an
+// answer's row), not left on a key or on Back.
+const focusOnWhatCame = (page) => page.waitForFunction(() => {
+  const action = document.activeElement?.dataset.action ?? "";
+  return action && !action.includes("#key.") && !action.endsWith("#back");
+});
+
+test("keyboard alone: Enter opens a page on its first option, and a details field takes the typing, spaces and all", async () => {
+  phone = await Phone.open();
+  const page = phone.page;
+  await phone.waitForText("Openers");
+  await page.locator("#screen [data-action$='#home.reply']").focus();
+  await page.keyboard.press("Enter");
+  await phone.waitForText("Random Answer");
+  assert.equal((await focusedView(page))?.id, await firstMenuOption(page), "the menu opens on its first option");
+  await phone.tappable("Random Answer").focus();
+  await page.keyboard.press("Enter");
+  await phone.waitForText("Enter details manually");
+  const onPage = await focusedView(page);
+  assert.equal(onPage?.id, await firstMenuOption(page), `the page opens on its first option, not ${onPage?.id}`);
+
+  await phone.tappable("Enter details manually").focus();
+  await page.keyboard.press("Enter");
+  const field = page.locator("#screen [data-id$='#menu'] .view-textfield");
+  await field.waitFor();
+  assert.ok((await focusedView(page))?.isField, "the details field has the focus");
+  await page.keyboard.type("she: hi there");
+  await phone.waitForFieldText("she: hi there");
+  // Tab on to the row's send button, named apart from the message's: Space still types, Enter sends.
+  await page.keyboard.press("Tab");
+  assert.deepEqual(await focusedView(page).then((view) => view?.name), "Send details");
+  await page.keyboard.type(" ok");
+  await phone.waitForFieldText("she: hi there ok");
+  assert.deepEqual(await accessibilityFindings(phone), [], "the menu with its details row");
+  assert.equal(await phone.waitForHostText(() => true), "Message", "nothing reached the message field");
+  await page.keyboard.press("Enter");
+  await phone.waitForHostText((text) => text !== "Message" && text.length > 0);
+  await field.waitFor({ state: "detached" });
+  // The answer replaced the row: the focus is on what it offers, not on a key or Back.
+  await focusOnWhatCame(page);
+  assert.equal(await page.locator("#screen [data-action$='#chat.send']").getAttribute("aria-label"), "Send");
+});
+
+test("keyboard alone: the photo picker takes the focus while it is up and gives it back when it goes", async () => {
+  phone = await Phone.open();
+  const page = phone.page;
+  for (const title of ["Reply", "Add Humor"]) await phone.tap(title);
+  const upload = phone.tappable("Upload screenshot");
+  await upload.focus();
+  await page.keyboard.press("Enter");
+  await phone.waitForText("Photos");
+  // On a control of the picker that is not Cancel; Tab and Shift+Tab stay in it.
+  const opened = await focusedView(page);
+  assert.ok(opened?.inPicker && !opened.id.endsWith(".cancel"), `the picker opens on ${opened?.id}`);
+  for (const key of ["Tab", "Tab", "Shift+Tab", "Shift+Tab", "Shift+Tab"]) {
+    await page.keyboard.press(key);
+    assert.ok((await focusedView(page))?.inPicker, `after ${key}: ${(await focusedView(page))?.id}`);
+  }
+  // Escape: back on the button that opened it.
+  await page.keyboard.press("Escape");
+  await phone.waitForTextGone("Photos");
+  await page.waitForFunction(() => document.activeElement?.textContent === "Upload screenshot");
+
+  await page.keyboard.press("Enter");
+  await phone.waitForText("Photos");
+  await page.locator("#screen [data-action$='#photo.chat-light-blue.png']").focus();
+  await page.keyboard.press("Enter");
+  await phone.waitForTextGone("Photos");
+  // While the screenshot is read nothing has replaced the button yet; then the answer has.
+  await phone.waitForHostText((text) => text !== "Message" && text.length > 0);
+  await focusOnWhatCame(page);
 });

@@ -159,7 +159,7 @@ function textfield(el, node, r) {
   el.tabIndex = 0;
   el.onclick = () => r.focusField(node.field);
   // Enter gives a field the phone's keys; in the field that has them, it goes to the phone (Return).
-  const giveKeys = activateOnKey(() => r.focusField(node.field));
+  const giveKeys = activateOnKey(() => r.focusField(node.field), () => r.isTypingInField());
   el.onkeydown = (event) => { if (r.typedField() !== el) giveKeys(event); };
 }
 

@@ -8,8 +8,9 @@ import { transitionFor } from "./layout.js";
 import { stateOf } from "./view_state.js";
 
 // Makes `el` draw `node` as a tappable view. `events`: { tap(action, textOffset),
-// hold(action) → release }; `holds`: { letGo(), set(release) } for the one held view.
-export function makeTappable(el, node, events, holds) {
+// hold(action) → release }; `holds`: { letGo(), set(release) } for the one held view;
+// `isTyping()`: whether a field of the phone takes the printable keys (see activateOnKey).
+export function makeTappable(el, node, events, holds, isTyping) {
   el.classList.add("is-tappable");
   el.dataset.action = node.action;
   // Reachable from the keyboard and named for screen readers: by its text (its content names it,
@@ -39,7 +40,7 @@ export function makeTappable(el, node, events, holds) {
     if (!node.disabled) events.tap(node.action, textOffsetAt(event));
   };
   el.onclick = tap;
-  el.onkeydown = isSurface ? null : activateOnKey(() => { if (!node.disabled) events.tap(node.action); });
+  el.onkeydown = isSurface ? null : activateOnKey(() => { if (!node.disabled) events.tap(node.action); }, isTyping);
   const style = node.buttonStyle;
   const scale = style && style.pressedScale !== 1 ? style.pressedScale : 1;
   const press = (isPressed) => {
@@ -135,10 +136,13 @@ function symbolStateOf(node) {
 }
 
 // A key handler that runs `action` for Enter and Space, as a focused button does; the key goes no
-// further, so it is not also typed on the phone.
-export function activateOnKey(action) {
+// further, so it is not also typed on the phone. While a field of the phone takes the keys
+// (`isTyping()`), Space is typed there like every printable key, and only Enter works the button:
+// a half-typed text is never sent by its first space.
+export function activateOnKey(action, isTyping = () => false) {
   return (event) => {
     if (event.target !== event.currentTarget || (event.key !== "Enter" && event.key !== " ")) return;
+    if (event.key === " " && isTyping()) return;
     event.preventDefault();
     event.stopPropagation();
     action();

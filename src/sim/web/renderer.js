@@ -50,6 +50,16 @@ export class Renderer {
     // puts them away, so typed text goes to the focused field only.
     this.askedField = null;
     this.isMovingFocus = false;  // the renderer moves the focus itself: nothing to follow
+    // The field asked to give the keys back until a frame shows it has (Tab went on to a button).
+    this.releasedField = null;
+    // Where the focus was when a sheet came over the screen: it goes back there when the sheet goes.
+    this.placeUnderSheet = null;
+    // The focus put in place for a view that went away, while what replaces it is still to come:
+    // that place and the identity of the view holding the focus meanwhile.
+    this.waitingPlace = null;
+    for (const type of ["keydown", "pointerdown"]) {
+      document.addEventListener(type, () => { this.waitingPlace = null; }, true);
+    }
     document.addEventListener("keydown", (event) => this.tabAmongViews(event));
     container.addEventListener("focusin", (event) => { if (!this.isMovingFocus) this.followFocus(event.target); });
     container.addEventListener("mousedown", (event) => {
@@ -74,6 +84,7 @@ export class Renderer {
     el.style.alignSelf = "stretch";
     if (el !== this.root) this.container.replaceChildren(el);
     this.root = el;
+    const sheetChange = this.coverLayers(focus);
     for (const created of this.created ?? []) {
       if (!created.isConnected || created.parentElement?.closest(".is-entering")) continue;
       created.style.setProperty("--enter-transition", transition);
@@ -86,7 +97,8 @@ export class Renderer {
     this.keepAtEnd(atEnd);
     this.revealInsertionPoints();
     this.rovingKeys();
-    this.restoreFocus(focus);
+    this.releasedField = null;
+    this.restoreFocus(sheetChange ?? focus);
     this.followPhoneFocus();
     if (appearanceChanged) repaintScrolledViews(this.container);
     for (const row of this.container.querySelectorAll(".view-scrollview.is-horizontal")) markScrollEdges(row);
@@ -108,25 +120,97 @@ export class Renderer {
     }
   }
 
-  // Where the keyboard focus is among the phone's focusable views: the view's identity and its
-  // place in their order; null when it is not on the phone.
+  // The views Tab may stop on: not those under a sheet.
+  focusables() {
+    return [...this.container.querySelectorAll("[tabindex='0']")].filter((el) => !el.closest("[inert]"));
+  }
+
+  // Where the keyboard focus is among the phone's focusable views: the view's identity, its place
+  // in their order, the identities of the views around it (innermost first) and the focusable
+  // views there were; null when it is not on the phone.
   focusedPlace() {
     const active = document.activeElement;
     if (!active || active === document.body || !this.container.contains(active)) return null;
-    const all = [...this.container.querySelectorAll("[tabindex='0']")];
-    return { key: focusKey(active), index: all.indexOf(active) };
+    const all = this.focusables();
+    const around = [];
+    for (let el = active.parentElement; el && el !== this.container; el = el.parentElement) {
+      if (el.dataset.id && el.dataset.id !== around[around.length - 1]) around.push(el.dataset.id);
+    }
+    return { key: focusKey(active), index: all.indexOf(active), around, known: new Set(all.map(focusKey)) };
+  }
+
+  // The phone's screen is a stack of layers, a sheet (the photo picker) over the screen: what lies
+  // under the top layer takes no focus. Gives the place to restore the focus to when a sheet came
+  // or went in this frame (inside the sheet, or where the focus was before it came), else null.
+  coverLayers(focus) {
+    const content = stateOf(this.root).layers?.[0] ?? this.root;
+    const layers = content.classList.contains("view-zstack") ? [...content.children] : [];
+    const covered = layers.slice(0, -1);
+    const wasCovered = Boolean(this.placeUnderSheet);
+    layers.forEach((layer) => { layer.inert = covered.includes(layer); });
+    if (covered.length > 0 && !wasCovered) {
+      this.placeUnderSheet = focus;
+      // The sheet takes the focus that was on the screen under it.
+      return focus && { ...focus, key: null, around: [], known: new Set() };
+    }
+    if (covered.length === 0 && wasCovered) {
+      const under = this.placeUnderSheet;
+      this.placeUnderSheet = null;
+      return focus && under;
+    }
+    return null;
   }
 
   // Keeps the focus where it was across a frame: on the same view, or when that view went away
-  // (a page changed under it), on the view that took its place in the order.
+  // (a page changed under it, a sheet came or went), on the first useful view of what replaced
+  // it: the first new view, other than a way out (Back, Cancel), in the nearest part of the
+  // screen that is still there. When none has come yet (a screenshot is still being read, an
+  // answer written), another view holds the focus until one does, unless the user acts first.
   restoreFocus(place) {
+    const waiting = this.waitingPlace;
+    this.waitingPlace = null;
     if (!place) return;
     const active = document.activeElement;
-    if (active && active !== document.body && this.container.contains(active)) return;
-    const all = [...this.container.querySelectorAll("[tabindex='0']")];
-    const same = all.find((el) => focusKey(el) === place.key);
-    const next = same ?? all[Math.min(Math.max(place.index, 0), all.length - 1)];
+    const isKept = active && active !== document.body && this.container.contains(active) && !active.closest("[inert]");
+    if (!isKept) this.replaceFocus(place, null);
+    // The holder may have been drawn anew: it is the same view while its identity is.
+    const holder = document.activeElement;
+    if (waiting && !this.waitingPlace && this.container.contains(holder) && focusKey(holder) === waiting.key) {
+      this.replaceFocus(waiting.place, holder);
+    }
+  }
+
+  // Moves the focus from a view that went away (`place`) to the first useful view that replaced
+  // it; when none has come yet, `holder` (the view holding the focus meanwhile) keeps it, or a way
+  // out that came, or the view that took its place in the order, and the replacement is awaited.
+  replaceFocus(place, holder) {
+    const all = this.focusables().filter((el) => el.getClientRects().length > 0);
+    const fresh = all.filter((el) => !place.known.has(focusKey(el)));
+    const useful = fresh.filter((el) => !isWayOut(el));
+    let next = place.key && all.find((el) => focusKey(el) === place.key);
+    for (const id of place.around) {
+      if (next || useful.length === 0) break;
+      const part = this.container.querySelector(`[data-id="${CSS.escape(id)}"]`);
+      if (part) next = useful.find((el) => part.contains(el));
+    }
+    next ||= useful[0];
+    if (!next) {
+      if (holder?.isConnected) {
+        this.waitingPlace = { place, key: focusKey(holder) };
+        return;
+      }
+      next = fresh[0] ?? all[Math.min(Math.max(place.index, 0), all.length - 1)];
+      if (next) this.waitingPlace = { place, key: focusKey(next) };
+    }
     this.moveFocus(next);
+  }
+
+  // Whether the computer's printable keys type into a field of the phone: one shows its caret
+  // (the message field, a details or settings field), and it was not just asked to let go.
+  isTypingInField() {
+    const caret = this.container.querySelector(".caret");
+    if (!caret || caret.closest("[inert]")) return false;
+    return !(this.releasedField && caret.closest(".view-textfield")?.dataset.id === this.releasedField);
   }
 
   // The field the phone types into: the one asked for last until a frame shows it focused, else
@@ -172,7 +256,7 @@ export class Renderer {
 
   tabAmongViews(event) {
     if (event.key !== "Tab" || event.defaultPrevented || event.altKey || event.ctrlKey || event.metaKey) return;
-    const all = [...this.container.querySelectorAll("[tabindex='0']")]
+    const all = this.focusables()
       .filter((el) => el.getClientRects().length > 0 && getComputedStyle(el).visibility !== "hidden");
     const active = document.activeElement;
     let from = all.indexOf(active);
@@ -388,12 +472,13 @@ export class Renderer {
   }
 
   tappable(el, node) {
-    makeTappable(el, node, this.events, this.holds);
+    makeTappable(el, node, this.events, this.holds, () => this.isTypingInField());
   }
 
   // Gives the field with that identity the phone's keys, or takes them away (`isFocused` false).
   focusField(field, isFocused = true) {
     this.askedField = isFocused ? field : null;
+    this.releasedField = isFocused ? null : field;
     this.events.focusField(field, isFocused);
   }
 
@@ -426,6 +511,11 @@ function repaintScrolledViews(container) {
     el.style.opacity = "0.999";
     requestAnimationFrame(() => { el.style.opacity = ""; });
   }
+}
+
+// A control that leaves what is shown rather than using it: a back or cancel button.
+function isWayOut(el) {
+  return /[#.](back|cancel)$/.test(focusKey(el));
 }
 
 // What identifies a focusable view across frames: its action, or its view's identity.
