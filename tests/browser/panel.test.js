@@ -217,3 +217,35 @@ test("an empty console says what will appear in it", async () => {
   });
   assert.match(shown, /Nothing yet/);
 });
+
+test("the console is one Tab stop: Tab goes past its long lines, Enter opens those in view", async () => {
+  phone = await Phone.open();
+  const page = phone.page;
+  for (const title of ["Openers", "Craft a poem", "Use her name in a poem"]) await phone.tap(title);
+  await phone.tap("Enter details manually");
+  await page.keyboard.type("Anna");
+  await phone.waitForFieldText("Anna");
+  await phone.tapAction("#send");
+  await phone.waitForConsole("↳ answered by");
+  const longLines = page.locator("#console details.text");
+  assert.ok(await longLines.count() > 0, "the request's lines are long enough to be folded");
+
+  // From the filter before it, Tab reaches the console, and the next Tab leaves it.
+  await page.locator(".console-filter input[value='errors']").focus();
+  await page.keyboard.press("Tab");
+  assert.ok(await page.evaluate(() => document.activeElement?.id === "console"), "Tab reaches the console");
+  await page.keyboard.press("Tab");
+  assert.ok(await page.evaluate(() => !document.getElementById("console").contains(document.activeElement)),
+            "the next Tab leaves the console");
+
+  // Enter on it opens the long lines in view, and stays off the phone.
+  const first = longLines.first();
+  await first.evaluate((line) => line.closest("li").scrollIntoView({ block: "center" }));
+  await page.locator("#console").focus();
+  const before = await phone.waitForHostText(() => true);
+  await page.keyboard.press("Enter");
+  assert.ok(await first.evaluate((line) => line.open), "the long line in view is open");
+  await page.keyboard.press("Enter");
+  assert.ok(await first.evaluate((line) => !line.open), "a second Enter folds it again");
+  assert.equal(await phone.waitForHostText(() => true), before, "Enter typed nothing on the phone");
+});

@@ -83,6 +83,9 @@ export function addLine(line, { isOwn = false, isProblem = false, at, repeats = 
     text.className = "text";
     if (line.length > kLongLine) {
       const summary = document.createElement("summary");
+      // The console is one stop for Tab, not one per long line: Enter on it opens them (see
+      // startPanel); a click on one still does.
+      summary.tabIndex = -1;
       summary.textContent = `${line.slice(0, kLongLine - 40)}… (${line.length} characters)`;
       const whole = document.createElement("span");
       whole.textContent = line;
@@ -348,6 +351,21 @@ async function addPhoto(file) {
 }
 
 // `keyboardToPhone` gives the computer's keyboard back to the phone.
+// The console has the focus (the arrow keys scroll it): Enter shows the long lines in view whole,
+// or folds them again when all are open. The key goes no further, to the phone.
+function toggleLongLinesInView(event) {
+  if (event.key !== "Enter" || event.target !== consoleList) return;
+  event.preventDefault();
+  event.stopPropagation();
+  const view = consoleList.getBoundingClientRect();
+  const inView = [...consoleList.querySelectorAll("details.text")].filter((line) => {
+    const box = line.getBoundingClientRect();
+    return box.height > 0 && box.bottom > view.top && box.top < view.bottom;
+  });
+  const isOpening = inView.some((line) => !line.open);
+  for (const line of inView) line.open = isOpening;
+}
+
 export function startPanel({ keyboardToPhone }) {
   giveKeyboardBack = keyboardToPhone;
   // Scrolled up, the console stays where the reader is and offers a way back to the newest line.
@@ -357,6 +375,7 @@ export function startPanel({ keyboardToPhone }) {
     isFollowing = isAtBottom();
     if (isFollowing) jumpButton.hidden = true;
   });
+  consoleList.addEventListener("keydown", toggleLongLinesInView);
   document.fonts?.addEventListener("loadingdone", keepFollowing);
   document.fonts?.ready.then(keepFollowing);
   window.addEventListener("resize", keepFollowing);
