@@ -49,8 +49,8 @@ View inputOptionButton(const char* symbol, const char* title, Action action) {
 
 // Suggestions are stacked under the answer row as a phone's quick replies are, each as wide as
 // the keyboard and at most this many lines; a longer one ends in "…" and is shown whole in the
-// message field when picked.
-constexpr int kSuggestionLines = 3;
+// message field when picked (and, on the page, in place while pointed at or focused).
+constexpr int kSuggestionLines = 2;
 constexpr double kSuggestionSpacing = 6;
 
 // A chip stands out from the keyboard's backdrop in both appearances: white on light grey, a

@@ -191,6 +191,59 @@ test("an Improve's three suggestions show what tells them apart", async () => {
   assert.equal(upstream.requests.length, 1, "picking a chip sends no request");
 });
 
+// A suggestion too long for its chip's lines shows whole in place while pointed at or focused:
+// the chip grows, inside the screen and clear of the others, and no bubble covers the row above.
+test("a long suggestion shows whole in its chip when pointed at or focused", async () => {
+  const poem = (letter) => `${letter}: there once was a girl named Emma, a girl of great fame and a lovely name, ` +
+    "whose profile put others to shame. With hiking on her mind and a smile that looks kind, I'm hoping she's up for a game.";
+  upstream = await RecordingUpstream.start([["A", "B", "C"].map(poem)]);
+  phone = await Phone.open({ env: { LUMENO_UPSTREAM_URL: upstream.url, LUMENO_UPSTREAM_KEY: "sk-row-1234" } });
+  await phone.page.setViewportSize({ width: 390, height: 844 });
+  await phone.tapAction("#home.settings");
+  await phone.tapAction("#suggestions.3");
+  await phone.page.waitForFunction(() => document.querySelector("#screen [data-action$='#suggestions.3']")?.getAttribute("aria-checked") === "true");
+  await phone.tapAction("#app.back");
+  for (const title of ["Openers", "Craft a poem", "Use her name in a poem"]) await phone.tap(title);
+  await phone.tap("Enter details manually");
+  await phone.page.keyboard.type("Emma");
+  await phone.waitForFieldText("Emma");
+  await phone.tapAction("#send");
+  await phone.page.locator("#screen [data-action$='#suggestion.3']").waitFor();
+  if (await phone.textCount("Got it!")) await phone.tap("Got it!");
+  await phone.page.mouse.move(0, 0);
+  const second = phone.page.locator("#screen [data-action$='#suggestion.2']");
+  const look = () => phone.page.evaluate(() => {
+    const chips = [1, 2, 3].map((number) => document.querySelector(`#screen [data-action$='#suggestion.${number}']`));
+    const text = chips[1].querySelector(".view-text");
+    return {
+      boxes: chips.map((chip) => chip.getBoundingClientRect().toJSON()),
+      screen: document.querySelector("#screen").getBoundingClientRect().toJSON(),
+      isCut: text.scrollHeight > text.clientHeight + 1,
+      bubbles: document.querySelectorAll(".full-text").length,
+    };
+  });
+  await phone.page.waitForFunction(() => {
+    const text = document.querySelector("#screen [data-action$='#suggestion.2'] .view-text");
+    return text.scrollHeight > text.clientHeight + 1;
+  });
+  for (const [how, show, hide] of [
+    ["pointed at", () => second.hover(), () => phone.page.mouse.move(0, 0)],
+    ["focused", () => second.focus(), () => second.evaluate((el) => el.blur())],
+  ]) {
+    await show();
+    await phone.page.waitForTimeout(200);
+    const { boxes, screen, isCut, bubbles } = await look();
+    assert.ok(!isCut, `${how}: the chip shows its whole text`);
+    assert.equal(bubbles, 0, `${how}: no bubble covers the row above`);
+    assert.ok(boxes[1].top >= screen.top && boxes[1].bottom <= screen.bottom, `${how}: the grown chip is inside the screen`);
+    assert.ok(!overlaps(boxes[0], boxes[1]) && !overlaps(boxes[1], boxes[2]), `${how}: the chips do not overlap`);
+    await phone.screenshot(`answer-row-long-${how.replace(" ", "-")}`);
+    await hide();
+    await phone.page.waitForTimeout(200);
+    assert.ok((await look()).isCut, `no longer ${how}: the chip is back to its lines`);
+  }
+});
+
 // Every text of the keyboard that a view cuts short (its box smaller than its text).
 function cutTexts() {
   return [...document.querySelectorAll("#screen [data-id$='#smartKeyboard'] .view-text")]

@@ -107,9 +107,9 @@ function showKeyPopup(key) {
   glass.appendChild(popup);
 }
 
-// A view whose text the phone cut short (a suggestion chip) shows it whole in a bubble above it:
-// while the mouse rests on it, while it has the keyboard focus, and on a long press, after which
-// letting go does not tap it.
+// A view whose text the phone cut short shows it whole in a bubble above it (a suggestion chip in
+// place, growing): while the mouse rests on it, while it has the keyboard focus, and on a long
+// press, after which letting go does not tap it.
 const fullText = document.createElement("div");
 fullText.className = "full-text";
 fullText.id = "full-text";
@@ -120,10 +120,17 @@ function cutText(view) {
   }
   return "";
 }
+// A suggestion chip grows in place to show its whole text instead: a bubble above it would cover
+// the row above, and the chips are read one under another.
+const isSuggestionChip = (view) => /#suggestion\.\d+$/.test(view?.dataset.action ?? "");
 function showFullText(view) {
   const text = cutText(view);
   if (!text) return false;
   hideFullText();
+  if (isSuggestionChip(view)) {
+    view.classList.add("shows-whole");
+    return true;
+  }
   fullText.textContent = text;
   glass.appendChild(fullText);
   placeFullText(view);
@@ -149,6 +156,7 @@ function refreshFullText() {
   else placeFullText(view);
 }
 function hideFullText() {
+  screen.querySelector(".shows-whole")?.classList.remove("shows-whole");
   fullText.remove();
   screen.querySelector("[aria-describedby='full-text']")?.removeAttribute("aria-describedby");
 }
