@@ -38,6 +38,10 @@ platform::Result<SavedBackEndStore> SavedBackEndStore::forCompletion(
 platform::Result<sim::SavedBackEnd> SavedBackEndStore::load() {
   auto stored = settings_.load();
   if (!stored) return std::unexpected(stored.error());
+  if (lastLoaded_ && *lastLoaded_ != *stored && options_.completions) {
+    options_.completions->forgetFailing();
+  }
+  lastLoaded_ = *stored;
   auto summary = proxy::summarizeUpstream(options_.environment, *stored);
   return sim::SavedBackEnd{
       .isServer = summary.isServer,
@@ -65,7 +69,10 @@ platform::Result<void> SavedBackEndStore::reset() {
 
 platform::Result<void> SavedBackEndStore::changed(platform::Result<void> saved) {
   // The badge's warning and the cause beside the phone were about the back end before.
-  if (saved && options_.completions) options_.completions->forgetFailing();
+  if (!saved) return saved;
+  if (options_.completions) options_.completions->forgetFailing();
+  // The next load() is not a change of its own.
+  if (auto stored = settings_.load()) lastLoaded_ = *std::move(stored);
   return saved;
 }
 

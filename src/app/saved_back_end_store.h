@@ -59,6 +59,9 @@ class SavedBackEndStore final : public sim::BackEndStore {
 
   proxy::UpstreamSettings settings_;
   SavedBackEndStoreOptions options_;
+  // What load() read last: a change from it by another process (`lumeno backend set`) is a
+  // change of back end, as a save here is.
+  std::optional<proxy::StoredUpstream> lastLoaded_;
 };
 
 }  // namespace lumeno::app

@@ -127,7 +127,16 @@ void NetworkManager::fetchCompletion(std::string prompt, catalogue::Conversation
 void NetworkManager::fetchCompletions(std::string prompt, catalogue::ConversationOpenerType kind,
                                       int attemptsLeft, int choiceCount,
                                       ChoicesCompletion completion) {
-  send(Attempt{std::move(prompt), kind, attemptsLeft, std::move(completion), choiceCount});
+  send(newAttempt(std::move(prompt), kind, attemptsLeft, std::move(completion), choiceCount));
+}
+
+NetworkManager::Attempt NetworkManager::newAttempt(
+    std::string prompt, catalogue::ConversationOpenerType kind, int attemptsLeft,
+    ChoicesCompletion completion, int choiceCount,
+    std::shared_ptr<detail::StreamState> stream) const {
+  std::lock_guard lock(mutex_);
+  return Attempt{std::move(prompt), kind,    attemptsLeft, std::move(completion), choiceCount,
+                 std::move(stream), backEnd_};
 }
 
 CompletionStream NetworkManager::streamCompletions(std::string prompt,
@@ -137,7 +146,8 @@ CompletionStream NetworkManager::streamCompletions(std::string prompt,
                                                    ChoicesCompletion completion) {
   auto stream = std::make_shared<detail::StreamState>();
   stream->onPiece = std::move(onPiece);
-  send(Attempt{std::move(prompt), kind, attemptsLeft, std::move(completion), choiceCount, stream});
+  send(newAttempt(std::move(prompt), kind, attemptsLeft, std::move(completion), choiceCount,
+                  stream));
   return CompletionStream(std::move(stream));
 }
 
@@ -299,7 +309,7 @@ void NetworkManager::networkFailed(platform::Error error, Attempt attempt,
                                    const platform::TaskPoster& mainLoop) {
   if (!canRetry(attempt, mainLoop)) {
     consoleLog("[error] Network error occurred: " + error.description);
-    if (error != net::requestCancelledError()) noteFailure(0, error.description);
+    if (error != net::requestCancelledError()) noteFailure(attempt, 0, error.description);
     attempt.completion(std::unexpected(std::move(error)));
     return;
   }
@@ -314,7 +324,7 @@ void NetworkManager::decodingFailed(platform::Error error, Attempt attempt,
   consoleLog("[error] JSON parsing failed. The response might be invalid or corrupted.");
   if (!canRetry(attempt, mainLoop)) {
     consoleLog("[error] JSON parsing error: " + error.description);
-    noteFailure(status, serverWords.empty() ? error.description : std::move(serverWords));
+    noteFailure(attempt, status, serverWords.empty() ? error.description : std::move(serverWords));
     attempt.completion(std::unexpected(std::move(error)));
     return;
   }
@@ -377,10 +387,13 @@ NetworkManager::FailureSource NetworkManager::lastFailure() const {
 void NetworkManager::forgetFailing() {
   std::lock_guard lock(mutex_);
   lastFailure_.isFailing = false;
+  ++backEnd_;
 }
 
-void NetworkManager::noteFailure(int status, std::string message) {
+void NetworkManager::noteFailure(const Attempt& attempt, int status, std::string message) {
   std::lock_guard lock(mutex_);
+  // The back end it was sent to is no longer the one chosen: its failure says nothing of this one.
+  if (attempt.backEnd != backEnd_) return;
   lastFailure_.status = status;
   lastFailure_.message = std::move(message);
   ++lastFailure_.failureCount;

@@ -70,6 +70,8 @@ class NetworkManager {
     ChoicesCompletion completion;
     int choiceCount = 1;  // more than 1: the body asks for that many choices ("n")
     std::shared_ptr<detail::StreamState> stream = nullptr;  // set: the answer comes streamed
+    // Which back end the generation was sent to: forgetFailing() moves on to the next one.
+    std::uint64_t backEnd = 0;
   };
 
   // Without a proxy base, requests fail like an unreachable server until setProxyBase is called.
@@ -131,7 +133,8 @@ class NetworkManager {
   };
   FailureSource lastFailure() const;
   // Another back end was chosen: the last failure says nothing about it, so it is no longer
-  // failing (the count and the cause stay, for the lines already written about them).
+  // failing (the count and the cause stay, for the lines already written about them). A
+  // generation sent to the one before that fails later is not told as a failure either.
   void forgetFailing();
 
   // What one attempt's answer means: success, failure, or a retry posted to `mainLoop`.
@@ -148,7 +151,10 @@ class NetworkManager {
   void decodingFailed(platform::Error error, Attempt attempt, const platform::TaskPoster& mainLoop,
                       int status = 200, std::string serverWords = "");
   void noteAnswer(std::string model);
-  void noteFailure(int status, std::string message);
+  void noteFailure(const Attempt& attempt, int status, std::string message);
+  Attempt newAttempt(std::string prompt, catalogue::ConversationOpenerType kind, int attemptsLeft,
+                     ChoicesCompletion completion, int choiceCount,
+                     std::shared_ptr<detail::StreamState> stream = nullptr) const;
   static bool canRetry(const Attempt& attempt, const platform::TaskPoster& mainLoop);
   void retryLater(Attempt attempt, const platform::TaskPoster& mainLoop);
 
@@ -159,6 +165,7 @@ class NetworkManager {
   std::chrono::milliseconds timeout_ = kCompletionTimeout;
   AnswerSource lastAnswer_;
   FailureSource lastFailure_;
+  std::uint64_t backEnd_ = 0;  // how many times another back end was chosen
 };
 
 // The failures made here rather than passed through.

@@ -50,6 +50,7 @@ struct StoredUpstream {
   std::optional<std::string> url{};
   std::optional<std::string> model{};
   std::optional<std::string> key{};
+  friend bool operator==(const StoredUpstream&, const StoredUpstream&) = default;
 };
 
 // The upstream to forward to: each setting from the environment when it gives one, otherwise the

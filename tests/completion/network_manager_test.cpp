@@ -243,6 +243,23 @@ TEST(NetworkManagerTest, TheLastFailureNamesItsStatusAndTheServersWords) {
       << "an answer ends the failing, and the count stays";
 }
 
+// A generation sent before another back end was chosen fails for the one before: it raises no
+// warning about the one chosen now.
+TEST(NetworkManagerTest, AFailureOfTheBackEndBeforeIsNotTold) {
+  ScriptedHttpServer server;
+  server.enqueue(ScriptedReply::with(500, "oops"), 2);
+  Generation generation(server.baseUrl());
+  // Chosen while the first attempt waits to be tried again.
+  auto chosen = RunLoop::current()->postDelayed(kCompletionRetryDelay / 2,
+                                                [&] { generation.manager().forgetFailing(); });
+  ASSERT_FALSE(generation.run("Hi", ConversationOpenerType::reply, 1));
+  EXPECT_EQ(generation.manager().lastFailure(), NetworkManager::FailureSource{});
+
+  server.enqueue(ScriptedReply::with(500, "oops"));
+  ASSERT_FALSE(generation.run("Hi", ConversationOpenerType::reply, 0));
+  EXPECT_TRUE(generation.manager().lastFailure().isFailing) << "one sent after it is told";
+}
+
 // Retries that mend the failure leave none behind; an unreachable proxy has no status.
 TEST(NetworkManagerTest, OnlyAGenerationThatFailsForGoodIsAFailure) {
   ScriptedHttpServer server;

@@ -60,6 +60,23 @@ class DeviceTest : public ::testing::Test {
     ASSERT_TRUE(tapped.has_value()) << tapped.error() << "\n" << driver_->outline();
   }
 
+  // Starts the phone on `backEnd`, asks for a joke and waits until the keyboard shows its server
+  // error; `statuses` gets every status told beside the phone.
+  void failAJoke(completion::NetworkManager& manager, BackEndStore& backEnd,
+                 std::vector<nlohmann::json>& statuses) {
+    start({.menuServices = [m = &manager] { return menu::MenuServices{.networkManager = m}; },
+           .backEnd = &backEnd});
+    device_->setStatusObserver(
+        [told = &statuses](const nlohmann::json& status) { told->push_back(status); });
+    device_->setFrameObserver([](const nlohmann::json&) {});
+    tap("chat.field");
+    for (const char* title : {"Openers", "Whip Up a Witty Joke", "Random Joke"}) tap(title);
+    ASSERT_TRUE(driver_->runUntil(
+        [&] { return driver_->outline().find(menu::kServerErrorText) != std::string::npos; },
+        std::chrono::seconds(30)));
+    ASSERT_FALSE(statuses.empty());
+  }
+
   platform::RunLoop loop_{platform::RunLoop::Time::virtualTime};
   platform::SeededRandom random_{3};
   std::unique_ptr<Device> device_;
@@ -751,17 +768,8 @@ TEST_F(DeviceTest, ARefusalIsToldWithItsStatusAndTheUpstreamIsAskedOnce) {
   ASSERT_TRUE(setup) << setup.error();
   auto backEnd = app::SavedBackEndStore::forCompletion(*setup, manager);
   ASSERT_TRUE(backEnd) << backEnd.error();
-  start({.menuServices = [&] { return menu::MenuServices{.networkManager = &manager}; },
-         .backEnd = &*backEnd});
   std::vector<nlohmann::json> statuses;
-  device_->setStatusObserver([&](const nlohmann::json& status) { statuses.push_back(status); });
-  device_->setFrameObserver([](const nlohmann::json&) {});
-  tap("chat.field");
-  for (const char* title : {"Openers", "Whip Up a Witty Joke", "Random Joke"}) tap(title);
-  ASSERT_TRUE(driver_->runUntil(
-      [&] { return driver_->outline().find(menu::kServerErrorText) != std::string::npos; },
-      std::chrono::seconds(30)));
-  ASSERT_FALSE(statuses.empty());
+  ASSERT_NO_FATAL_FAILURE(failAJoke(manager, *backEnd, statuses));
   const nlohmann::json& failure = statuses.back()["failure"];
   EXPECT_EQ(failure["status"], 401);
   EXPECT_EQ(failure["count"], 1);
@@ -770,6 +778,33 @@ TEST_F(DeviceTest, ARefusalIsToldWithItsStatusAndTheUpstreamIsAskedOnce) {
   EXPECT_TRUE(message.starts_with("Incorrect API key provided: ")) << message;
   EXPECT_EQ(message.find(kKey), std::string::npos) << "the key is masked";
   EXPECT_EQ(upstream.requests().size(), 1u) << "the client's retries got the refusal again";
+}
+
+// The warning beside the phone is about the back end that failed: another one saved by another
+// process (`lumeno backend set`) ends it within a status refresh.
+TEST_F(DeviceTest, ABackEndSavedElsewhereEndsTheWarning) {
+  lumeno::testing::ScriptedHttpServer upstream;
+  upstream.enqueue(
+      lumeno::testing::ScriptedReply::with(401, R"({"error":{"message":"Incorrect API key"}})"), 4);
+  auto elsewhere = proxy::UpstreamSettings::open();
+  ASSERT_TRUE(elsewhere) << elsewhere.error();
+  ASSERT_TRUE(elsewhere->save(upstream.baseUrl() + "/v1", "", "sk-first-key-1111"));
+  completion::NetworkManager manager(net::HttpClient::shared());
+  auto setup = app::setUpCompletion(manager, [](std::string_view) { return std::nullopt; });
+  ASSERT_TRUE(setup) << setup.error();
+  auto backEnd = app::SavedBackEndStore::forCompletion(*setup, manager);
+  ASSERT_TRUE(backEnd) << backEnd.error();
+  std::vector<nlohmann::json> statuses;
+  ASSERT_NO_FATAL_FAILURE(failAJoke(manager, *backEnd, statuses));
+  ASSERT_EQ(statuses.back()["failure"]["isFailing"], true);
+
+  // Only the key changes, as `lumeno backend set` with the same URL and another key does.
+  ASSERT_TRUE(elsewhere->save(upstream.baseUrl() + "/v1", "", "sk-second-key-2222"));
+  loop_.advanceBy(kStatusRefreshInterval);
+  driver_->settle();
+  const nlohmann::json& failure = statuses.back()["failure"];
+  EXPECT_EQ(failure["isFailing"], false) << statuses.back().dump();
+  EXPECT_EQ(failure["count"], 1) << "what failed before is still counted";
 }
 
 TEST_F(DeviceTest, TheBackEndPageTakesThePhonesKeyboardAndTheBadgeFollowsWhatIsSaved) {
