@@ -291,3 +291,70 @@ test("keyboard alone: the photo picker takes the focus while it is up and gives 
   await phone.waitForHostText((text) => text !== "Message" && text.length > 0);
   await focusOnWhatCame(page);
 });
+
+// Whether the focus ring (its blue, #0a84ff) shows at the middle of each side of the focused
+// view, within 4 page pixels of its edge, in a screenshot of the page.
+const ringShowsOnEachSide = async (page) => {
+  const box = await page.evaluate(() => {
+    const { left, top, right, bottom } = document.activeElement.getBoundingClientRect();
+    return { left, top, right, bottom };
+  });
+  const png = (await page.screenshot()).toString("base64");
+  return page.evaluate(async ({ png, box }) => {
+    const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+    const image = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+    const context = new OffscreenCanvas(image.width, image.height).getContext("2d");
+    context.drawImage(image, 0, 0);
+    const isRing = (x, y) => {
+      const [r, g, b] = context.getImageData(Math.round(x), Math.round(y), 1, 1).data;
+      return r < 70 && g > 100 && g < 170 && b > 215;
+    };
+    const near = (points) => points.some(([x, y]) => isRing(x, y));
+    const across = (at, along, isX) => Array.from({ length: 9 }, (_, i) => (isX ? [at - 4 + i, along] : [along, at - 4 + i]));
+    const middleX = (box.left + box.right) / 2;
+    const middleY = (box.top + box.bottom) / 2;
+    return {
+      left: near(across(box.left, middleY, true)), right: near(across(box.right, middleY, true)),
+      top: near(across(box.top, middleX, false)), bottom: near(across(box.bottom, middleX, false)),
+    };
+  }, { png, box });
+};
+
+test("settings rows in their rounded groups show their whole focus ring, light and dark, at 1280 × 720", async () => {
+  phone = await Phone.open();
+  const page = phone.page;
+  await page.setViewportSize({ width: 1280, height: 720 });
+  await phone.tapAction("#home.settings");
+  await phone.waitForText("YOUR VOICE");
+  const rows = [
+    ["the second suggestions choice", "#screen [role='radio']", 1],
+    ["a switch row", "#screen [role='switch']", 0],
+    ["Default tone", "#screen .is-tappable:has(> * :text-is('Default tone'))", 0],
+    ["About me", "#screen .is-tappable:has(> * :text-is('About me'))", 0],
+  ];
+  const every = { left: true, right: true, top: true, bottom: true };
+  for (const appearance of ["light", "dark"]) {
+    if (appearance === "dark") {
+      await page.locator("#dark").click();
+      await page.waitForFunction(() => document.body.dataset.appearance === "dark");
+    }
+    for (const [name, selector, nth] of rows) {
+      const row = page.locator(selector).nth(nth);
+      // Reached with the keyboard, as its ring shows then.
+      await row.focus();
+      await page.keyboard.press("Shift+Tab");
+      await page.keyboard.press("Tab");
+      assert.ok(await row.evaluate((el) => el === document.activeElement && el.matches(":focus-visible")), name);
+      assert.deepEqual(await ringShowsOnEachSide(page), every, `${name}, ${appearance}`);
+    }
+  }
+  // A row drawn anew while focused (its switch turned with Enter) keeps its ring whole.
+  const row = page.locator("#screen [role='switch']").first();
+  const before = await row.getAttribute("aria-checked");
+  await row.focus();
+  await page.keyboard.press("Shift+Tab");
+  await page.keyboard.press("Tab");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction((was) => document.activeElement.getAttribute("aria-checked") !== was, before);
+  assert.deepEqual(await ringShowsOnEachSide(page), every, "a switch row after Enter");
+});

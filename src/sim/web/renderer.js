@@ -61,7 +61,10 @@ export class Renderer {
       document.addEventListener(type, () => { this.waitingPlace = null; }, true);
     }
     document.addEventListener("keydown", (event) => this.tabAmongViews(event));
-    container.addEventListener("focusin", (event) => { if (!this.isMovingFocus) this.followFocus(event.target); });
+    container.addEventListener("focusin", (event) => {
+      fitFocusRing(event.target);
+      if (!this.isMovingFocus) this.followFocus(event.target);
+    });
     container.addEventListener("mousedown", (event) => {
       event.preventDefault();
       if (container.contains(document.activeElement)) document.activeElement.blur();
@@ -511,6 +514,28 @@ function repaintScrolledViews(container) {
     el.style.opacity = "0.999";
     requestAnimationFrame(() => { el.style.opacity = ""; });
   }
+}
+
+// The ring reaches this far outside a focused view (3 px wide, 1 px off it), in the phone's points.
+const kRingReach = 4;
+
+// Marks a focused view whose ring a box around it would cut (a row at the edge of its rounded
+// group, a clipped shape, a scroll view): it draws its ring inside its edges instead. Horizontal
+// chip rows leave room for the ring themselves.
+function fitFocusRing(el) {
+  const box = el.getBoundingClientRect();
+  const scale = box.width / el.offsetWidth || 1;
+  const reach = kRingReach * scale;
+  let isCut = false;
+  for (let clip = el.parentElement?.closest(".mod-clip, .view-scrollview:not(.is-horizontal)"); clip && !isCut;
+       clip = clip.parentElement?.closest(".mod-clip, .view-scrollview:not(.is-horizontal)")) {
+    const edges = clip.getBoundingClientRect();
+    isCut = box.left - reach < edges.left - 0.5 || box.right + reach > edges.right + 0.5 ||
+            box.top - reach < edges.top - 0.5 || box.bottom + reach > edges.bottom + 0.5;
+  }
+  // An attribute, not a class: the renderer sets a view's classes anew when it redraws it.
+  if (isCut) el.dataset.ring = "inside";
+  else delete el.dataset.ring;
 }
 
 // A control that leaves what is shown rather than using it: a back or cancel button.
