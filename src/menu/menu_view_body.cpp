@@ -52,6 +52,13 @@ View inputOptionButton(const char* symbol, const char* title, Action action) {
 // message field when picked (and, on the page, in place while pointed at or focused).
 constexpr int kSuggestionLines = 2;
 constexpr double kSuggestionSpacing = 6;
+constexpr double kSuggestionPadding = 8;
+// While the explanation card (150 points) shows under them, the chips take one line each and
+// less padding, so that the keyboard leaves the chat above it several lines: with two-line chips
+// and the card, a 390 x 844 phone kept under 30 points of conversation.
+constexpr int kSuggestionLinesBesideCard = 1;
+constexpr double kSuggestionSpacingBesideCard = 4;
+constexpr double kSuggestionPaddingBesideCard = 5;
 
 // A chip stands out from the keyboard's backdrop in both appearances: white on light grey, a
 // lighter grey on dark grey (WCAG AA for its text in both). The picked one is blue with white
@@ -118,7 +125,9 @@ View MenuView::menuRow(const Environment& environment) const {
   // same view throughout, so that it comes into view (and starts its generation) once.
   std::vector<View> parts{std::move(row)};
   if (std::vector<View> chips = suggestionChips(); !chips.empty()) {
-    parts.push_back(VStack(std::move(chips), {.spacing = kSuggestionSpacing}) |
+    const bool isCompact = visibleHintDigest().has_value();
+    parts.push_back(VStack(std::move(chips), {.spacing = isCompact ? kSuggestionSpacingBesideCard
+                                                                   : kSuggestionSpacing}) |
                     padding(EdgeInsets{.leading = 10, .bottom = 8, .trailing = 10}) |
                     id("suggestions"));
   }
@@ -265,13 +274,16 @@ std::vector<View> MenuView::suggestionChips() const {
   std::vector<View> chips;
   const std::vector<std::string> choices = suggestions();
   const std::vector<std::string> shown = suggestionTexts(choices);
+  const bool isCompact = visibleHintDigest().has_value();
+  const double inset = isCompact ? kSuggestionPaddingBesideCard : kSuggestionPadding;
   for (std::size_t i = 0; i < choices.size(); ++i) {
     const bool isPicked = i == pickedSuggestion();
     View label = Text(shown[i]) | font(Font::system(15)) |
                  foreground(isPicked ? Color::white() : Color::primary()) |
-                 lineLimit(kSuggestionLines) | multilineTextAlignment(TextAlignment::leading) |
+                 lineLimit(isCompact ? kSuggestionLinesBesideCard : kSuggestionLines) |
+                 multilineTextAlignment(TextAlignment::leading) |
                  frame({.maxWidth = kInfinity, .alignment = Alignment::leading}) |
-                 padding(EdgeInsets{.top = 8, .leading = 12, .bottom = 8, .trailing = 12}) |
+                 padding(EdgeInsets{.top = inset, .leading = 12, .bottom = inset, .trailing = 12}) |
                  background(isPicked ? pickedSuggestionSurface() : suggestionSurface()) |
                  clip(continuousCorners(12));
     chips.push_back(

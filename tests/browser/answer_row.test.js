@@ -46,13 +46,22 @@ function answerRow() {
       back: box(outer("#screen [data-action$='#back']")),
     },
     repeatIsCut: repeatText.scrollWidth > repeatText.clientWidth + 1 || repeatText.scrollHeight > repeatText.clientHeight + 1,
+    // How many lines of the conversation's text its area above the keyboard can show.
+    conversationLines: (() => {
+      const screen = document.querySelector("#screen");
+      const scale = screen.getBoundingClientRect().width / screen.offsetWidth;
+      const messages = document.querySelector("#screen [data-id$='#chat.messages']");
+      const line = 1.2 * parseFloat(getComputedStyle(messages.querySelector(".view-text")).fontSize);
+      return messages.getBoundingClientRect().height / scale / line;
+    })(),
+    hasCard: [...document.querySelectorAll("#screen .view-text")].some((t) => t.textContent === "Explanation:"),
     repeatLines: Math.round(repeatText.getBoundingClientRect().height / parseFloat(getComputedStyle(repeatText).fontSize) / 1.2),
   };
 }
 
 const overlaps = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
 
-test("three suggestions stack under Repeat, Undo and Back, each readable whole", async () => {
+test("three suggestions stack under Repeat, Undo and Back, each readable, the chat above in view", async () => {
   upstream = await RecordingUpstream.start([kAnswers]);
   phone = await Phone.open({ env: { LUMENO_UPSTREAM_URL: upstream.url, LUMENO_UPSTREAM_KEY: "sk-row-1234" } });
   await phone.tapAction("#home.settings");
@@ -80,7 +89,11 @@ test("three suggestions stack under Repeat, Undo and Back, each readable whole",
       await phone.page.waitForFunction((want) => document.body.dataset.appearance === want, dark ? "dark" : "light");
       await phone.page.evaluate(() => window.scrollTo(0, 0));
       const where = `${width}x${height} ${dark ? "dark" : "light"}`;
-      const { keyboard, parts, repeatIsCut, repeatLines } = await phone.page.evaluate(answerRow);
+      const { keyboard, parts, repeatIsCut, repeatLines, conversationLines, hasCard } = await phone.page.evaluate(answerRow);
+      // A first visit shows the explanation card under the chips too: the keyboard still leaves
+      // the chat above it readable.
+      assert.ok(hasCard, `${where}: the explanation card shows`);
+      assert.ok(conversationLines >= 3, `${where}: the conversation has room for ${conversationLines.toFixed(1)} lines`);
       for (const [name, part] of Object.entries(parts)) {
         assert.ok(part, `${where}: ${name} is drawn`);
         assert.ok(part.left >= keyboard.left - 0.5 && part.right <= keyboard.right + 0.5,
@@ -97,10 +110,12 @@ test("three suggestions stack under Repeat, Undo and Back, each readable whole",
     }
   }
 
-  // At a phone's size each chip is inside the screen, at least 100 px wide, and shows its whole
-  // text: nothing is cut, so no tooltip has anything to add.
+  // At a phone's size each chip is inside the screen, at least 100 px wide, and, once the card is
+  // dismissed, shows its whole text: nothing is cut, so no tooltip has anything to add.
   await phone.page.setViewportSize({ width: 390, height: 844 });
   await phone.page.evaluate(() => window.scrollTo(0, 0));
+  await phone.tap("Got it!");
+  await phone.waitForTextGone("Explanation:");
   for (const [i, answer] of kAnswers.entries()) {
     const chip = phone.page.locator(`#screen [data-action$='#suggestion.${i + 1}']`);
     const { box, screen, isCut } = await chip.evaluate((el) => {
