@@ -89,16 +89,27 @@ std::vector<std::string> quotedExamples(std::string_view prompt) {
   return examples;
 }
 
-const std::vector<std::string>& RecentOfflineAnswers::lastGiven(const std::string& request) const {
+const std::vector<std::string>& RecentOfflineAnswers::given(const std::string& request) const {
   static const std::vector<std::string> kNone;
   const auto found = std::ranges::find(entries_, request, &Entry::first);
   return found == entries_.end() ? kNone : found->second;
 }
 
-void RecentOfflineAnswers::remember(std::string request, std::vector<std::string> given) {
-  std::erase_if(entries_, [&](const Entry& entry) { return entry.first == request; });
+void RecentOfflineAnswers::remember(std::string request, const std::vector<std::string>& texts) {
+  auto found = std::ranges::find(entries_, request, &Entry::first);
+  Entry entry = found == entries_.end() ? Entry{std::move(request), {}} : std::move(*found);
+  if (found != entries_.end()) entries_.erase(found);
+  // The first choice, the one written, counts as given last.
+  for (auto text = texts.rbegin(); text != texts.rend(); ++text) {
+    std::erase(entry.second, *text);
+    entry.second.push_back(*text);
+  }
+  if (entry.second.size() > kRememberedTexts) {
+    entry.second.erase(entry.second.begin(),
+                       entry.second.end() - static_cast<std::ptrdiff_t>(kRememberedTexts));
+  }
   if (entries_.size() >= kRememberedRequests) entries_.pop_front();
-  entries_.emplace_back(std::move(request), std::move(given));
+  entries_.push_back(std::move(entry));
 }
 
 std::string offlineReplyText(std::string_view prompt, platform::Random& random) {
@@ -114,26 +125,21 @@ std::vector<std::string> offlineReplyTexts(std::string_view prompt, std::size_t 
   if (pool.empty()) return {userTextOfLastLine(prompt)};
   const std::string request = requestKey(read);
   const std::vector<std::string> given =
-      recent ? recent->lastGiven(request) : std::vector<std::string>{};
-  // Three draws: the texts not given last time, then those given after the first, then the first.
+      recent ? recent->given(request) : std::vector<std::string>{};
+  // The texts not given yet, drawn at random; then those given, longest ago first.
   std::vector<std::string> fresh;
-  std::vector<std::string> stale;
-  bool hasFirstGiven = false;
-  for (auto& text : pool) {
-    const auto at = std::ranges::find(given, text);
-    if (at == given.end()) {
-      fresh.push_back(std::move(text));
-    } else if (at != given.begin()) {
-      stale.push_back(std::move(text));
-    } else {
-      hasFirstGiven = true;
-    }
+  for (const auto& text : pool) {
+    if (std::ranges::find(given, text) == given.end()) fresh.push_back(text);
   }
   std::vector<std::string> chosen;
   const std::size_t wanted = std::max<std::size_t>(count, 1);
   drawInto(std::move(fresh), wanted, random, chosen);
-  drawInto(std::move(stale), wanted, random, chosen);
-  if (hasFirstGiven) drawInto({given.front()}, wanted, random, chosen);
+  for (const auto& text : given) {
+    const bool isInPool = std::ranges::find(pool, text) != pool.end();
+    if (chosen.size() < wanted && isInPool && std::ranges::find(chosen, text) == chosen.end()) {
+      chosen.push_back(text);
+    }
+  }
   if (recent) recent->remember(request, chosen);
   return chosen;
 }

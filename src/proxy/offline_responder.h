@@ -28,17 +28,21 @@ inline constexpr int kMaxOfflineChoices = 10;
 // The example block's entries: lines of the form "text" joined by ",\n" and ended by "\n\n".
 std::vector<std::string> quotedExamples(std::string_view prompt);
 
-// The texts last given for each of the latest requests, by what they asked (kind, improvement,
-// tone, material): asked the same again, as the keyboard's Repeat does, the responder gives the
-// samples it did not give last time first, so that a Repeat brings another one where there is
-// another. Keeps kRememberedRequests requests, forgetting the oldest. Not thread-safe.
+// The texts given for each of the latest requests, by what they asked (kind, improvement, tone,
+// material): asked the same again, as the keyboard's Repeat does, the responder gives the samples
+// it has not given yet first, then those given longest ago, so that Repeat after Repeat goes
+// through all it has before one comes back. Keeps kRememberedRequests requests (the oldest is
+// forgotten) and kRememberedTexts texts of each. Not thread-safe.
 class RecentOfflineAnswers {
  public:
   static constexpr std::size_t kRememberedRequests = 32;
+  static constexpr std::size_t kRememberedTexts = 16;
 
-  // What was given last for `request` (empty for a request not seen lately), first text first.
-  const std::vector<std::string>& lastGiven(const std::string& request) const;
-  void remember(std::string request, std::vector<std::string> given);
+  // The texts given for `request`, the one given longest ago first (of the texts of one answer,
+  // its first choice counts as the latest); empty for a request not seen lately.
+  const std::vector<std::string>& given(const std::string& request) const;
+  // `texts`: one answer's choices, first choice first.
+  void remember(std::string request, const std::vector<std::string>& texts);
 
  private:
   using Entry = std::pair<std::string, std::vector<std::string>>;
@@ -48,8 +52,8 @@ class RecentOfflineAnswers {
 // The text the offline responder answers to `prompt`.
 std::string offlineReplyText(std::string_view prompt, platform::Random& random);
 // Up to `count` different texts for `prompt`, the first being offlineReplyText's for the same
-// draws; at least one. With `recent`, the texts given last time for the same request come last
-// (the first of them at the very end), and what is given now is remembered there.
+// draws; at least one. With `recent`, the texts it holds as given for the same request come after
+// the others, those given longest ago first, and what is given now is remembered there.
 std::vector<std::string> offlineReplyTexts(std::string_view prompt, std::size_t count,
                                            platform::Random& random,
                                            RecentOfflineAnswers* recent = nullptr);

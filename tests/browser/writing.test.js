@@ -76,3 +76,23 @@ test("three suggestions are chips, and a chip swaps the text without a new reque
   assert.equal(upstream.requests[0].headers.authorization, "Bearer sk-recorded-1234");
   await phone.screenshot("suggestions");
 });
+
+// With no server set, the offline samples answer: Repeat after Repeat gives another sample each
+// time until the samples run out, and a reply to her question is an answer, not the question
+// pasted back.
+test("offline, Repeat goes through the samples, and a reply answers her question", async () => {
+  phone = await Phone.open();
+  const question = "girl: Hey! I saw you like hiking too. Where did you go last?";
+  await sendDetails(["Reply", "Random Answer"], question);
+  const answers = [];
+  for (let i = 0; i < 3; ++i) {
+    if (i > 0) await phone.tap("Repeat Request");
+    const shown = await phone.waitForHostText((text) => text !== "Message" && !answers.includes(text) && !text.startsWith("girl"));
+    answers.push(shown);
+  }
+  assert.equal(new Set(answers).size, 3, answers.join(" | "));
+  for (const answer of answers) {
+    assert.ok(!answer.includes("Where did you go last"), `${answer}: her question is not pasted back`);
+    assert.match(answer, /[.?!]$/);
+  }
+});

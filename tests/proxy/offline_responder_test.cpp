@@ -130,6 +130,7 @@ TEST(OfflineResponderTest, ARepeatGetsAnotherTextFirst) {
     RecentOfflineAnswers recent;
     std::string previous = firstOf(offlineAnswer(request(c.prompt, c.n), random, &recent));
     ASSERT_FALSE(previous.empty());
+    std::vector<std::string> lastTwo{previous};
     for (int repeat = 0; repeat < 12; ++repeat) {
       if (repeat == 5) {
         (void)offlineAnswer(request(kHeader + "\"four\"\n\nCraft it: Bo\n", 1), random, &recent);
@@ -139,21 +140,34 @@ TEST(OfflineResponderTest, ARepeatGetsAnotherTextFirst) {
       EXPECT_EQ((*answer)["choices"].size(), c.hasOthers ? static_cast<std::size_t>(c.n) : 1u);
       const std::string first = firstOf(answer);
       EXPECT_EQ(first != previous, c.hasOthers) << "repeat " << repeat << ": " << first;
+      // One text a request goes through all three before one comes back.
+      if (c.n == 1 && c.hasOthers) {
+        EXPECT_EQ(std::ranges::find(lastTwo, first), lastTwo.end()) << "repeat " << repeat;
+      }
+      lastTwo = {previous, first};
       previous = first;
     }
   }
 }
 
-// The memory holds the latest requests only: the oldest is forgotten first.
-TEST(OfflineResponderTest, RecentAnswersForgetTheOldestRequest) {
+// What was given is kept longest ago first, an answer's first choice as the latest; a bounded
+// number of texts for a bounded number of requests, the oldest forgotten first.
+TEST(OfflineResponderTest, RecentAnswersKeepWhatWasGivenLongestAgoFirst) {
   RecentOfflineAnswers recent;
-  for (std::size_t i = 0; i <= RecentOfflineAnswers::kRememberedRequests; ++i) {
-    recent.remember("request " + std::to_string(i), {"text " + std::to_string(i)});
+  recent.remember("poem", {"a", "b", "c"});
+  EXPECT_EQ(recent.given("poem"), (std::vector<std::string>{"c", "b", "a"}));
+  recent.remember("poem", {"b"});
+  EXPECT_EQ(recent.given("poem"), (std::vector<std::string>{"c", "a", "b"}));
+  for (std::size_t i = 0; i < RecentOfflineAnswers::kRememberedTexts + 2; ++i) {
+    recent.remember("long", {"text " + std::to_string(i)});
   }
-  EXPECT_TRUE(recent.lastGiven("request 0").empty());
-  EXPECT_EQ(recent.lastGiven("request 1"), std::vector<std::string>{"text 1"});
-  recent.remember("request 1", {"again"});
-  EXPECT_EQ(recent.lastGiven("request 1"), std::vector<std::string>{"again"});
+  ASSERT_EQ(recent.given("long").size(), RecentOfflineAnswers::kRememberedTexts);
+  EXPECT_EQ(recent.given("long").front(), "text 2");
+  for (std::size_t i = 0; i + 1 < RecentOfflineAnswers::kRememberedRequests; ++i) {
+    recent.remember("request " + std::to_string(i), {"text"});
+  }
+  EXPECT_TRUE(recent.given("poem").empty()) << "the oldest request is forgotten";
+  EXPECT_EQ(recent.given("long").size(), RecentOfflineAnswers::kRememberedTexts);
 }
 
 TEST(OfflineResponderTest, AnNThatIsNotAWholeNumberInRangeIsRefused) {
