@@ -180,9 +180,9 @@ void MenuView::forgetInHistory(const LastWrite& write) {
   }
 }
 
-void MenuView::rememberWrite(LastWrite write) {
+void MenuView::rememberWrite(LastWrite write, bool isKept) {
   write.showsChips = suggestionCount() > keyboard::kSingleSuggestion;
-  keepInHistory(write);
+  if (isKept) keepInHistory(write);
   lastWrite_ = std::move(write);
   if (lastWrite_->wasImprove && loop_) {
     showUndoAfterImprove_ = true;

@@ -121,6 +121,10 @@ void MenuView::endStream(const std::optional<platform::Error>& failure) {
     isWritingHost_ = false;
     stream.after = readHostFieldState(hostProxy());
   }
+  // The user typed into the field while it streamed: the answer was cut and changed, so it is not
+  // the one kept in the history.
+  const bool isTakenOver =
+      !stream.written.empty() && readHostFieldState(hostProxy()) != stream.after;
   isLoading_ = false;
   // What the user typed while the answer loaded counts now: the last write is given up.
   noticeHostChange();
@@ -148,7 +152,7 @@ void MenuView::endStream(const std::optional<platform::Error>& failure) {
   if (stream.replacement) write.replaced = std::exchange(replacedWrite_, nullptr);
   nameWrite(write);
   if (write.wasImprove) closeImprovePage();
-  rememberWrite(std::move(write));
+  rememberWrite(std::move(write), !isTakenOver);
   invalidate();
 }
 

@@ -238,7 +238,8 @@ class MenuView {
   void regenerateIntoHost(HostReplacement replacement);
   void insertIntoHost(const HostReplacement& replacement, const std::string& answer);
   void closeImprovePage();
-  void rememberWrite(LastWrite write);
+  // `isKept`: the answer goes into the history (not one the user cut off by typing over it).
+  void rememberWrite(LastWrite write, bool isKept = true);
   // Fills in the write's feature and page from the current page stack.
   void nameWrite(LastWrite& write) const;
   // The answer history in the shared suite keeps, updates and forgets the last write's answer.

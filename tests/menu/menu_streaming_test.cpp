@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "keyboard/answer_history.h"
 #include "menu/menu_view.h"
 #include "menu_harness.h"
 
@@ -72,6 +73,10 @@ TEST(MenuStreamingTest, WordsReachTheFieldInOrderBeforeTheEnd) {
   EXPECT_FALSE(harness.isOnScreen("stop"));
   EXPECT_TRUE(harness.isOnScreen("Repeat Request"));
   EXPECT_EQ(harness.menu->textToCopy(), "Roses are red");
+  auto settings = harness.settings();
+  const auto kept = keyboard::AnswerHistory(settings.store()).entries();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].text, "Roses are red");
   const auto body = nlohmann::json::parse(harness.completionServer.requests().at(0).body);
   EXPECT_EQ(body["stream"], true);
 }
@@ -307,6 +312,9 @@ TEST(MenuStreamingTest, TypingInTheFieldWhileItStreamsStopsTheAnswer) {
   ASSERT_TRUE(harness.settle());
   EXPECT_EQ(harness.field.text(), "Hi one!") << "the user's text is not written over";
   EXPECT_EQ(harness.menu->textToCopy(), "one") << "what was written, not what came after";
+  auto settings = harness.settings();
+  EXPECT_TRUE(keyboard::AnswerHistory(settings.store()).entries().empty())
+      << "an answer cut off and changed is not kept";
 }
 
 TEST(MenuStreamingTest, WithTheSettingOffTheRequestDoesNotAskForAStream) {
