@@ -148,6 +148,29 @@ test("three suggestions stack under Repeat, Undo and Back, each readable, the ch
   assert.equal(upstream.requests.length, 1, "picking a chip sends no request");
 });
 
+// A phone at a phone's size whose answers come from `answers` (see RecordingUpstream), set to
+// offer three suggestions, and to show answers as they are written when `isStreaming`.
+async function openWithThreeSuggestions(answers, { isStreaming = false } = {}) {
+  upstream = await RecordingUpstream.start(answers);
+  phone = await Phone.open({ env: { LUMENO_UPSTREAM_URL: upstream.url, LUMENO_UPSTREAM_KEY: "sk-row-1234" } });
+  await phone.page.setViewportSize({ width: 390, height: 844 });
+  await phone.tapAction("#home.settings");
+  await phone.tapAction("#suggestions.3");
+  await phone.page.waitForFunction(() => document.querySelector("#screen [data-action$='#suggestions.3']")?.getAttribute("aria-checked") === "true");
+  if (isStreaming) await phone.tapAction("#settings.stream");
+  await phone.tapAction("#app.back");
+}
+
+// Asks for a poem with her name, typed: the answer row with its chips comes.
+async function askForAPoem(name) {
+  for (const title of ["Openers", "Craft a poem", "Use her name in a poem"]) await phone.tap(title);
+  await phone.tap("Enter details manually");
+  await phone.page.keyboard.type(name);
+  await phone.waitForFieldText(name);
+  await phone.tapAction("#send");
+  await phone.page.locator("#screen [data-action$='#suggestion.3']").waitFor();
+}
+
 // An Improve's three choices are the message with different endings. While they are written,
 // each chip shows from a little before where they part: the three read apart at a phone's size,
 // each inside the screen, wide, and whole, and a screen reader hears each text whole. Once
@@ -156,14 +179,7 @@ test("an Improve's three suggestions show what tells them apart", async () => {
   const opening = "Hey, you seem really fun and I love your photos from the mountains. " +
     "What do you do for work when you're not out exploring?";
   const endings = [" 😄", " (I promise I'm funnier in person.)", " No pressure, but my mum already likes you."];
-  upstream = await RecordingUpstream.start([{ streamed: endings.map((ending) => opening + ending), hold: 60_000 }]);
-  phone = await Phone.open({ env: { LUMENO_UPSTREAM_URL: upstream.url, LUMENO_UPSTREAM_KEY: "sk-row-1234" } });
-  await phone.page.setViewportSize({ width: 390, height: 844 });
-  await phone.tapAction("#home.settings");
-  await phone.tapAction("#suggestions.3");
-  await phone.page.waitForFunction(() => document.querySelector("#screen [data-action$='#suggestions.3']")?.getAttribute("aria-checked") === "true");
-  await phone.tapAction("#settings.stream");
-  await phone.tapAction("#app.back");
+  await openWithThreeSuggestions([{ streamed: endings.map((ending) => opening + ending), hold: 60_000 }], { isStreaming: true });
   await phone.page.keyboard.type("hey you seem fun");
   await phone.waitForHostText((text) => text === "hey you seem fun");
   await phone.tap("Improve");
@@ -211,19 +227,8 @@ test("an Improve's three suggestions show what tells them apart", async () => {
 test("a long suggestion shows whole in its chip when pointed at or focused", async () => {
   const poem = (letter) => `${letter}: there once was a girl named Emma, a girl of great fame and a lovely name, ` +
     "whose profile put others to shame. With hiking on her mind and a smile that looks kind, I'm hoping she's up for a game.";
-  upstream = await RecordingUpstream.start([["A", "B", "C"].map(poem)]);
-  phone = await Phone.open({ env: { LUMENO_UPSTREAM_URL: upstream.url, LUMENO_UPSTREAM_KEY: "sk-row-1234" } });
-  await phone.page.setViewportSize({ width: 390, height: 844 });
-  await phone.tapAction("#home.settings");
-  await phone.tapAction("#suggestions.3");
-  await phone.page.waitForFunction(() => document.querySelector("#screen [data-action$='#suggestions.3']")?.getAttribute("aria-checked") === "true");
-  await phone.tapAction("#app.back");
-  for (const title of ["Openers", "Craft a poem", "Use her name in a poem"]) await phone.tap(title);
-  await phone.tap("Enter details manually");
-  await phone.page.keyboard.type("Emma");
-  await phone.waitForFieldText("Emma");
-  await phone.tapAction("#send");
-  await phone.page.locator("#screen [data-action$='#suggestion.3']").waitFor();
+  await openWithThreeSuggestions([["A", "B", "C"].map(poem)]);
+  await askForAPoem("Emma");
   if (await phone.textCount("Got it!")) await phone.tap("Got it!");
   await phone.page.mouse.move(0, 0);
   const second = phone.page.locator("#screen [data-action$='#suggestion.2']");
