@@ -71,6 +71,9 @@ class TypingKeyboard {
 
   KeyLayer layer() const { return layer_; }
   ShiftState shift() const { return shift_; }
+  // Another field got the keys: they show `layer` (a number field's digits, else the letters),
+  // whatever layer the field before left up.
+  void openOn(KeyLayer layer) { switchLayer(layer); }
 
   // Off: shift stays off where a sentence starts, as for fields of addresses, names and keys.
   void setCapitalizesSentences(bool isOn);

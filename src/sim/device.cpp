@@ -239,6 +239,19 @@ ui::View Device::screenBody() {
   return chat_.body(isFieldFocused_, typesIntoChat);
 }
 
+std::string Device::focusedAppField() {
+  if (screen_ == Screen::containingAboutMe) {
+    if (auto field = containingApp_.aboutMe().focusedField()) {
+      return "aboutMe." + std::to_string(static_cast<int>(*field));
+    }
+  } else if (screen_ == Screen::containingBackEnd) {
+    if (auto field = containingApp_.backEnd().focusedField()) {
+      return "backEnd." + std::to_string(static_cast<int>(*field));
+    }
+  }
+  return {};
+}
+
 ui::View Device::body(const ui::Environment& environment) {
   std::vector<ui::View> parts{screenBody() |
                               ui::frame({.maxWidth = ui::kInfinity, .maxHeight = ui::kInfinity})};
@@ -247,12 +260,20 @@ ui::View Device::body(const ui::Environment& environment) {
     const bool typesURL = screen_ == Screen::containingBackEnd &&
                           containingApp_.backEnd().focusedField() == BackEndField::url;
     appKeyboard_.setKind(typesURL ? keyboard::KeyboardKind::url : keyboard::KeyboardKind::text);
+    // A field opens on the layer its kind asks for: the age its digits, any other the letters.
+    if (std::string field = focusedAppField(); field != appKeysField_) {
+      const bool typesNumber = screen_ == Screen::containingAboutMe &&
+                               containingApp_.aboutMe().focusedField() == prompt::AboutMeField::age;
+      appKeyboard_.openOn(typesNumber ? keyboard::KeyLayer::numbers : keyboard::KeyLayer::letters);
+      appKeysField_ = std::move(field);
+    }
     parts.push_back(appKeyboard_.body());
   } else if (auto* keyboard = keyboardView()) {
     parts.push_back(keyboard->body(environment));
   } else if (phoneKeyboard_) {
     parts.push_back(phoneKeyboard_->body());
   }
+  if (!isAppKeyboardUp()) appKeysField_.clear();
   // The screen is always the first layer, with the photo picker over it while it is presented: a
   // sheet over a view leaves the view as it is (an explanation card under it is not shown anew).
   std::vector<ui::View> layers{ui::VStack(std::move(parts), {.spacing = 0})};

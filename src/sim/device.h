@@ -143,6 +143,8 @@ class Device final : public WebPhone {
          platform::DefaultsStore sharedSuite);
 
   ui::View body(const ui::Environment& environment);
+  // The app's field that has the keys ("aboutMe.1"), empty when none.
+  std::string focusedAppField();
   ui::View screenBody();
   void showKeyboard();
   void hideKeyboard();
@@ -169,6 +171,7 @@ class Device final : public WebPhone {
   ContainingApp containingApp_;
   host::KeyboardContext appKeyboardContext_;
   keyboard::TypingKeyboard appKeyboard_;
+  std::string appKeysField_;  // the field the app's keys were last opened for (focusedAppField)
   SettingsApp settingsApp_;
   PhotoLibrary photoLibrary_;
   PhotoPickerSheet photoPicker_;

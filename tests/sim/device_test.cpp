@@ -387,6 +387,41 @@ TEST_F(DeviceTest, AboutMeIsTypedOnThePhonesKeyboardAndSavedForTheKeyboard) {
   EXPECT_EQ(device_->currentScreen(), Screen::containingSettings);
 }
 
+// Each field opens the keys on the layer its kind asks for (the age its digits, any other the
+// letters), whatever layer the field before was left on.
+TEST_F(DeviceTest, EachFieldOpensTheKeysOnItsOwnLayer) {
+  using keyboard::KeyLayer;
+  struct Case {
+    const char* field;
+    KeyLayer opens;
+  };
+  const Case cases[] = {
+      {"aboutMe.name", KeyLayer::letters},      {"aboutMe.age", KeyLayer::numbers},
+      {"aboutMe.interests", KeyLayer::letters}, {"aboutMe.style", KeyLayer::letters},
+      {"aboutMe.age", KeyLayer::numbers},       {"backEnd.url", KeyLayer::letters},
+      {"backEnd.model", KeyLayer::letters}};
+  start();
+  ASSERT_TRUE(device_->openURL("lumeno://settings"));
+  tap("settings.aboutMe");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    if (std::string_view(c.field).starts_with("backEnd.") &&
+        device_->currentScreen() != Screen::containingBackEnd) {
+      tap("app.back");
+      tap("settings.backEnd");
+      tap("backEnd.server");
+    }
+    ASSERT_TRUE(device_->focusField(identityOf(*device_, c.field), true).has_value());
+    driver_->settle();
+    auto* keys = device_->typingKeyboard();
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys->layer(), c.opens);
+    // Left on the other layer for the next field.
+    tap(c.opens == KeyLayer::letters ? "key.123" : "key.abc");
+    ASSERT_NE(keys->layer(), c.opens);
+  }
+}
+
 // Back keeps what was typed on About me: the settings row says it is not saved, the page shows it
 // again, and another process's change reaches only the fields the user did not touch.
 TEST_F(DeviceTest, AboutMeKeepsUnsavedTypingAcrossBackAndFollowsTheStore) {
