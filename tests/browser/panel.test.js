@@ -115,6 +115,14 @@ test("a refusal is named in the panel, and the badge warns until an answer comes
   }
   await fold.click();
   assert.deepEqual(await event(), [cause]);
+  // By keyboard: the button is no Tab stop of its own; Enter on the console opens the fold in
+  // view (with the long lines in view).
+  assert.equal(await fold.getAttribute("tabindex"), "-1");
+  await phone.page.locator("#console").focus();
+  await phone.page.keyboard.press("Enter");
+  assert.equal((await event()).length, folded + 1, "Enter opens the fold");
+  await fold.click();
+  assert.deepEqual(await event(), [cause]);
   await phone.page.locator(".console-filter label", { hasText: "Errors" }).click();
   const errors = (await shownLines()).map((line) => line.text);
   assert.deepEqual(errors, [cause], "the Errors filter shows the cause, the decoding errors folded under it");

@@ -152,15 +152,21 @@ function makeCause(item) {
   const button = document.createElement("button");
   button.type = "button";
   button.className = "fold";
+  // One Tab stop for the console, as for its long lines: Enter on it opens the folds in view.
+  button.tabIndex = -1;
   button.setAttribute("aria-expanded", "false");
   button.addEventListener("click", () => {
-    const isOpen = button.getAttribute("aria-expanded") !== "true";
-    button.setAttribute("aria-expanded", String(isOpen));
-    for (const line of item.folded) line.classList.toggle("is-unfolded", isOpen);
-    showFoldCount(item);
+    setFoldOpen(item, !isFoldOpen(item));
     giveKeyboardBack();
   });
   item.querySelector(".count").before(button);
+}
+
+const isFoldOpen = (cause) => cause.querySelector(".fold").getAttribute("aria-expanded") === "true";
+function setFoldOpen(cause, isOpen) {
+  cause.querySelector(".fold").setAttribute("aria-expanded", String(isOpen));
+  for (const line of cause.folded) line.classList.toggle("is-unfolded", isOpen);
+  showFoldCount(cause);
 }
 
 function showFoldCount(cause) {
@@ -173,7 +179,7 @@ function showFoldCount(cause) {
 
 function foldUnder(cause, item) {
   item.classList.add("is-folded");
-  item.classList.toggle("is-unfolded", cause.querySelector(".fold").getAttribute("aria-expanded") === "true");
+  item.classList.toggle("is-unfolded", isFoldOpen(cause));
   cause.folded.push(item);
   showFoldCount(cause);
   const number = item.dataset.number === undefined ? NaN : Number(item.dataset.number);
@@ -351,19 +357,24 @@ async function addPhoto(file) {
 }
 
 // `keyboardToPhone` gives the computer's keyboard back to the phone.
-// The console has the focus (the arrow keys scroll it): Enter shows the long lines in view whole,
-// or folds them again when all are open. The key goes no further, to the phone.
+// The console has the focus (the arrow keys scroll it): Enter shows the long lines and the
+// failures' folded lines in view whole, or folds them again when all are open. The key goes no
+// further, to the phone.
 function toggleLongLinesInView(event) {
   if (event.key !== "Enter" || event.target !== consoleList) return;
   event.preventDefault();
   event.stopPropagation();
   const view = consoleList.getBoundingClientRect();
-  const inView = [...consoleList.querySelectorAll("details.text")].filter((line) => {
-    const box = line.getBoundingClientRect();
+  const isInView = (element) => {
+    const box = element.getBoundingClientRect();
     return box.height > 0 && box.bottom > view.top && box.top < view.bottom;
-  });
-  const isOpening = inView.some((line) => !line.open);
+  };
+  const inView = [...consoleList.querySelectorAll("details.text")].filter(isInView);
+  const causes = [...consoleList.querySelectorAll("li.is-cause")].filter(
+    (cause) => isInView(cause) && cause.folded.length > 0);
+  const isOpening = inView.some((line) => !line.open) || causes.some((cause) => !isFoldOpen(cause));
   for (const line of inView) line.open = isOpening;
+  for (const cause of causes) setFoldOpen(cause, isOpening);
 }
 
 export function startPanel({ keyboardToPhone }) {
