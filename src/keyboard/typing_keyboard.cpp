@@ -124,6 +124,8 @@ void TypingKeyboard::press(const Key& key) {
       proxy().insertText(shift_ == ShiftState::off ? key.text : upperCase(key.text));
       if (layer_ != KeyLayer::letters) hasTypedOnLayer_ = true;
       typed();
+      // An apostrophe sits inside a word ("don't"): the letters come back at once.
+      if (layer_ != KeyLayer::letters && key.text == "'") switchLayer(KeyLayer::letters);
       break;
     case KeyRole::space:
       proxy().insertText(key.text);

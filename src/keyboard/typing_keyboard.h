@@ -9,7 +9,7 @@
 //     kCharacterDeletesBeforeWords characters deletes whole words. A hold is a lease: whoever
 //     holds the key confirms it at least every kHoldConfirmTimeout, or the key is let go by
 //     itself, so a sender that froze or vanished cannot empty the field.
-//   - space after a digit or symbol goes back to the letters.
+//   - space after a digit or symbol goes back to the letters; an apostrophe goes back at once.
 // Every key types through the keyboard context's current proxy, so it writes into the host field,
 // or into the menu's own text field while that one has focus.
 

@@ -167,7 +167,7 @@ TEST_F(TypingKeyboardTest, TheShiftKeyShowsWhetherItIsOffOnOrLocked) {
   EXPECT_NE(host_.outline().find("Text \"q\""), std::string::npos);
 }
 
-TEST_F(TypingKeyboardTest, SpaceAfterADigitOrSymbolGoesBackToTheLetters) {
+TEST_F(TypingKeyboardTest, SpaceAfterADigitOrSymbolOrAnApostropheGoBackToTheLetters) {
   struct Case {
     const char* name;
     List keys;
@@ -178,6 +178,8 @@ TEST_F(TypingKeyboardTest, SpaceAfterADigitOrSymbolGoesBackToTheLetters) {
       {"after a symbol", {"key.123", "key.symbols", "key.#", "key.space"}, KeyLayer::letters},
       {"nothing typed yet", {"key.123", "key.space"}, KeyLayer::numbers},
       {"return instead of space", {"key.123", "key.2", "key.return"}, KeyLayer::numbers},
+      {"an apostrophe, at once", {"key.123", "key.'"}, KeyLayer::letters},
+      {"other punctuation waits for the space", {"key.123", "key.?"}, KeyLayer::numbers},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
