@@ -289,7 +289,7 @@ std::vector<View> MenuView::suggestionChips() const {
     chips.push_back(
         Button(std::move(label), weakAction([i](MenuView& menu) { menu.pickSuggestion(i); })) |
         buttonStyle(menuButtonStyle()) | accessibilityLabel(choices[i]) |
-        id("suggestion." + std::to_string(i + 1)));
+        accessibilitySelected(isPicked) | id("suggestion." + std::to_string(i + 1)));
   }
   return chips;
 }
@@ -317,7 +317,7 @@ std::vector<View> MenuView::toneChoices() const {
                  clip(continuousCorners(10));
     choices.push_back(
         Button(std::move(label), weakAction([tone](MenuView& menu) { menu.pickTone(tone); })) |
-        buttonStyle(menuButtonStyle()) | id("tone." + name));
+        buttonStyle(menuButtonStyle()) | accessibilitySelected(isPicked) | id("tone." + name));
   };
   choice(std::nullopt, "No tone", "none");
   for (const prompt::Tone tone : prompt::kTones) {

@@ -128,6 +128,7 @@ class Renderer {
     }
     if (style.isDisabled) out["disabled"] = true;
     if (!n.accessibilityLabel.empty()) out["label"] = utf8(n.accessibilityLabel);
+    if (n.accessibilitySelected) out["selected"] = *n.accessibilitySelected;
 
     json modifiers = json::array();
     for (std::size_t k = 0; k < n.modifiers.size(); ++k) {

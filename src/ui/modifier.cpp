@@ -167,4 +167,8 @@ Modifier accessibilityLabel(std::string text) {
   return AccessibilityLabel{std::move(text)};
 }
 
+Modifier accessibilitySelected(bool isSelected) {
+  return AccessibilitySelected{isSelected};
+}
+
 }  // namespace lumeno::ui

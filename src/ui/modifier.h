@@ -133,12 +133,15 @@ struct OnExitCommand {
 struct AccessibilityLabel {
   std::string text;
 };
+struct AccessibilitySelected {
+  bool isSelected = false;
+};
 
 using Modifier =
     std::variant<Padding, Frame, Background, Clip, Scale, Shadow, Opacity, Offset, Animated,
                  SetFont, SetForeground, SetLineLimit, SetMinimumScale, SetTextAlignment,
                  SetDisabled, SetButtonStyle, Identify, Resizable, OnAppear, OnDisappear, OnReceive,
-                 OnTap, OnHold, OnExitCommand, AccessibilityLabel>;
+                 OnTap, OnHold, OnExitCommand, AccessibilityLabel, AccessibilitySelected>;
 
 // Whether `modifier` is a style value that passes down to the views inside.
 bool isStyleValue(const Modifier& modifier);
@@ -190,6 +193,10 @@ Modifier onExitCommand(Action action);
 // What a screen reader calls the view instead of what it shows: a symbol-only button that acts on
 // one row of several says which ("Copy: See you at eight").
 Modifier accessibilityLabel(std::string text);
+// Tells a screen reader whether a button is the chosen one of a set drawn as buttons (a picked
+// suggestion or tone), which its colour alone shows only to the eye. A view without it has no
+// such state.
+Modifier accessibilitySelected(bool isSelected);
 
 View operator|(View view, Modifier modifier);
 

@@ -79,7 +79,8 @@ struct Node {
   Action tapAction;
   OnHold hold;  // none unless held down ("down" unset)
   Action exitAction;
-  std::string accessibilityLabel;  // empty: named by what it shows
+  std::string accessibilityLabel;             // empty: named by what it shows
+  std::optional<bool> accessibilitySelected;  // none: not one of a set to choose from
 };
 
 }  // namespace lumeno::ui

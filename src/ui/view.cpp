@@ -47,6 +47,8 @@ View operator|(View view, Modifier modifier) {
           node.exitAction = std::move(value.action);
         } else if constexpr (std::is_same_v<T, AccessibilityLabel>) {
           node.accessibilityLabel = std::move(value.text);
+        } else if constexpr (std::is_same_v<T, AccessibilitySelected>) {
+          node.accessibilitySelected = value.isSelected;
         } else {
           node.modifiers.push_back(std::move(modifier));
         }

@@ -145,6 +145,12 @@ test("three suggestions stack under Repeat, Undo and Back, each readable, the ch
   await phone.page.keyboard.press("Enter");
   await phone.waitForHostText((text) => text === kAnswers[2]);
   await phone.page.waitForFunction(() => document.activeElement?.dataset.action?.endsWith("#suggestion.3"));
+  // A screen reader hears which chip is the chosen one: the picked chip is pressed, the others not.
+  await phone.page.waitForFunction(() => document.querySelector("#screen [data-action$='#suggestion.3']").getAttribute("aria-pressed") === "true");
+  for (const number of [1, 2]) {
+    assert.equal(await phone.page.locator(`#screen [data-action$='#suggestion.${number}']`).getAttribute("aria-pressed"), "false",
+                 `chip ${number} is not pressed`);
+  }
   assert.equal(upstream.requests.length, 1, "picking a chip sends no request");
 });
 
@@ -286,4 +292,61 @@ test("a refused key is said whole on the keyboard, with its cause, and the row k
     assert.deepEqual(await phone.page.evaluate(cutTexts), [], `${dark ? "dark" : "light"}: texts cut on the keyboard`);
     await phone.screenshot(`answer-row-refused-390x844-${dark ? "dark" : "light"}`);
   }
+});
+
+// The tone row at a phone's size: wider than its room, it shows an arrow where more tones lie,
+// Back covers none of them, the arrow brings the last one whole into view, and a screen reader
+// hears which tone is chosen.
+test("the tone row shows there is more, and says which tone is chosen", async () => {
+  upstream = await RecordingUpstream.start(["Why did the chicken cross the road?", "To meet you halfway."]);
+  phone = await Phone.open({ env: { LUMENO_UPSTREAM_URL: upstream.url, LUMENO_UPSTREAM_KEY: "sk-row-1234" } });
+  await phone.page.setViewportSize({ width: 390, height: 844 });
+  for (const title of ["Openers", "Whip Up a Witty Joke", "Random Joke"]) await phone.tap(title);
+  await phone.waitForHostText((text) => text === "Why did the chicken cross the road?");
+  await phone.tapAction("#tone");
+  const row = phone.page.locator("#screen [data-id$='#tones']");
+  await row.waitFor();
+  await phone.page.mouse.move(0, 0);
+  const look = () => row.evaluate((el) => {
+    const box = (e) => e.getBoundingClientRect().toJSON();
+    const back = document.querySelector("#screen [data-action$='#back']");
+    return {
+      row: box(el), back: box(back), moreRight: el.classList.contains("has-more-right"),
+      moreLeft: el.classList.contains("has-more-left"),
+      arrow: getComputedStyle(el, "::after").content,
+      chips: [...el.querySelectorAll("[data-action*='#tone.']")].map((chip) => ({ name: chip.textContent, box: box(chip) })),
+    };
+  });
+  const before = await look();
+  assert.ok(before.moreRight && /chevron_right/.test(before.arrow), `an arrow shows more tones (${before.arrow})`);
+  assert.ok(before.row.right <= before.back.left + 0.5, "Back is beside the row, not over it");
+  for (const chip of before.chips) {
+    assert.ok(!overlaps(chip.box, before.back) || chip.box.left >= before.row.right,
+              `Back covers no shown part of "${chip.name}"`);
+  }
+  const last = before.chips.at(-1);
+  assert.ok(last.box.right > before.row.right, `"${last.name}" lies beyond the row's edge at first`);
+  // A click on the arrow scrolls the row on until the last tone is whole inside it.
+  for (let clicks = 0; clicks < 4 && (await look()).moreRight; ++clicks) {
+    const { row: box } = await look();
+    await phone.page.mouse.click(box.right - 8, box.top + box.height / 2);
+    await phone.page.waitForTimeout(500);
+  }
+  const after = await look();
+  const shown = after.chips.at(-1).box;
+  assert.ok(after.moreLeft && !after.moreRight, "the row shows it has more to its left now");
+  assert.ok(shown.left >= after.row.left - 0.5 && shown.right <= after.row.right + 0.5 && shown.right <= after.back.left,
+            `"${last.name}" is whole in view, clear of Back`);
+
+  await phone.tapAction("#tone.funny");
+  await phone.waitForHostText((text) => text === "To meet you halfway.");
+  await phone.tapAction("#tone");
+  await row.waitFor();
+  const pressed = await row.evaluate((el) => Object.fromEntries(
+    [...el.querySelectorAll("[data-action*='#tone.']")].map((chip) => [chip.dataset.action.split("#tone.")[1], chip.getAttribute("aria-pressed")])));
+  assert.equal(pressed.funny, "true", "the chosen tone is pressed");
+  assert.deepEqual(Object.entries(pressed).filter(([name, state]) => name !== "funny" && state !== "false"), [],
+                   "the other tones are not pressed");
+  assert.deepEqual(await accessibilityFindings(phone), [], "axe on the tone row");
+  await phone.screenshot("answer-row-tones-390x844");
 });

@@ -122,6 +122,18 @@ TEST(JsonRendererTest, AnAccessibilityLabelReachesThePageOnlyWhereGiven) {
   EXPECT_FALSE(row.contains("label"));
 }
 
+// The chosen button of a set says so, the others say they are not; a button outside any set says
+// nothing.
+TEST(JsonRendererTest, ASelectedStateReachesThePageOnlyWhereGiven) {
+  const json row = toJson(
+      RenderTree(HStack({Button("A", [] {}) | accessibilitySelected(true),
+                         Button("B", [] {}) | accessibilitySelected(false), Button("C", [] {})}),
+                 {}));
+  EXPECT_EQ(row["children"][0]["selected"], true);
+  EXPECT_EQ(row["children"][1]["selected"], false);
+  EXPECT_FALSE(row["children"][2].contains("selected"));
+}
+
 TEST(JsonRendererTest, InvalidUtf8IsReplacedSoTheFrameAlwaysSerialises) {
   const View tree =
       VStack({Text("ok \xC3\xA9 \xF0\x9F\x98\x80"), Text("bad \xC3 \xFF\xED\xA0\x80 end"),

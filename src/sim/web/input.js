@@ -32,7 +32,8 @@ export function makeTappable(el, node, events, holds, isTyping) {
   const role = isOn !== undefined ? "switch" : isChecked !== undefined ? "radio" : "button";
   el.setAttribute("role", isSurface ? "log" : role);
   setOrRemove(el, "aria-checked", String(isOn ?? isChecked ?? ""));
-  const pressed = isSurface ? undefined : symbolStateOf(node);
+  // A chip picked from a set (a suggestion, a tone) is pressed; the phone says which.
+  const pressed = isSurface ? undefined : node.selected ?? symbolStateOf(node);
   setOrRemove(el, "aria-pressed", pressed === undefined ? "" : String(pressed));
 
   const tap = (event) => {
