@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/lumeno_home.h"
+
 namespace lumeno::app {
 
 namespace {
@@ -43,8 +45,12 @@ platform::Result<std::unique_ptr<Phone>> Phone::start(platform::RunLoop& loop,
     return menu::MenuServices{
         .networkManager = &network, .readService = readService, .random = random};
   };
+  // The photos added beside the phone are in its library again after a restart.
+  auto home = platform::lumenoHome();
+  if (!home) return phoneFailure(home.error());
   auto device = sim::Device::create(loop, {.hostText = std::move(options.hostText),
                                            .hasFullAccess = options.hasFullAccess,
+                                           .addedPhotoDirectory = *home / "photos",
                                            .menuServices = std::move(menuServices),
                                            .backEnd = &*phone->backEnd_,
                                            .reader = std::move(reader)});

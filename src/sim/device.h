@@ -58,6 +58,8 @@ struct DeviceOptions {
   bool enableKeyboard = true;
   bool hasFullAccess = true;
   std::filesystem::path photoDirectory = defaultPhotoDirectory();
+  // Where photos added to the library are kept across restarts; empty: only while the device runs.
+  std::filesystem::path addedPhotoDirectory{};
   // Makes what each keyboard menu talks to (the completion client, the read service...); unset
   // members get the process-wide defaults. The photo picker is always the device's own.
   keyboard_home::MenuServicesMaker menuServices{};

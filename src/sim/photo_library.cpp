@@ -1,12 +1,17 @@
 #include "sim/photo_library.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
 #include <ranges>
 #include <tuple>
+#include <utility>
 
 #include "platform/file_contents.h"
 #include "platform/image_decoder.h"
 #include "platform/installed_data.h"
+#include "platform/lumeno_home.h"
 
 namespace lumeno::sim {
 
@@ -91,17 +96,141 @@ std::string_view imageBytes(std::string_view bytes) {
   return length ? bytes.substr(0, *length) : bytes;
 }
 
-}  // namespace
+platform::Error notKeptError(std::string_view name, std::string_view why) {
+  std::string description = "\"";
+  description.append(name).append("\" could not be kept: ").append(why);
+  return {std::string(kPhotoLibraryErrorDomain), static_cast<int>(PhotoLibraryError::notKept),
+          std::move(description)};
+}
 
-PhotoLibrary::PhotoLibrary(std::filesystem::path directory) {
-  std::error_code error;
-  if (directory.empty() || !std::filesystem::is_directory(directory, error)) return;
-  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-    if (entry.is_regular_file(error) && hasImageExtension(entry.path())) {
-      photos_.push_back({entry.path().filename().string(), entry.path(), {}});
+// A photo's name in a file name: letters, digits, ".", "-", "_" and space as they are, any other
+// byte as %XX, so that no name reaches outside the directory or hides as a dot file.
+std::string fileNameOf(std::uint64_t number, std::string_view name) {
+  char prefix[24];
+  std::snprintf(prefix, sizeof prefix, "%06llu-", static_cast<unsigned long long>(number));
+  std::string file = prefix;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || c == '.' || c == '-' || c == '_' || c == ' ') {
+      file += c;
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
+      file += escaped;
     }
   }
-  std::ranges::sort(photos_, {}, &Photo::name);
+  return file;
+}
+
+// The number and the photo's name of a kept file; none for a file not written by keep().
+std::optional<std::pair<std::uint64_t, std::string>> parseFileName(std::string_view file) {
+  const std::size_t dash = file.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash > 18) return std::nullopt;
+  std::uint64_t number = 0;
+  for (const char c : file.substr(0, dash)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  std::string name;
+  for (std::size_t i = dash + 1; i < file.size(); ++i) {
+    if (file[i] != '%') {
+      name += file[i];
+      continue;
+    }
+    if (i + 2 >= file.size() || !std::isxdigit(static_cast<unsigned char>(file[i + 1])) ||
+        !std::isxdigit(static_cast<unsigned char>(file[i + 2]))) {
+      return std::nullopt;
+    }
+    auto digit = [](char c) {
+      return std::isdigit(static_cast<unsigned char>(c))
+                 ? c - '0'
+                 : (std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+    };
+    name.push_back(static_cast<char>(digit(file[i + 1]) * 16 + digit(file[i + 2])));
+    i += 2;
+  }
+  if (name.empty()) return std::nullopt;
+  return std::pair(number, std::move(name));
+}
+
+}  // namespace
+
+PhotoLibrary::PhotoLibrary(std::filesystem::path directory, std::filesystem::path keptDirectory)
+    : keptDirectory_(std::move(keptDirectory)) {
+  std::error_code error;
+  if (!directory.empty() && std::filesystem::is_directory(directory, error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+      if (entry.is_regular_file(error) && hasImageExtension(entry.path())) {
+        photos_.push_back({entry.path().filename().string(), entry.path(), {}});
+      }
+    }
+    std::ranges::sort(photos_, {}, &Photo::name);
+  }
+  findKeptPhotos();
+}
+
+void PhotoLibrary::findKeptPhotos() {
+  std::error_code error;
+  if (keptDirectory_.empty() || !std::filesystem::is_directory(keptDirectory_, error)) return;
+  std::vector<std::pair<std::uint64_t, Photo>> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(keptDirectory_, error)) {
+    if (!entry.is_regular_file(error)) continue;
+    auto parsed = parseFileName(entry.path().filename().string());
+    if (!parsed) continue;  // not one of ours (a half-written file ends in ".partial")
+    const std::uintmax_t size = entry.file_size(error);
+    if (error || size > kMaxPhotoBytes) continue;
+    nextNumber_ = std::max(nextNumber_, parsed->first + 1);
+    kept.emplace_back(parsed->first, Photo{.name = std::move(parsed->second),
+                                           .file = entry.path(),
+                                           .bytes = {},
+                                           .isAdded = true,
+                                           .size = static_cast<std::size_t>(size)});
+  }
+  std::ranges::sort(kept, {}, &std::pair<std::uint64_t, Photo>::first);
+  for (auto& [number, photo] : kept) {
+    // A later one of the same name replaced it.
+    if (auto older = std::ranges::find(photos_, photo.name, &Photo::name);
+        older != photos_.end() && older->isAdded) {
+      remove(older);
+    }
+    photos_.push_back(std::move(photo));
+  }
+}
+
+platform::Result<std::filesystem::path> PhotoLibrary::keep(std::string_view name,
+                                                           std::string_view bytes) {
+  if (auto made = platform::createPrivateDirectories(keptDirectory_); !made) {
+    return std::unexpected(notKeptError(name, made.error().description));
+  }
+  const std::filesystem::path file = keptDirectory_ / fileNameOf(nextNumber_, name);
+  std::filesystem::path partial = file;
+  partial += ".partial";
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      std::error_code ignored;
+      std::filesystem::remove(partial, ignored);
+      return std::unexpected(notKeptError(name, "writing " + partial.string() + " failed"));
+    }
+  }
+  std::error_code error;
+  std::filesystem::rename(partial, file, error);
+  if (error) {
+    std::filesystem::remove(partial, error);
+    return std::unexpected(notKeptError(name, "naming " + file.string() + " failed"));
+  }
+  ++nextNumber_;
+  return file;
+}
+
+void PhotoLibrary::remove(std::vector<Photo>::iterator photo) {
+  if (photo->isAdded && photo->file) {
+    std::error_code ignored;
+    std::filesystem::remove(*photo->file, ignored);
+  }
+  photos_.erase(photo);
 }
 
 std::vector<std::string> PhotoLibrary::names() const {
@@ -120,25 +249,35 @@ platform::Result<std::vector<std::string>> PhotoLibrary::add(std::string name, s
                           "\"" + name + "\" is not a PNG or JPEG image");
   }
   bytes.shrink_to_fit();
-  std::erase_if(photos_, [&](const Photo& photo) { return photo.name == name; });
-  photos_.push_back({std::move(name), std::nullopt, std::move(bytes)});
+  Photo photo{
+      .name = name, .file = std::nullopt, .bytes = {}, .isAdded = true, .size = bytes.size()};
+  if (keptDirectory_.empty()) {
+    photo.bytes = std::move(bytes);
+  } else {
+    auto file = keep(name, bytes);
+    if (!file) return std::unexpected(file.error());
+    photo.file = *std::move(file);
+  }
+  if (auto older = std::ranges::find(photos_, name, &Photo::name); older != photos_.end()) {
+    remove(older);
+  }
+  photos_.push_back(std::move(photo));
 
   std::vector<std::string> removed;
-  auto isAdded = [](const Photo& photo) { return !photo.file; };
   auto added = [&] {
     std::size_t count = 0;
     std::size_t total = 0;
-    for (const auto& photo : photos_ | std::views::filter(isAdded)) {
+    for (const auto& each : photos_ | std::views::filter(&Photo::isAdded)) {
       ++count;
-      total += photo.bytes.size();
+      total += each.size;
     }
     return std::pair(count, total);
   };
   for (auto [count, total] = added(); count > kMaxAddedPhotos || total > kMaxAddedPhotoBytes;
        std::tie(count, total) = added()) {
-    const auto oldest = std::ranges::find_if(photos_, isAdded);
+    const auto oldest = std::ranges::find_if(photos_, &Photo::isAdded);
     removed.push_back(oldest->name);
-    photos_.erase(oldest);
+    remove(oldest);
   }
   return removed;
 }

@@ -60,6 +60,34 @@ test("a reply to a chat screenshot added from disk", async () => {
   await phone.screenshot("chat-screenshot");
 });
 
+test("several photos chosen at once are named, and are still there after a restart", async () => {
+  phone = await Phone.open();
+  const png = fs.readFileSync(`${Phone.fixtures}/screenshots/chat-light-blue.png`);
+  await phone.page.setInputFiles("#photo", [
+    { name: "first chat.png", mimeType: "image/png", buffer: png },
+    { name: "notes.png", mimeType: "image/png", buffer: Buffer.from("just text") },
+    { name: "second-chat.png", mimeType: "image/png", buffer: png },
+  ]);
+  const status = phone.page.locator("#upload-status");
+  await status.filter({ hasText: /^added / }).waitFor();
+  assert.equal(await status.textContent(),
+               "added 2 photos: first chat.png, second-chat.png. " +
+               "refused notes.png: Only PNG and JPEG images can be added to the photo library.");
+  assert.equal(await status.evaluate((el) => el.classList.contains("is-error")), true);
+
+  await phone.stopServer();
+  await phone.page.locator("#connection-lost").waitFor({ state: "visible" });
+  await phone.startServerAgain();
+  await phone.page.locator("#connection-lost").waitFor({ state: "hidden" });
+  for (const title of ["Reply", "Add Humor"]) await phone.tap(title);
+  await phone.tap("Upload screenshot");
+  await phone.waitForText("Photos");
+  for (const name of ["first chat.png", "second-chat.png"]) {
+    await phone.page.locator(`#screen [data-action$="#photo.${name}"]`).first().waitFor();
+  }
+  assert.equal(await phone.page.locator('#screen [data-action$="#photo.notes.png"]').count(), 0);
+});
+
 test("a reply to a chat read from three screenshots picked in order", async () => {
   phone = await Phone.open();
   for (const title of ["Reply", "Add Humor"]) await phone.tap(title);

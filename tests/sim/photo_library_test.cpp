@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +13,7 @@
 #include "fakes/noise_jpeg.h"
 #include "platform/image_decoder.h"
 #include "platform/image_encoder.h"
+#include "platform/lumeno_home.h"
 #include "platform/run_loop.h"
 #include "sim/photo_picker_sheet.h"
 
@@ -85,6 +88,70 @@ TEST(PhotoLibraryTest, TheOldestAddedPhotosGoFirstPastEitherCap) {
     EXPECT_FALSE(library.data("p1.img").has_value()) << c.cap;
     EXPECT_TRUE(library.data("p2.img").has_value()) << c.cap;
   }
+}
+
+// A directory of its own under the test's data directory, empty.
+std::filesystem::path emptyDirectory(std::string_view name) {
+  const auto directory = platform::lumenoHome().value() / name;
+  std::filesystem::remove_all(directory);
+  return directory;
+}
+
+TEST(PhotoLibraryTest, AddedPhotosAreKeptForTheNextLibraryInTheOrderAdded) {
+  const auto kept = emptyDirectory("kept-photos");
+  const std::string png = PhotoLibrary(defaultPhotoDirectory()).data("bio-card.png").value();
+  const std::string jpeg = platform::encodeJpeg(platform::decodeImage(png).value(), 0.8).value();
+  // Names that are no plain file name stay inside the directory and come back as they were.
+  const std::vector<std::string> names = {"b.png", "../../escape.png", ".hidden.jpg", "ü 100%.jpg",
+                                          "a.png"};
+  {
+    PhotoLibrary library({}, kept);
+    for (const auto& name : names) {
+      ASSERT_TRUE(library.add(name, name.ends_with(".png") ? png : jpeg)) << name;
+    }
+    ASSERT_TRUE(library.add("b.png", jpeg)) << "replaces the first, and goes last";
+  }
+  EXPECT_FALSE(std::filesystem::exists(kept.parent_path().parent_path() / "escape.png"));
+  for (const auto& entry : std::filesystem::directory_iterator(kept)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+  }
+  PhotoLibrary again(defaultPhotoDirectory(), kept);
+  const auto shipped = PhotoLibrary(defaultPhotoDirectory()).names();
+  std::vector<std::string> want = shipped;
+  want.insert(want.end(), names.begin() + 1, names.end());
+  want.push_back("b.png");
+  EXPECT_EQ(again.names(), want);
+  EXPECT_EQ(again.data("b.png"), jpeg);
+  EXPECT_EQ(again.data("a.png"), png);
+  EXPECT_EQ(again.contentType("ü 100%.jpg"), "image/jpeg");
+
+  // The caps count the kept photos too, and one that goes leaves the directory.
+  for (std::size_t i = 0; i < kMaxAddedPhotos; ++i) {
+    std::string name = "n";
+    ASSERT_TRUE(again.add(name.append(std::to_string(i)).append(".png"), png));
+  }
+  PhotoLibrary third({}, kept);
+  EXPECT_EQ(third.names().size(), kMaxAddedPhotos);
+  EXPECT_EQ(third.names().front(), "n0.png");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(kept),
+                          std::filesystem::directory_iterator()),
+            static_cast<std::ptrdiff_t>(kMaxAddedPhotos));
+}
+
+TEST(PhotoLibraryTest, APhotoThatCannotBeKeptIsRefusedAndChangesNothing) {
+  // The directory to keep photos in is a file.
+  const auto blocked = emptyDirectory("blocked-photos");
+  std::filesystem::create_directories(blocked.parent_path());
+  std::ofstream(blocked) << "not a directory";
+  const std::string png = PhotoLibrary(defaultPhotoDirectory()).data("bio-card.png").value();
+  PhotoLibrary library({}, blocked);
+  auto refused = library.add("mine.png", png);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().code, static_cast<int>(PhotoLibraryError::notKept));
+  EXPECT_TRUE(refused.error().description.contains("\"mine.png\" could not be kept"))
+      << refused.error().description;
+  EXPECT_TRUE(library.names().empty());
+  std::filesystem::remove(blocked);
 }
 
 TEST(PhotoPickerSheetTest, ClosesOnceWithTheChosenPhotoOrNone) {

@@ -344,16 +344,29 @@ export function showAppearance(appearance) {
   }
 }
 
-async function addPhoto(file) {
+// Adds the files one after another; the status line names each as it goes, then all that were
+// added and each that was refused with its reason.
+async function addPhotos(files) {
+  const list = [...files];
+  if (list.length === 0) return;
   uploadStatus.classList.remove("is-error");
-  uploadStatus.textContent = `adding ${file.name}…`;
-  try {
-    await send(`/api/photos?name=${encodeURIComponent(file.name)}`, file, file.type || "application/octet-stream");
-    uploadStatus.textContent = `added ${file.name}`;
-  } catch (error) {
-    uploadStatus.classList.add("is-error");
-    uploadStatus.textContent = `refused: ${error.message}`;
+  const added = [];
+  const refused = [];
+  for (const [index, file] of list.entries()) {
+    uploadStatus.textContent = list.length === 1 ? `adding ${file.name}…` : `adding ${file.name} (${index + 1} of ${list.length})…`;
+    try {
+      await send(`/api/photos?name=${encodeURIComponent(file.name)}`, file, file.type || "application/octet-stream");
+      added.push(file.name);
+    } catch (error) {
+      refused.push(`${file.name}: ${error.message}`);
+    }
   }
+  const parts = [];
+  if (added.length === 1) parts.push(`added ${added[0]}`);
+  if (added.length > 1) parts.push(`added ${added.length} photos: ${added.join(", ")}`);
+  if (refused.length > 0) parts.push(`refused ${refused.join("; ")}`);
+  uploadStatus.classList.toggle("is-error", refused.length > 0);
+  uploadStatus.textContent = parts.join(". ");
 }
 
 // `keyboardToPhone` gives the computer's keyboard back to the phone.
@@ -422,7 +435,7 @@ export function startPanel({ keyboardToPhone }) {
   });
   photoInput.addEventListener("change", async () => {
     giveKeyboardBack();
-    for (const file of photoInput.files) await addPhoto(file);
+    await addPhotos(photoInput.files);
     photoInput.value = "";
   });
   // Files dragged onto the drop zone go into the library like chosen ones.
@@ -434,7 +447,7 @@ export function startPanel({ keyboardToPhone }) {
   dropZone.addEventListener("drop", async (event) => {
     event.preventDefault();
     dropZone.classList.remove("is-over");
-    for (const file of event.dataTransfer.files) await addPhoto(file);
+    await addPhotos(event.dataTransfer.files);
   });
   // The home indicator: the phone's way home from any app.
   const homeButton = document.getElementById("home");
