@@ -2,6 +2,7 @@
 // read service's engine, and prints one JSON object per image: the transcript lines through the
 // real transcript rules, the service's own lines with their left edges, the seconds the read took
 // and the process's peak resident memory during the read (MiB, the loaded model included).
+// With --bubbles, "bubbles" lists the chat bubbles found on the upload (box, side, colour).
 // scripts/ocr-accuracy scores the output against the truth files.
 //
 // usage: ocr_transcribe [--reply] [--bubbles] [--original] [--perfect] IMAGE...
@@ -176,14 +177,22 @@ int main(int argc, char** argv) {
       std::cerr << path << ": " << result.error() << "\n";
       return 1;
     }
+    nlohmann::json bubbles = nlohmann::json::array();
+    std::vector<screenshot::ChatBubble> found;
+    if (isReply && readsBubbles) found = bubblesOf(bytes, isOriginal);
+    for (const auto& bubble : found)
+      bubbles.push_back(
+          {{"box", {bubble.box.left, bubble.box.top, bubble.box.right, bubble.box.bottom}},
+           {"side", bubble.side == screenshot::BubbleSide::left ? "girl" : "guy"},
+           {"colour", bubble.colour}});
     std::cout << nlohmann::json{{"image", path},
                                 {"seconds", seconds.count()},
                                 {"peakMiB", peakMemoryMiB()},
                                 {"lines", isReply && readsBubbles
-                                              ? ocr::buildBubbleTranscript(
-                                                    *result, width, bubblesOf(bytes, isOriginal))
+                                              ? ocr::buildBubbleTranscript(*result, width, found)
                                               : ocr::buildTranscript(*result, width, isReply)},
-                                {"ocrLines", ocrLines}}
+                                {"ocrLines", ocrLines},
+                                {"bubbles", bubbles}}
                      .dump()
               << "\n";
   }

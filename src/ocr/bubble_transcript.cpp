@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <regex>
 
@@ -61,8 +63,20 @@ bool isBesideTile(const Box& line, const screenshot::PixelBox& inset) {
   return isLevel && isBeside && inset.bottom - inset.top >= 2 * height;
 }
 
-// The page's lines in its order: those in a bubble, outside its insets and not beside one that is
-// a tile, and those outside every bubble (`bubble` null).
+std::int64_t boxArea(const screenshot::PixelBox& box) {
+  return std::int64_t(box.width()) * box.height();
+}
+
+// Whether the line is part of one of its bubble's insets: inside it, or beside one that is a tile.
+bool isInInset(const Box& line, const ChatBubble& bubble) {
+  return std::any_of(bubble.insets.begin(), bubble.insets.end(), [&](const auto& inset) {
+    return liesIn(line, inset) || isBesideTile(line, inset);
+  });
+}
+
+// The page's lines in its order, each in the smallest bubble it lies in (`bubble` null for those
+// outside every bubble): of two bubbles found one over the other, a patch of wallpaper in the
+// colour of one reaching round it, the smaller is the message's own.
 std::vector<PlacedLine> placeLines(const Page& page, const std::vector<ChatBubble>& bubbles) {
   std::vector<PlacedLine> placed;
   for (const Line& line : page.lines) {
@@ -70,14 +84,10 @@ std::vector<PlacedLine> placeLines(const Page& page, const std::vector<ChatBubbl
     if (!box) continue;
     const ChatBubble* home = nullptr;
     for (const ChatBubble& bubble : bubbles) {
-      if (liesIn(*box, bubble.box)) home = &bubble;
+      if (liesIn(*box, bubble.box) && (home == nullptr || boxArea(bubble.box) < boxArea(home->box)))
+        home = &bubble;
     }
-    const bool isPartOfInset =
-        home != nullptr &&
-        std::any_of(home->insets.begin(), home->insets.end(), [&](const auto& inset) {
-          return liesIn(*box, inset) || isBesideTile(*box, inset);
-        });
-    if (!isPartOfInset) placed.push_back({lineText(line), *box, home});
+    placed.push_back({lineText(line), *box, home});
   }
   return placed;
 }
@@ -225,6 +235,9 @@ constexpr std::int64_t kHeldPercent = 50;
 // input field, when it was found as the lowest bubble holding no message; a name above a bubble,
 // or a time below it, lies at most this share (percent) of its own height from it.
 constexpr std::int64_t kNextToPercent = 200;
+// Lines of one text differ in height by at most this share (percent) of it: one without tall or
+// descending letters is shorter.
+constexpr std::int64_t kSameFacePercent = 35;
 
 bool couldBeMessage(const PlacedLine& line, std::int64_t width) {
   return !isClutterInBubble(line.text) && liesAmongMessages(line.box, width);
@@ -264,21 +277,40 @@ bool isBesideBubble(const PlacedLine& line, const std::vector<PlacedLine>& lines
   });
 }
 
+// A text of fewer letters may be a mark read off an icon.
+constexpr std::ptrdiff_t kFewestLetters = 3;
+
+// Latin letters, and characters of other scripts counted once each (UTF-8 lead bytes); quotes,
+// dashes and other marks of the punctuation and symbol blocks (U+2000 to U+2FFF, lead byte 0xE2)
+// are none.
+std::ptrdiff_t letterCount(const std::string& text) {
+  return std::ranges::count_if(text, [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (byte >= 0xC3 && byte != 0xE2);
+  });
+}
+
 // A missed bubble's text has words: at least two, and three letters (a stray mark read off an icon
 // has fewer; a file's size is mostly figures), and not mostly words of one letter (a keyboard's
 // row of keys).
 bool hasWords(const std::string& text) {
-  const auto isLetter = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c & 0x80) != 0;
-  };
-  const auto letters = std::count_if(text.begin(), text.end(), isLetter);
+  const auto letters = letterCount(text);
   std::size_t words = 0, single = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == ' ' || (i > 0 && text[i - 1] != ' ')) continue;
     ++words;
     if (i + 1 == text.size() || text[i + 1] == ' ') ++single;
   }
-  return words >= 2 && letters >= 3 && single * 2 <= words;
+  return words >= 2 && letters >= kFewestLetters && single * 2 <= words;
+}
+
+// Whether `line` is the next line of the same text as `above`: just under it (a gap no taller than
+// its lines), starting where it starts, in the same face.
+bool continues(const Box& line, const Box& above) {
+  const std::int64_t height = above.height();
+  return line.top >= above.bottom - height / 2 && line.top - above.bottom <= height &&
+         std::abs(line.left - above.left) * 2 <= height &&
+         std::abs(line.height() - height) * 100 <= height * kSameFacePercent;
 }
 
 // The lines outside every bubble that may be a missed bubble's text.
@@ -303,6 +335,21 @@ std::vector<const PlacedLine*> leftOverLines(const std::vector<PlacedLine>& line
         !isBesideBubble(line, lines))
       leftOver.push_back(&line);
   }
+  // A missed bubble's text may wrap onto a last line of one word ("home", "please?"): it is read
+  // with the line above it.
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const PlacedLine& line : outside) {
+      if (std::ranges::find(leftOver, &line) != leftOver.end() || line.box.bottom > bottom ||
+          !couldBeMessage(line, width))
+        continue;
+      const bool isContinuation = std::ranges::any_of(
+          leftOver, [&](const PlacedLine* above) { return continues(line.box, above->box); });
+      if (!isContinuation) continue;
+      leftOver.push_back(&line);
+      grew = true;
+    }
+  }
   return leftOver;
 }
 
@@ -318,10 +365,157 @@ std::vector<Sided> withLeftOver(const std::vector<PlacedLine>& lines,
     if (isMessage[i])
       sided.push_back({&lines[i], lines[i].bubble->side == screenshot::BubbleSide::left});
   if (leftOver.empty()) return sided;
-  for (const PlacedLine* line : leftOver)
-    sided.push_back({line, line->box.left <= width - line->box.right});
+  // The lines of one missed bubble take the side its text leans to together: a short last line
+  // of his stands as far left as his longer lines.
+  std::vector<const PlacedLine*> ordered = leftOver;
+  std::ranges::sort(ordered, {}, [](const PlacedLine* line) { return line->box.top; });
+  for (std::size_t first = 0, last = 0; first < ordered.size(); first = last) {
+    std::int64_t left = ordered[first]->box.left, right = ordered[first]->box.right;
+    for (last = first + 1;
+         last < ordered.size() && continues(ordered[last]->box, ordered[last - 1]->box); ++last) {
+      left = std::min(left, ordered[last]->box.left);
+      right = std::max(right, ordered[last]->box.right);
+    }
+    for (std::size_t i = first; i < last; ++i) sided.push_back({ordered[i], left <= width - right});
+  }
   std::ranges::stable_sort(sided, {}, [](const Sided& s) { return s.line->box.top; });
   return sided;
+}
+
+// Apps size a bubble to its longest line: its text, and what it holds besides (a quote, a
+// picture), stands at most this far (percent of the screen's width) inside each of its sides, a
+// tail included. A bubble found wider has taken in wallpaper in its colour (a doodle's blob, a
+// blurred photo's patch) or bubbles above and below it, and its box tells no side.
+constexpr std::int64_t kLoosePercent = 8;
+// How far a bubble's text stands inside its left side when none is told by the page's bubbles
+// (percent of the screen's width).
+constexpr std::int64_t kPaddingPercent = 3;
+
+// What a bubble holds, in blocks parted by more than its tallest line's height: the lines of one
+// message lie closer, and a name or a quote above them; two messages' texts lie two paddings and
+// the gap between their bubbles apart. Each line and inset lies in one block; a block has the
+// extent of what it holds.
+struct Block {
+  screenshot::PixelBox box = screenshot::kEmptyBox;
+  std::vector<const PlacedLine*> lines;
+  std::vector<screenshot::PixelBox> insets;
+};
+
+std::vector<Block> blocksOf(const ChatBubble& bubble, const std::vector<PlacedLine>& lines) {
+  struct Item {
+    screenshot::PixelBox box;
+    const PlacedLine* line;  // null for an inset
+  };
+  std::vector<Item> items;
+  std::int64_t tallest = 0;
+  for (const PlacedLine& line : lines) {
+    if (line.bubble != &bubble) continue;
+    items.push_back(
+        {{int(line.box.left), int(line.box.top), int(line.box.right), int(line.box.bottom)},
+         &line});
+    tallest = std::max(tallest, line.box.height());
+  }
+  if (items.empty()) return {};
+  for (const screenshot::PixelBox& inset : bubble.insets) items.push_back({inset, nullptr});
+  std::ranges::sort(items, {}, [](const Item& item) { return item.box.top; });
+  std::vector<Block> blocks;
+  int bottom = INT_MIN;
+  for (const Item& item : items) {
+    // A time or a receipt stands at the foot of its message, wherever its gap.
+    const bool isClutter = item.line != nullptr && isClutterInBubble(item.line->text);
+    if (blocks.empty() || (item.box.top - bottom > tallest && !isClutter)) blocks.emplace_back();
+    Block& block = blocks.back();
+    screenshot::include(block.box, item.box.left, item.box.top);
+    screenshot::include(block.box, item.box.right - 1, item.box.bottom - 1);
+    if (item.line != nullptr) {
+      block.lines.push_back(item.line);
+    } else {
+      block.insets.push_back(item.box);
+    }
+    bottom = std::max(bottom, item.box.bottom);
+  }
+  return blocks;
+}
+
+// Whether a block stands further inside the bubble's left or right side than its text would. A
+// block of times and receipts alone says nothing: they stand against one side of their bubble;
+// nor does a mark of a few letters read off an icon on a bar.
+bool isLoose(const Block& block, const ChatBubble& bubble, std::int64_t width) {
+  const bool holdsText = std::ranges::any_of(block.lines, [](const PlacedLine* line) {
+    return !isClutterInBubble(line->text) && letterCount(line->text) >= kFewestLetters;
+  });
+  if (!holdsText) return false;
+  const std::int64_t slack = width * kLoosePercent / 100;
+  return block.box.left - bubble.box.left > slack || bubble.box.right - block.box.right > slack;
+}
+
+// How far a bubble's text stands inside its left side, told by the bubbles whose blocks all fit
+// (the least but a quarter of theirs, since a wallpaper touching a bubble only widens it).
+int paddingOf(const std::vector<ChatBubble>& bubbles, const std::vector<PlacedLine>& lines,
+              std::int64_t width) {
+  std::vector<int> paddings;
+  for (const ChatBubble& bubble : bubbles) {
+    const auto blocks = blocksOf(bubble, lines);
+    if (blocks.empty() || std::ranges::any_of(blocks, [&](const Block& block) {
+          return isLoose(block, bubble, width);
+        }))
+      continue;
+    int left = INT_MAX;
+    for (const Block& block : blocks) left = std::min(left, block.box.left);
+    paddings.push_back(std::max(0, left - bubble.box.left));
+  }
+  if (paddings.empty()) return int(width * kPaddingPercent / 100);
+  const auto quarter = paddings.begin() + std::ptrdiff_t(paddings.size() / 4);
+  std::ranges::nth_element(paddings, quarter);
+  return *quarter;
+}
+
+// The bubbles with each one found too wide for a block it holds replaced by its blocks: each a
+// bubble as wide as its text and the page's padding, in the colour found, with the ink found on
+// its rows, and with its insets but one that holds all its lines (a quote leaves room for its
+// reply: that inset is the message's own bubble). Sides are decided afresh, since a bubble found
+// too wide stands in the wrong columns. The input field at the chat's foot is as wide as the
+// screen allows, its placeholder one line against its left side: the lowest bubble holding a
+// single line is kept. None found too wide leaves the bubbles as they are.
+std::vector<ChatBubble> boxedByText(const std::vector<PlacedLine>& lines,
+                                    const std::vector<ChatBubble>& bubbles, std::int64_t width) {
+  const ChatBubble* lowest = nullptr;
+  for (const PlacedLine& line : lines)
+    if (lowest == nullptr || line.bubble->box.bottom > lowest->box.bottom) lowest = line.bubble;
+  const int padding = paddingOf(bubbles, lines, width);
+  std::vector<ChatBubble> boxed;
+  bool isSplit = false;
+  for (const ChatBubble& bubble : bubbles) {
+    const auto blocks = blocksOf(bubble, lines);
+    const bool isInputField =
+        &bubble == lowest && blocks.size() == 1 && blocks.front().lines.size() == 1;
+    const bool isTooWide = !isInputField && std::ranges::any_of(blocks, [&](const Block& block) {
+      return isLoose(block, bubble, width);
+    });
+    if (!isTooWide) {
+      boxed.push_back(bubble);
+      continue;
+    }
+    isSplit = true;
+    for (const Block& block : blocks) {
+      if (block.lines.empty()) continue;
+      const screenshot::PixelBox box{std::max(block.box.left - padding, bubble.box.left),
+                                     std::max(block.box.top - padding, bubble.box.top),
+                                     std::min(block.box.right + padding, bubble.box.right),
+                                     std::min(block.box.bottom + padding, bubble.box.bottom)};
+      ChatBubble& part = boxed.emplace_back(ChatBubble{box, bubble.colour, bubble.side, {}, {}});
+      for (auto y = std::size_t(box.top - bubble.box.top);
+           y < std::size_t(box.bottom - bubble.box.top) && y < bubble.ink.size(); ++y)
+        part.ink.push_back(bubble.ink[y]);
+      for (const screenshot::PixelBox& inset : block.insets) {
+        const bool holdsAll = std::ranges::all_of(
+            block.lines, [&](const PlacedLine* line) { return liesIn(line->box, inset); });
+        if (!holdsAll) part.insets.push_back(inset);
+      }
+    }
+  }
+  if (isSplit) screenshot::decideBubbleSides(boxed, int(width));
+  return boxed;
 }
 
 }  // namespace
@@ -334,7 +528,16 @@ std::vector<std::string> buildBubbleTranscript(const AzureOCRResult& result,
   for (const Page& page : result.analyzeResult->readResults) {
     std::vector<PlacedLine> lines, outside;
     for (PlacedLine& line : placeLines(page, bubbles))
-      (line.bubble != nullptr ? lines : outside).push_back(std::move(line));
+      if (line.bubble != nullptr) lines.push_back(std::move(line));
+    const std::vector<ChatBubble> boxed = boxedByText(lines, bubbles, imageWidth);
+    lines.clear();
+    for (PlacedLine& line : placeLines(page, boxed)) {
+      if (line.bubble == nullptr) {
+        outside.push_back(std::move(line));
+      } else if (!isInInset(line.box, *line.bubble)) {
+        lines.push_back(std::move(line));
+      }
+    }
     std::vector<bool> isMessage = messageLines(lines);
     leaveOutPlaceholder(lines, isMessage);
     const auto leftOver = leftOverLines(lines, isMessage, outside, imageWidth);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -48,6 +49,9 @@ constexpr int kSameColour = 24;
 // Bubbles whose left (right) edges lie this close to the leftmost left (rightmost right) edge of
 // the page's bubbles stand in her (his) column: a tail at a bubble's corner widens it a little.
 constexpr int kAlignedPercent = 3;
+// A bubble whose right edge lies this close (percent of the screen's width) to the screen's right
+// side stands against it.
+constexpr int kAgainstSidePercent = 4;
 
 // A pixel this far from its bubble's colour is ink (text, an icon), or the page beyond a corner.
 constexpr int kInkContrast = 48;
@@ -187,12 +191,14 @@ int columnEdge(std::vector<int> edges, int tolerance) {
   return edges.front();
 }
 
+}  // namespace
+
 // A bubble that stands in one column only (her bubbles share their left edge, his their right) is
 // of that side, even when it is long enough to lean on the other (a group chat's bubbles all stand
 // in hers beside the avatars). One in neither column takes the side of the column nearer to it;
 // when it lies about as near both, or stands in both (nearly full width), it is as wide as the
 // page's bubbles get: it takes the side whose colour it wears.
-void decideSides(std::vector<ChatBubble>& bubbles, int screenWidth) {
+void decideBubbleSides(std::vector<ChatBubble>& bubbles, int screenWidth) {
   if (bubbles.empty()) return;
   const int tolerance = std::max(1, screenWidth * kAlignedPercent / 100);
   std::vector<int> lefts, rights;
@@ -200,7 +206,13 @@ void decideSides(std::vector<ChatBubble>& bubbles, int screenWidth) {
     lefts.push_back(bubble.box.left);
     rights.push_back(-bubble.box.right);
   }
-  const int leftmost = columnEdge(lefts, tolerance), rightmost = -columnEdge(rights, tolerance);
+  const int leftmost = columnEdge(lefts, tolerance);
+  // His bubbles stand against the screen's right side, where the input field leaves room for its
+  // send button: a bubble there stands in his column even when it is his only one.
+  const int furthestRight = -*std::ranges::min_element(rights);
+  const int rightmost = (screenWidth - furthestRight) * 100 <= screenWidth * kAgainstSidePercent
+                            ? furthestRight
+                            : -columnEdge(rights, tolerance);
   std::vector<bool> isSure(bubbles.size());
   for (std::size_t b = 0; b < bubbles.size(); ++b) {
     const PixelBox& box = bubbles[b].box;
@@ -243,6 +255,8 @@ void decideSides(std::vector<ChatBubble>& bubbles, int screenWidth) {
     }
   }
 }
+
+namespace {
 
 // A bubble being found: what it is made of, and whether it is small (see kSquarePercent).
 struct Found {
@@ -435,6 +449,40 @@ bool isAvatarBeside(const Found& small, const std::vector<Found>& found, int scr
   });
 }
 
+// Wallpaper in nearly a bubble's colour (a doodle's bits, a blurred photo's patches) may touch a
+// bubble and join its surface. A bubble is a rounded rectangle whose straight sides run down most
+// of its rows: each side is taken where at least this share (percent) of its rows begin (end).
+// Rows reaching further out are wallpaper, rows beginning further in pass its rounded corners or
+// a tail.
+constexpr int kSideRowsPercent = 30;
+
+// The box of a bubble's body. A pixel is the bubble's own when it lies nearer its colour than the
+// page's: the far end of a gradient bubble does, the page between the bubble and a wallpaper
+// touching it does not. A box without rows of its own colour is kept as it is.
+PixelBox bodyOf(const RgbImage& image, const PixelBox& box, const Colour& colour,
+                const Colour& pageColour) {
+  std::vector<int> lefts, rights;
+  for (int y = box.top; y < box.bottom; ++y) {
+    const std::uint8_t* line = &image.pixels[(std::size_t(y) * image.width) * 3];
+    const auto isOwn = [&](int x) {
+      const Colour rgb{line[x * 3], line[x * 3 + 1], line[x * 3 + 2]};
+      return colourDistance(rgb, colour) < colourDistance(rgb, pageColour);
+    };
+    int left = box.left, right = box.right - 1;
+    while (left <= right && !isOwn(left)) ++left;
+    while (right >= left && !isOwn(right)) --right;
+    if (left > right) continue;
+    lefts.push_back(left);
+    rights.push_back(right + 1);
+  }
+  if (lefts.empty()) return box;
+  const auto nth = lefts.begin() + std::ptrdiff_t(lefts.size() * kSideRowsPercent / 100);
+  std::ranges::nth_element(lefts, nth);
+  const auto nthRight = rights.begin() + std::ptrdiff_t(rights.size() * kSideRowsPercent / 100);
+  std::ranges::nth_element(rights, nthRight, std::greater<>());
+  return {*nth, box.top, *nthRight, box.bottom};
+}
+
 // The bubbles that the surfaces found at one tolerance show, their sides not yet decided.
 std::vector<ChatBubble> bubblesAt(const RgbImage& image, SurfaceTolerance tolerance) {
   const std::vector<Surface> surfaces = findSurfaces(image, tolerance);
@@ -476,6 +524,7 @@ std::vector<ChatBubble> bubblesAt(const RgbImage& image, SurfaceTolerance tolera
     }
   }
   mergeBands(found, surfaces, image.width);
+  for (Found& bubble : found) bubble.box = bodyOf(image, bubble.box, bubble.colour, pageColour);
   std::vector<ChatBubble> bubbles;
   for (const Found& bubble : found) {
     if (bubble.isSmall && !wearsBubbleColour(bubble, found)) continue;
@@ -511,7 +560,7 @@ std::vector<ChatBubble> findChatBubbles(const RgbImage& image) {
                                     [&](const ChatBubble& b) { return overlaps(b.box, pale.box); });
     if (isNew) bubbles.push_back(std::move(pale));
   }
-  decideSides(bubbles, image.width);
+  decideBubbleSides(bubbles, image.width);
   std::sort(bubbles.begin(), bubbles.end(), [](const ChatBubble& a, const ChatBubble& b) {
     return std::pair(a.box.top, a.box.left) < std::pair(b.box.top, b.box.left);
   });

@@ -45,4 +45,8 @@ struct ChatBubble {
 // Top to bottom. A screenshot without bubbles (a profile, a plain text) gives none.
 std::vector<ChatBubble> findChatBubbles(const RgbImage& image);
 
+// Sets the side of every bubble from the columns all of them stand in (see above), for bubbles
+// whose boxes were corrected after they were found.
+void decideBubbleSides(std::vector<ChatBubble>& bubbles, int screenWidth);
+
 }  // namespace lumeno::screenshot

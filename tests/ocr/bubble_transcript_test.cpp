@@ -312,5 +312,55 @@ TEST(BubbleTranscript, LinesWithShortOrWildBoxesAreLeftOut) {
   EXPECT_EQ(buildBubbleTranscript(wild, kWidth, kChat), Lines{"girl: Good, you?"});
 }
 
+// A blob of wallpaper in his bubbles' colour joined three bubbles into one surface as wide as the
+// screen allows: its box tells no side, but each message in it stands apart from the next, and
+// takes the side of the column its own text stands in. A bubble found around another, smaller one
+// (a patch of wallpaper reaching round it) holds none of that one's lines.
+TEST(BubbleTranscript, EachMessageInABubbleFoundTooWideTakesItsOwnSide) {
+  constexpr std::array<std::uint8_t, 3> kBlue{10, 132, 255}, kGrey{233, 233, 235};
+  const std::vector<ChatBubble> bubbles = {
+      {{16, 80, 220, 124}, kGrey, BubbleSide::left, {}, {}},
+      {{180, 140, 384, 184}, kBlue, BubbleSide::right, {}, {}},
+      {{16, 200, 384, 420}, kBlue, BubbleSide::right, {}, {}},
+      {{200, 440, 384, 484}, kBlue, BubbleSide::right, {}, {}},
+      {{16, 430, 300, 560}, kGrey, BubbleSide::left, {}, {}},
+  };
+  const auto result = resultWith({{
+      {"Hey there", 28, 92, 160, 112},
+      {"Hi! How are you?", 192, 152, 372, 172},
+      {"Pizza at eight", 212, 210, 372, 230},  // his, in the bubble found too wide
+      {"then a movie", 212, 234, 340, 254},
+      {"9:41", 340, 260, 372, 270},
+      {"Sounds lovely", 28, 300, 180, 320},  // hers
+      {"see you there", 28, 324, 170, 344},
+      {"Bring a coat", 212, 370, 372, 390},  // his again
+      {"Will do", 212, 452, 300, 472},       // his bubble, inside the wallpaper's patch
+  }});
+  EXPECT_EQ(
+      buildBubbleTranscript(result, kWidth, bubbles),
+      (Lines{"girl: Hey there", "guy: Hi! How are you?", "guy: Pizza at eight", "guy: then a movie",
+             "girl: Sounds lovely", "girl: see you there", "guy: Bring a coat", "guy: Will do"}));
+}
+
+// A bubble that was not found, whose text wraps onto a last line of one word: the word is read
+// with the lines above it, and all of them take the side the whole text leans to.
+TEST(BubbleTranscript, AMissedBubblesLastWordIsReadWithItsText) {
+  const auto result = resultWith({{
+      {"Hey there, how was the trip", 28, 92, 210, 112},
+      {"Hi! How are you doing?", 192, 152, 372, 172},
+      {"Good, and you? It was a", 28, 210, 190, 230},
+      {"long day at work today", 28, 236, 190, 256},
+      {"Fine, we could meet at the", 160, 300, 372, 320},  // his, not found
+      {"lake", 160, 324, 200, 344},
+      {"Sounds great, I will bring", 28, 380, 240, 400},  // hers, not found
+      {"snacks", 28, 404, 90, 424},
+  }});
+  EXPECT_EQ(buildBubbleTranscript(result, kWidth, kChat),
+            (Lines{"girl: Hey there, how was the trip", "guy: Hi! How are you doing?",
+                   "girl: Good, and you? It was a", "girl: long day at work today",
+                   "guy: Fine, we could meet at the", "guy: lake",
+                   "girl: Sounds great, I will bring", "girl: snacks"}));
+}
+
 }  // namespace
 }  // namespace lumeno::ocr

@@ -321,6 +321,43 @@ TEST(ChatBubbles, ABubblesBorderIsNoQuote) {
 
 // Keys of a keyboard and an avatar's square are no wider than tall, and a date divider is centred
 // and narrow; a profile has bars and text on the page but no bubble.
+// Bits of a doodle wallpaper in her bubbles' colour touch a bubble on a few of its rows and join
+// its surface, reaching into his column: the bubble is its body, whose sides run down most rows.
+TEST(ChatBubbles, WallpaperInABubblesColourTouchingItIsNoPartOfIt) {
+  constexpr Colour kDoodlePage{236, 236, 240};
+  Canvas canvas(kWidth, 640, kDoodlePage);
+  canvas.fill({0, 0, kWidth, 60}, kBar);
+  bubble(canvas, {16, 80, 220, 140}, kWhite, kBlack);
+  canvas.fill({220, 84, 376, 96}, kWhite);  // a bar of the doodle, on its right
+  canvas.fill({4, 120, 16, 134}, kWhite);   // and a blob on its left
+  bubble(canvas, {180, 160, 384, 204}, kBlue, kWhite);
+  bubble(canvas, {16, 220, 200, 264}, kWhite, kBlack);
+  const auto bubbles = findChatBubbles(canvas.image());
+  ASSERT_EQ(bubbles.size(), 3u);
+  EXPECT_EQ(bubbles[0].box, (PixelBox{16, 80, 220, 140}));
+  EXPECT_EQ(bubbles[0].side, BubbleSide::left);
+  EXPECT_EQ(bubbles[1].side, BubbleSide::right);
+  EXPECT_EQ(bubbles[2].side, BubbleSide::left);
+}
+
+// Both sides in one colour, two long bubbles of hers ending near each other, his only bubble
+// against the screen's right side, and a white input field in her column: his column is where
+// his bubble stands, not where her two end, so hers stand in her column alone.
+TEST(ChatBubbles, HisOnlyBubbleAgainstTheRightSideMakesHisColumn) {
+  constexpr Colour kPurple{126, 87, 194};
+  Canvas canvas = chatScreen();
+  canvas.fill({0, 60, kWidth, 640}, kGrey);
+  bubble(canvas, {16, 80, 300, 124}, kPurple, kWhite);
+  bubble(canvas, {16, 140, 292, 184}, kPurple, kWhite);
+  bubble(canvas, {200, 200, 390, 244}, kPurple, kWhite);
+  bubble(canvas, {16, 580, 300, 620}, kWhite, kBlack);  // the input field
+  const auto bubbles = findChatBubbles(canvas.image());
+  ASSERT_EQ(bubbles.size(), 4u);
+  EXPECT_EQ(bubbles[0].side, BubbleSide::left);
+  EXPECT_EQ(bubbles[1].side, BubbleSide::left);
+  EXPECT_EQ(bubbles[2].side, BubbleSide::right);
+}
+
 TEST(ChatBubbles, KeysAvatarsBarsAndPlainTextAreNoBubbles) {
   Canvas canvas = chatScreen();
   canvas.letters(20, 100, 20, kBlack);
