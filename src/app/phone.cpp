@@ -46,11 +46,15 @@ platform::Result<std::unique_ptr<Phone>> Phone::start(platform::RunLoop& loop,
         .networkManager = &network, .readService = readService, .random = random};
   };
   // The photos added beside the phone are in its library again after a restart.
-  auto home = platform::lumenoHome();
-  if (!home) return phoneFailure(home.error());
+  std::filesystem::path keptPhotos;
+  if (options.keepsAddedPhotos) {
+    auto home = platform::lumenoHome();
+    if (!home) return phoneFailure(home.error());
+    keptPhotos = *home / "photos";
+  }
   auto device = sim::Device::create(loop, {.hostText = std::move(options.hostText),
                                            .hasFullAccess = options.hasFullAccess,
-                                           .addedPhotoDirectory = *home / "photos",
+                                           .addedPhotoDirectory = std::move(keptPhotos),
                                            .menuServices = std::move(menuServices),
                                            .backEnd = &*phone->backEnd_,
                                            .reader = std::move(reader)});

@@ -29,6 +29,9 @@ struct PhoneOptions {
   // process's shared one, which outlives answers still in flight when the phone goes.
   completion::NetworkManager* networkManager = nullptr;
   platform::Random* random = nullptr;  // draws the prompts' examples; none: the process's
+  // True: photos added to the library are kept in the data directory for the next start (the page
+  // beside the phone); false: they go with the phone (a journey's screenshots).
+  bool keepsAddedPhotos = false;
 };
 
 class Phone {

@@ -70,7 +70,7 @@ int runServeCommand(Arguments& args) {
                                .isAppearanceChosen = isDark});
   if (auto bound = server.bind(); !bound) throw CommandError(bound.error().description);
 
-  auto phone = app::Phone::start(loop, {.hasFullAccess = hasFullAccess});
+  auto phone = app::Phone::start(loop, {.hasFullAccess = hasFullAccess, .keepsAddedPhotos = true});
   if (!phone) throw CommandError(phone.error().description);
   sim::Device& device = (*phone)->device();
   device.setDarkAppearance(isDark);
