@@ -9,7 +9,6 @@
 #include "sim/app_page.h"
 #include "sim/grouped_list.h"
 #include "sim/phone_colors.h"
-#include "ui/transaction.h"
 #include "ui/views.h"
 
 namespace lumeno::sim {
@@ -70,7 +69,6 @@ void HistoryPage::open() {
   noticeEnd_.cancel();
   notice_.reset();
   isNoticeFailure_ = false;
-  isNoticeFading_ = false;
   reload();
 }
 
@@ -123,20 +121,12 @@ platform::Result<void> HistoryPage::clear() {
 void HistoryPage::finish(const platform::Result<void>& result, std::string done) {
   isNoticeFailure_ = !result;
   notice_ = result ? std::move(done) : "Not changed: " + result.error().description;
-  isNoticeFading_ = false;
   noticeEnd_.cancel();
   auto* loop = platform::RunLoop::current();
   if (result && loop != nullptr) {
-    noticeEnd_ = loop->postDelayed(kHistoryNoticeTime, [this, loop] {
-      ui::withAnimation(
-          ui::Animation::easeOut(std::chrono::duration<double>(kHistoryNoticeFade).count()),
-          [this] { isNoticeFading_ = true; });
+    noticeEnd_ = loop->postDelayed(kHistoryNoticeTime, [this] {
+      notice_.reset();
       if (redraw_) redraw_();
-      noticeEnd_ = loop->postDelayed(kHistoryNoticeFade, [this] {
-        notice_.reset();
-        isNoticeFading_ = false;
-        if (redraw_) redraw_();
-      });
     });
   }
   reload();
@@ -200,8 +190,7 @@ ui::View HistoryPage::body(ui::Action back) {
              ui::padding({.top = 10, .leading = 16, .bottom = 10, .trailing = 16}) |
              ui::background(ui::ShapeView(ui::Shape::capsule()) | ui::foreground(colors::cell())) |
              ui::shadow({.color = ui::Color::black().opacity(0.2), .radius = 8, .y = 2}) |
-             ui::padding({.leading = 24, .bottom = 16, .trailing = 24}) |
-             ui::opacity(isNoticeFading_ ? 0 : 1) | ui::id("history.notice");
+             ui::padding({.leading = 24, .bottom = 16, .trailing = 24}) | ui::id("history.notice");
   }
   return ui::ZStack(
       {settingsSubpage("History", std::move(parts), std::move(back), "containingHistory"),

@@ -29,8 +29,6 @@ std::string keptTimeText(std::int64_t secondsSinceEpoch);
 // How long a change's notice ("Copied.") stays over the page; a failure's stays until the page is
 // opened again.
 inline constexpr std::chrono::seconds kHistoryNoticeTime{2};
-// How long the notice then takes to fade out.
-inline constexpr std::chrono::milliseconds kHistoryNoticeFade{400};
 
 class HistoryPage {
  public:
@@ -66,7 +64,6 @@ class HistoryPage {
   std::vector<keyboard::KeptAnswer> entries_;
   std::optional<std::string> notice_;
   bool isNoticeFailure_ = false;
-  bool isNoticeFading_ = false;
   platform::TaskHandle noticeEnd_;
 };
 

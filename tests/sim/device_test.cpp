@@ -566,12 +566,7 @@ TEST_F(DeviceTest, TheHistoryPageStarsCopiesSwitchesOffAndClears) {
   loop_.advanceBy(kHistoryNoticeTime - std::chrono::milliseconds(100));
   driver_->settle();
   EXPECT_TRUE(driver_->outline().contains("\"Copied.\""));
-  EXPECT_FALSE(driver_->outline().contains("opacity(0)"));
-  // It fades out, and is gone once faded.
   loop_.advanceBy(std::chrono::milliseconds(200));
-  driver_->settle();
-  EXPECT_TRUE(driver_->outline().contains("opacity(0)")) << driver_->outline();
-  loop_.advanceBy(kHistoryNoticeFade);
   driver_->settle();
   EXPECT_FALSE(driver_->outline().contains("\"Copied.\"")) << driver_->outline();
   tap("history.copy." + number);
