@@ -122,7 +122,8 @@ sim::LastFailure SavedBackEndStore::lastFailure() const {
   return {.status = failure.status,
           .message = std::move(message),
           .count = failure.failureCount,
-          .isFailing = failure.isFailing};
+          .isFailing = failure.isFailing,
+          .isUpstreamUnreachable = failure.isUpstreamUnreachable};
 }
 
 }  // namespace lumeno::app

@@ -9,6 +9,7 @@
 #include "completion/completion_request.h"
 #include "completion/sampling.h"
 #include "completion/server_message.h"
+#include "completion/upstream_unreachable.h"
 #include "platform/console.h"
 #include "platform/secrets.h"
 
@@ -320,11 +321,12 @@ void NetworkManager::networkFailed(platform::Error error, Attempt attempt,
 
 void NetworkManager::decodingFailed(platform::Error error, Attempt attempt,
                                     const platform::TaskPoster& mainLoop, int status,
-                                    std::string serverWords) {
+                                    std::string serverWords, bool isUpstreamUnreachable) {
   consoleLog("[error] JSON parsing failed. The response might be invalid or corrupted.");
   if (!canRetry(attempt, mainLoop)) {
     consoleLog("[error] JSON parsing error: " + error.description);
-    noteFailure(attempt, status, serverWords.empty() ? error.description : std::move(serverWords));
+    noteFailure(attempt, status, serverWords.empty() ? error.description : std::move(serverWords),
+                isUpstreamUnreachable);
     attempt.completion(std::unexpected(std::move(error)));
     return;
   }
@@ -348,6 +350,10 @@ void NetworkManager::handleCompletionResponse(net::HttpReply reply, Attempt atte
   if (!decoded) {
     // An error status says more in the server's words than in the decoder's.
     const int status = reply.response->status;
+    if (auto why = upstreamUnreachableCause(*reply.body)) {
+      return decodingFailed(std::move(decoded.error()), std::move(attempt), mainLoop, status,
+                            std::move(*why), true);
+    }
     return decodingFailed(std::move(decoded.error()), std::move(attempt), mainLoop, status,
                           status >= 200 && status <= 299 ? "" : serverMessage(*reply.body));
   }
@@ -390,12 +396,14 @@ void NetworkManager::forgetFailing() {
   ++backEnd_;
 }
 
-void NetworkManager::noteFailure(const Attempt& attempt, int status, std::string message) {
+void NetworkManager::noteFailure(const Attempt& attempt, int status, std::string message,
+                                 bool isUpstreamUnreachable) {
   std::lock_guard lock(mutex_);
   // The back end it was sent to is no longer the one chosen: its failure says nothing of this one.
   if (attempt.backEnd != backEnd_) return;
   lastFailure_.status = status;
   lastFailure_.message = std::move(message);
+  lastFailure_.isUpstreamUnreachable = isUpstreamUnreachable;
   ++lastFailure_.failureCount;
   lastFailure_.isFailing = true;
 }

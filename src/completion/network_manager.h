@@ -129,6 +129,9 @@ class NetworkManager {
     std::string message;
     std::uint64_t failureCount = 0;  // every failed generation so far
     bool isFailing = false;          // no answer has come in since the last failure
+    // The proxy answered (`status` is its 502) but could not reach the AI server behind it;
+    // `message` is then the transport's words ("Failed to connect to … port …").
+    bool isUpstreamUnreachable = false;
     bool operator==(const FailureSource&) const = default;
   };
   FailureSource lastFailure() const;
@@ -147,11 +150,14 @@ class NetworkManager {
   void handleStreamedResponse(net::HttpReply reply, StreamedAttempt& streamed, Attempt attempt,
                               platform::TaskPoster mainLoop);
   void networkFailed(platform::Error error, Attempt attempt, const platform::TaskPoster& mainLoop);
-  // `status` and `serverWords`: the answer that did not decode, for lastFailure().
+  // `status` and `serverWords`: the answer that did not decode, for lastFailure();
+  // `isUpstreamUnreachable`: it was the proxy's, saying it could not reach the AI server.
   void decodingFailed(platform::Error error, Attempt attempt, const platform::TaskPoster& mainLoop,
-                      int status = 200, std::string serverWords = "");
+                      int status = 200, std::string serverWords = "",
+                      bool isUpstreamUnreachable = false);
   void noteAnswer(std::string model);
-  void noteFailure(const Attempt& attempt, int status, std::string message);
+  void noteFailure(const Attempt& attempt, int status, std::string message,
+                   bool isUpstreamUnreachable = false);
   Attempt newAttempt(std::string prompt, catalogue::ConversationOpenerType kind, int attemptsLeft,
                      ChoicesCompletion completion, int choiceCount,
                      std::shared_ptr<detail::StreamState> stream = nullptr) const;

@@ -2,7 +2,13 @@
 
 namespace lumeno::menu {
 
-std::string failureCause(int status) {
+std::string failureCause(const completion::NetworkManager::FailureSource& failure) {
+  const int status = failure.status;
+  if (failure.isUpstreamUnreachable) {
+    return failure.message.empty()
+               ? "The AI server could not be reached."
+               : "The AI server could not be reached (" + failure.message + ").";
+  }
   const std::string http = "(HTTP " + std::to_string(status) + ").";
   if (status == 0) return "The completion proxy could not be reached.";
   if (status >= 200 && status <= 299) return "The AI server's answer is not a chat completion.";

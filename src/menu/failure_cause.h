@@ -5,11 +5,14 @@
 
 #include <string>
 
+#include "completion/network_manager.h"
+
 namespace lumeno::menu {
 
-// `status`: the HTTP status of the last failed attempt's answer, 0 when no answer came (the proxy
-// could not be reached, or the answer was cut short). Any other number gives a general sentence
-// with the number in it.
-std::string failureCause(int status);
+// `failure.status`: the HTTP status of the last failed attempt's answer, 0 when no answer came
+// (the proxy could not be reached, or the answer was cut short). Any other number gives a general
+// sentence with the number in it. A proxy that could not reach the AI server says so with the
+// transport's words, not with its own 502.
+std::string failureCause(const completion::NetworkManager::FailureSource& failure);
 
 }  // namespace lumeno::menu

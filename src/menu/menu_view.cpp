@@ -115,7 +115,7 @@ void MenuView::generationFailed(const platform::Error& failure) {
   showFailureCaption_ = true;
   failureCause_.reset();
   if (const auto source = networkManager().lastFailure(); !isUnsendable && source.isFailing) {
-    failureCause_ = menu::failureCause(source.status);
+    failureCause_ = menu::failureCause(source);
   }
   platform::consoleLog("Error: " + failure.description);
 }

@@ -5,6 +5,7 @@
 #include "completion/chat_gpt_response.h"
 #include "completion/network_manager.h"
 #include "completion/server_message.h"
+#include "completion/upstream_unreachable.h"
 #include "platform/secrets.h"
 #include "proxy/upstream.h"
 
@@ -28,6 +29,9 @@ platform::Result<std::string> outcome(const net::HttpReply& reply) {
                        (reply.error ? reply.error->description : std::string("no answer")));
   }
   const int status = reply.response->status;
+  if (auto why = completion::upstreamUnreachableCause(*reply.body)) {
+    return failure(BackEndCheckError::unreachable, "The AI server could not be reached: " + *why);
+  }
   if (status < 200 || status > 299) {
     return failure(BackEndCheckError::httpStatus, "HTTP " + std::to_string(status) + ": " +
                                                       completion::serverMessage(*reply.body));

@@ -17,7 +17,7 @@ inline constexpr auto kBackEndCheckTimeout = std::chrono::seconds(30);
 
 // Error codes of the "BackEndCheck" domain.
 enum class BackEndCheckError : std::int64_t {
-  unreachable = 1,  // no HTTP answer at all
+  unreachable = 1,  // no HTTP answer at all, from the proxy or (its 502 says) from the AI server
   httpStatus = 2,   // an answer that is not 2xx; the description starts "HTTP <status>: "
   notACompletion = 3,
 };

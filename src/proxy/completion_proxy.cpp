@@ -9,6 +9,7 @@
 
 #include "completion/chat_stream_reader.h"
 #include "completion/network_manager.h"
+#include "completion/upstream_unreachable.h"
 #include "net/http_server.h"
 #include "platform/bounded_json.h"
 #include "platform/run_loop.h"
@@ -28,10 +29,15 @@ using nlohmann::json;
 
 constexpr const char* kJson = "application/json";
 
+// `code`: a machine-readable reason the client acts on, or none.
 HttpServerResponse errorResponse(int status, const std::string& message,
-                                 const std::string& type = "invalid_request_error") {
-  const json body = {
-      {"error", {{"message", message}, {"type", type}, {"param", nullptr}, {"code", nullptr}}}};
+                                 const std::string& type = "invalid_request_error",
+                                 std::optional<std::string_view> code = std::nullopt) {
+  const json body = {{"error",
+                      {{"message", message},
+                       {"type", type},
+                       {"param", nullptr},
+                       {"code", code ? json(*code) : json(nullptr)}}}};
   // The message may quote the request (its path): invalid UTF-8 there must not throw.
   return HttpServerResponse::with(status, body.dump(-1, ' ', false, json::error_handler_t::replace),
                                   kJson);
@@ -286,8 +292,8 @@ struct CompletionProxy::Handlers {
   static void passOn(net::HttpReply reply, const Asked& asked, const HttpResponder& responder) {
     if (reply.error || !reply.response || !reply.body) {
       const std::string why = reply.error ? reply.error->description : "no answer";
-      return responder.send(
-          errorResponse(502, "The upstream server could not be reached: " + why, "upstream_error"));
+      return responder.send(errorResponse(502, completion::upstreamUnreachableMessage(why),
+                                          "upstream_error", completion::kUpstreamUnreachableCode));
     }
     HttpServerResponse answer;
     answer.status = reply.response->status;

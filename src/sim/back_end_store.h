@@ -58,6 +58,9 @@ struct LastFailure {
   std::string message;
   std::uint64_t count = 0;
   bool isFailing = false;
+  // The answer was the proxy's: it could not reach the AI server (`message`: the transport's
+  // words).
+  bool isUpstreamUnreachable = false;
 };
 
 class BackEndStore {

@@ -352,14 +352,26 @@ void Device::setFrameObserver(std::function<void(const nlohmann::json& frame)> o
   });
 }
 
+namespace {
+
+// The status's "failure": none yet is all zero and false.
+nlohmann::json failureJson(const LastFailure& failure) {
+  return {{"status", failure.status},
+          {"message", failure.message},
+          {"count", failure.count},
+          {"isFailing", failure.isFailing},
+          {"isUpstreamUnreachable", failure.isUpstreamUnreachable}};
+}
+
+}  // namespace
+
 nlohmann::json Device::status() const {
-  nlohmann::json status = {
-      {"backend", ""},
-      {"isOffline", false},
-      {"place", ""},
-      {"reader", options_.reader},
-      {"answer", {{"model", ""}, {"count", 0}}},
-      {"failure", {{"status", 0}, {"message", ""}, {"count", 0}, {"isFailing", false}}}};
+  nlohmann::json status = {{"backend", ""},
+                           {"isOffline", false},
+                           {"place", ""},
+                           {"reader", options_.reader},
+                           {"answer", {{"model", ""}, {"count", 0}}},
+                           {"failure", failureJson({})}};
   if (options_.backEnd == nullptr) return status;
   const AnsweringBackEnd answering = options_.backEnd->answering();
   const LastAnswer answer = options_.backEnd->lastAnswer();
@@ -368,10 +380,7 @@ nlohmann::json Device::status() const {
   status["place"] = answering.place;
   status["answer"] = {{"model", answer.model}, {"count", answer.count}};
   const LastFailure failure = options_.backEnd->lastFailure();
-  status["failure"] = {{"status", failure.status},
-                       {"message", failure.message},
-                       {"count", failure.count},
-                       {"isFailing", failure.isFailing}};
+  status["failure"] = failureJson(failure);
   return status;
 }
 

@@ -3,6 +3,7 @@
 // which back end and which model actually answered.
 
 import assert from "node:assert/strict";
+import http from "node:http";
 import { afterEach, test } from "node:test";
 import { accessibilityFindings } from "./accessibility.js";
 import { Phone } from "./phone.js";
@@ -150,6 +151,37 @@ test("a refusal is named in the panel, and the badge warns until an answer comes
   await phone.waitForHostText((text) => text === "Roses for Anna");
   await phone.page.waitForFunction(() => !document.querySelector("#backend").classList.contains("is-warning"));
   assert.ok(await phone.page.locator("#backend-problem").isHidden(), "the problem note goes");
+});
+
+// The AI server is down (nothing listens where its URL points): the keyboard and the panel name
+// that cause and where it was tried, not the proxy's 502; the Errors filter shows the cause.
+test("an AI server that cannot be reached is named so on the keyboard and in the panel", async () => {
+  const closed = http.createServer();
+  await new Promise((resolve) => closed.listen(0, "127.0.0.1", resolve));
+  const port = closed.address().port;
+  await new Promise((resolve) => closed.close(resolve));
+  phone = await Phone.open({ env: { LUMENO_UPSTREAM_URL: `http://127.0.0.1:${port}/v1`, LUMENO_UPSTREAM_KEY: "sk-panel-down-1234" } });
+  await phone.page.setViewportSize({ width: 390, height: 844 });
+  for (const title of ["Openers", "Whip Up a Witty Joke", "Random Joke"]) await phone.tap(title);
+  await phone.waitForText("Server error has occurred.");
+  const notice = await phone.page.locator("#screen [data-id$='#notice'] .view-text").allTextContents();
+  assert.equal(notice.length, 2, notice.join(" | "));
+  assert.match(notice[1], new RegExp(`^The AI server could not be reached \\(.*\\b${port}\\b.*\\)\\.$`),
+               "the keyboard names the cause and where it was tried");
+  const cause = await phone.waitForConsole("↳ The AI server could not be reached (");
+  assert.match(cause, new RegExp(`\\b${port}\\b`), cause);
+  assert.doesNotMatch(cause, /HTTP 502/, "not the proxy's status");
+  assert.match(await phone.page.locator("#backend-problem").textContent(), /^The AI server could not be reached \(.*\)\.$/);
+  await phone.page.locator(".console-filter label", { hasText: "Errors" }).click();
+  const errors = (await shownLines()).map((line) => line.text);
+  assert.equal(errors.length, 1, errors.join(" | "));
+  assert.ok(errors[0].startsWith("↳ The AI server could not be reached ("), `the Errors filter shows the cause: ${errors[0]}`);
+  for (const dark of [false, true]) {
+    if (await phone.page.isChecked("#dark") !== dark) await phone.page.locator("#dark").click();
+    await phone.page.waitForFunction((want) => document.body.dataset.appearance === want, dark ? "dark" : "light");
+    assert.deepEqual(await accessibilityFindings(phone), [], `axe, ${dark ? "dark" : "light"}`);
+  }
+  await phone.screenshot("panel-server-down-390x844");
 });
 
 test("saving another back end ends the refusal's warning and brings the usual note back", async () => {

@@ -243,6 +243,33 @@ TEST(NetworkManagerTest, TheLastFailureNamesItsStatusAndTheServersWords) {
       << "an answer ends the failing, and the count stays";
 }
 
+// The proxy's 502 for an AI server it could not reach is told as that, in the transport's words;
+// another 502 that looks alike (no code, another code) is not.
+TEST(NetworkManagerTest, AnUnreachableAIServerBehindTheProxyIsToldAsSuch) {
+  struct Case {
+    const char* body;
+    NetworkManager::FailureSource failure;
+  };
+  const Case cases[] = {
+      {R"({"error":{"message":"The upstream server could not be reached: Failed to connect to )"
+       R"(127.0.0.1 port 9","type":"upstream_error","code":"upstream_unreachable"}})",
+       {502, "Failed to connect to 127.0.0.1 port 9", 1, true, true}},
+      {R"({"error":{"message":"The upstream server could not be reached: timed out",)"
+       R"("type":"upstream_error"}})",
+       {502, "The upstream server could not be reached: timed out", 1, true, false}},
+      {R"({"error":{"message":"Bad gateway","code":"model_not_found"}})",
+       {502, "Bad gateway", 1, true, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    ScriptedHttpServer server;
+    server.enqueue(ScriptedReply::with(502, c.body));
+    Generation generation(server.baseUrl());
+    ASSERT_FALSE(generation.run("Hi", ConversationOpenerType::reply, 0));
+    EXPECT_EQ(generation.manager().lastFailure(), c.failure);
+  }
+}
+
 // A generation sent before another back end was chosen fails for the one before: it raises no
 // warning about the one chosen now.
 TEST(NetworkManagerTest, AFailureOfTheBackEndBeforeIsNotTold) {

@@ -460,6 +460,13 @@ TEST(MenuFlowTest, FailedGenerationInsertsNothingAndShowsTheFailure) {
       {404, R"({"error":{"message":"The model does not exist"}})",
        "The AI server does not know this model or address (HTTP 404)."},
       {503, "busy", "The AI server failed (HTTP 503)."},
+      // The proxy's own 502 when the AI server behind it is down names that cause.
+      {502,
+       R"({"error":{"message":"The upstream server could not be reached: Failed to connect to )"
+       R"(127.0.0.1 port 9","type":"upstream_error","code":"upstream_unreachable"}})",
+       "The AI server could not be reached (Failed to connect to 127.0.0.1 port 9)."},
+      {502, R"({"error":{"message":"Bad gateway","type":"upstream_error"}})",
+       "The AI server failed (HTTP 502)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);

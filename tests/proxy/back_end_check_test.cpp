@@ -100,5 +100,22 @@ TEST(BackEndCheckTest, AnUnreachableProxyIsSaidSo) {
   EXPECT_TRUE(result.error().description.starts_with("The completion proxy could not be reached"));
 }
 
+// The proxy answers, but the AI server behind it is down: that is the cause, not the proxy's 502.
+TEST(BackEndCheckTest, AnUnreachableAIServerBehindTheProxyIsSaidSo) {
+  const std::string port = std::to_string(lumeno::testing::unusedLoopbackPort());
+  net::HttpClient upstreamClient;
+  CompletionProxy::Options options;
+  options.upstream = Upstream{"http://127.0.0.1:" + port + "/v1", kKey, "local-model"};
+  options.client = &upstreamClient;
+  auto proxy = CompletionProxy::start(std::move(options));
+  ASSERT_TRUE(proxy);
+  auto result = check((*proxy)->baseUrl());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().code, static_cast<std::int64_t>(BackEndCheckError::unreachable));
+  const std::string& said = result.error().description;
+  EXPECT_TRUE(said.starts_with("The AI server could not be reached: ")) << said;
+  EXPECT_NE(said.find(port), std::string::npos) << "names where it tried: " << said;
+}
+
 }  // namespace
 }  // namespace lumeno::proxy

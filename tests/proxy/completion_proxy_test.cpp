@@ -606,6 +606,7 @@ TEST(CompletionProxyTest, UnreachableUpstreamIsA502) {
   EXPECT_EQ(answer->status, 502);
   const json error = json::parse(answer->body);
   EXPECT_EQ(error["error"]["type"], "upstream_error");
+  EXPECT_EQ(error["error"]["code"], "upstream_unreachable") << "the client names this cause";
   EXPECT_TRUE(error["error"]["message"].get<std::string>().starts_with(
       "The upstream server could not be reached: "));
 }

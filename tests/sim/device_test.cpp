@@ -809,6 +809,7 @@ TEST_F(DeviceTest, ARefusalIsToldWithItsStatusAndTheUpstreamIsAskedOnce) {
   EXPECT_EQ(failure["status"], 401);
   EXPECT_EQ(failure["count"], 1);
   EXPECT_EQ(failure["isFailing"], true);
+  EXPECT_EQ(failure["isUpstreamUnreachable"], false) << "the server was reached, and refused";
   const std::string message = failure["message"];
   EXPECT_TRUE(message.starts_with("Incorrect API key provided: ")) << message;
   EXPECT_EQ(message.find(kKey), std::string::npos) << "the key is masked";
@@ -856,15 +857,18 @@ TEST_F(DeviceTest, TheBackEndPageTakesThePhonesKeyboardAndTheBadgeFollowsWhatIsS
   device_->setStatusObserver([&](const nlohmann::json& status) { statuses.push_back(status); });
   std::string frames;
   device_->setFrameObserver([&](const nlohmann::json& frame) { frames += frame.dump(); });
-  EXPECT_EQ(
-      device_->status(),
-      (nlohmann::json{
-          {"backend", "offline responder, model \"lumeno-offline\""},
-          {"isOffline", true},
-          {"place", "offline responder"},
-          {"reader", ""},
-          {"answer", {{"model", ""}, {"count", 0}}},
-          {"failure", {{"status", 0}, {"message", ""}, {"count", 0}, {"isFailing", false}}}}));
+  EXPECT_EQ(device_->status(),
+            (nlohmann::json{{"backend", "offline responder, model \"lumeno-offline\""},
+                            {"isOffline", true},
+                            {"place", "offline responder"},
+                            {"reader", ""},
+                            {"answer", {{"model", ""}, {"count", 0}}},
+                            {"failure",
+                             {{"status", 0},
+                              {"message", ""},
+                              {"count", 0},
+                              {"isFailing", false},
+                              {"isUpstreamUnreachable", false}}}}));
 
   tap("chat.field");
   tap("home.settings");

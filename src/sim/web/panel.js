@@ -268,9 +268,11 @@ export function showConsoleLine({ line, run, number, time, repeats }) {
 
 // Why a generation failed, in a sentence a person can act on: the keyboard itself only says
 // "Server error has occurred.", and its console lines are about the answer's JSON.
-export function failureCause({ status: code, message }) {
+export function failureCause({ status: code, message, isUpstreamUnreachable }) {
   const quoted = (label) => `${label}: ${message}`;
   if (code === 0) return `The completion proxy could not be reached (${message})`;
+  // The proxy answered, with a 502 of its own: the AI server behind it is down or elsewhere.
+  if (isUpstreamUnreachable) return `The AI server could not be reached (${message})`;
   if (code >= 200 && code <= 299) return `The AI server's answer is not a chat completion (${message})`;
   const http = `HTTP ${code}`;
   if (code === 401) return `The AI server refused the key (${quoted(http)})`;
