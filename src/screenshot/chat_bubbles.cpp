@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "screenshot/surfaces.h"
 
@@ -182,13 +183,20 @@ std::optional<Colour> meanColour(const std::vector<ChatBubble>& bubbles, BubbleS
 
 // The edge of a column: the least of `edges` that another lies near (within `tolerance`), since a
 // column is made of several bubbles, and a lone surface further out (an input field reaching
-// further left than her bubbles beside their avatars) stands in none; the least of all when no two
-// lie together.
-int columnEdge(std::vector<int> edges, int tolerance) {
-  std::ranges::sort(edges);
+// further left than her bubbles beside their avatars) stands in none. Near one of its own colour
+// first: a side's bubbles share a colour, where an input field and a patch of wallpaper that lie
+// together do not. The least of all when no two lie together.
+int columnEdge(std::vector<std::pair<int, Colour>> edges, int tolerance) {
+  std::ranges::sort(edges, {}, [](const auto& edge) { return edge.first; });
+  for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+    for (std::size_t j = i + 1; j < edges.size() && edges[j].first - edges[i].first <= tolerance;
+         ++j) {
+      if (colourDistance(edges[i].second, edges[j].second) <= kSameColour) return edges[i].first;
+    }
+  }
   for (std::size_t i = 0; i + 1 < edges.size(); ++i)
-    if (edges[i + 1] - edges[i] <= tolerance) return edges[i];
-  return edges.front();
+    if (edges[i + 1].first - edges[i].first <= tolerance) return edges[i].first;
+  return edges.front().first;
 }
 
 }  // namespace
@@ -201,15 +209,15 @@ int columnEdge(std::vector<int> edges, int tolerance) {
 void decideBubbleSides(std::vector<ChatBubble>& bubbles, int screenWidth) {
   if (bubbles.empty()) return;
   const int tolerance = std::max(1, screenWidth * kAlignedPercent / 100);
-  std::vector<int> lefts, rights;
+  std::vector<std::pair<int, Colour>> lefts, rights;
   for (const ChatBubble& bubble : bubbles) {
-    lefts.push_back(bubble.box.left);
-    rights.push_back(-bubble.box.right);
+    lefts.emplace_back(bubble.box.left, bubble.colour);
+    rights.emplace_back(-bubble.box.right, bubble.colour);
   }
   const int leftmost = columnEdge(lefts, tolerance);
   // His bubbles stand against the screen's right side, where the input field leaves room for its
   // send button: a bubble there stands in his column even when it is his only one.
-  const int furthestRight = -*std::ranges::min_element(rights);
+  const int furthestRight = -std::ranges::min_element(rights)->first;
   const int rightmost = (screenWidth - furthestRight) * 100 <= screenWidth * kAgainstSidePercent
                             ? furthestRight
                             : -columnEdge(rights, tolerance);

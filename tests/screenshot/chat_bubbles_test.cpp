@@ -358,6 +358,25 @@ TEST(ChatBubbles, HisOnlyBubbleAgainstTheRightSideMakesHisColumn) {
   EXPECT_EQ(bubbles[2].side, BubbleSide::right);
 }
 
+// Both sides in one colour on a dark photo, her long bubbles beside avatars; a patch of the photo
+// and the input field, each in a colour of its own, reach further left together: her column is
+// where bubbles of one colour start, so her bubbles stand in it.
+TEST(ChatBubbles, HerColumnIsWhereBubblesOfOneColourStart) {
+  constexpr Colour kPink{254, 84, 131};
+  Canvas canvas = chatScreen();
+  canvas.fill({0, 60, kWidth, 640}, {20, 20, 28});
+  bubble(canvas, {50, 80, 330, 124}, kPink, kWhite);
+  bubble(canvas, {150, 140, 384, 184}, kPink, kWhite);
+  bubble(canvas, {50, 200, 320, 244}, kPink, kWhite);
+  bubble(canvas, {180, 260, 384, 304}, kPink, kWhite);
+  bubble(canvas, {8, 420, 120, 470}, {70, 40, 40}, kWhite);   // the photo's patch
+  bubble(canvas, {12, 580, 300, 620}, {40, 60, 80}, kWhite);  // the input field
+  const auto bubbles = findChatBubbles(canvas.image());
+  ASSERT_EQ(bubbles.size(), 6u);
+  for (const std::size_t hers : {0u, 2u}) EXPECT_EQ(bubbles[hers].side, BubbleSide::left);
+  for (const std::size_t his : {1u, 3u}) EXPECT_EQ(bubbles[his].side, BubbleSide::right);
+}
+
 TEST(ChatBubbles, KeysAvatarsBarsAndPlainTextAreNoBubbles) {
   Canvas canvas = chatScreen();
   canvas.letters(20, 100, 20, kBlack);
