@@ -313,11 +313,36 @@ bool continues(const Box& line, const Box& above) {
          std::abs(line.height() - height) * 100 <= height * kSameFacePercent;
 }
 
+// The height of the messages' lines (the median), 0 when there are none.
+std::int64_t messageHeight(const std::vector<PlacedLine>& lines,
+                           const std::vector<bool>& isMessage) {
+  std::vector<std::int64_t> heights;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (isMessage[i]) heights.push_back(lines[i].box.height());
+  if (heights.empty()) return 0;
+  const auto middle = heights.begin() + std::ptrdiff_t(heights.size() / 2);
+  std::ranges::nth_element(heights, middle);
+  return *middle;
+}
+
+// A missed bubble of a word or two ("Coffee", "out", "no worries") between found bubbles stands
+// where a sender's name or a time would, but in the messages' own face: names and times are set
+// smaller. A line of at least two letters in a face no more than kSameFacePercent off the
+// messages' height is read as a message, wherever it stands among them; an avatar's letters or a
+// stray mark off an icon have fewer letters or a smaller face.
+constexpr std::ptrdiff_t kFewestWordLetters = 2;
+
+bool isInMessageFace(const PlacedLine& line, std::int64_t height) {
+  return height > 0 && letterCount(line.text) >= kFewestWordLetters &&
+         std::abs(line.box.height() - height) * 100 <= height * kSameFacePercent;
+}
+
 // The lines outside every bubble that may be a missed bubble's text.
 std::vector<const PlacedLine*> leftOverLines(const std::vector<PlacedLine>& lines,
                                              const std::vector<bool>& isMessage,
                                              const std::vector<PlacedLine>& outside,
                                              std::int64_t width) {
+  const std::int64_t height = messageHeight(lines, isMessage);
   const ChatBubble* lowest = nullptr;
   bool isLowestMessage = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -331,8 +356,8 @@ std::vector<const PlacedLine*> leftOverLines(const std::vector<PlacedLine>& line
       lowest != nullptr && !isLowestMessage ? std::int64_t(lowest->box.top) : INT64_MAX;
   std::vector<const PlacedLine*> leftOver;
   for (const PlacedLine& line : outside) {
-    if (line.box.bottom <= bottom && couldBeMessage(line, width) && hasWords(line.text) &&
-        !isBesideBubble(line, lines))
+    if (line.box.bottom <= bottom && couldBeMessage(line, width) &&
+        ((hasWords(line.text) && !isBesideBubble(line, lines)) || isInMessageFace(line, height)))
       leftOver.push_back(&line);
   }
   // A missed bubble's text may wrap onto a last line of one word ("home", "please?"): it is read

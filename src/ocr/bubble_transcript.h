@@ -10,10 +10,10 @@
 //
 // Lines outside every bubble are not dropped unread: those that may be a missed bubble's text
 // (below the header, above the input field, not centred, with words, and neither level with a
-// bubble nor just above or below one as a name or a time is) take the side they lean to. When the
-// bubbles found hold less than half of the text of their messages and of those lines, the page is
-// read as one without bubbles (see page_without_bubbles.h), as is a page on which no line lies in a
-// bubble.
+// bubble nor just above or below one as a name or a time is; or of a word or two in the messages'
+// own face, as a missed bubble between found ones is) take the side they lean to. When the bubbles
+// found hold less than half of the text of their messages and of those lines, the page is read as
+// one without bubbles (see page_without_bubbles.h), as is a page on which no line lies in a bubble.
 
 #include <cstdint>
 #include <string>

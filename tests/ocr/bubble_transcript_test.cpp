@@ -362,5 +362,28 @@ TEST(BubbleTranscript, AMissedBubblesLastWordIsReadWithItsText) {
                    "girl: Sounds great, I will bring", "girl: snacks"}));
 }
 
+// Bubbles of a word or two that were missed between found ones stand where a name or a time
+// would, just under or over a found bubble; they are in the messages' face and read on the side
+// they lean to, while a name and a failure notice in a smaller face are left out.
+TEST(BubbleTranscript, AMissedShortBubbleInTheMessagesFaceIsKept) {
+  const std::vector<ChatBubble> spaced = {
+      {{16, 80, 220, 124}, {233, 233, 235}, BubbleSide::left, {}, {}},
+      {{180, 170, 384, 214}, {10, 132, 255}, BubbleSide::right, {}, {}},
+      {{16, 270, 220, 314}, {233, 233, 235}, BubbleSide::left, {}, {}},
+  };
+  const auto result = resultWith({{
+      {"Hey there", 28, 92, 160, 112},
+      {"Coffee", 28, 134, 96, 154},  // hers, not found, just under her bubble
+      {"Hi! How are you?", 192, 182, 372, 202},
+      {"Sending failed", 300, 216, 372, 226},  // smaller, just under his bubble
+      {"Sure", 330, 232, 372, 252},            // his, not found
+      {"Anna", 28, 256, 60, 268},              // her name, smaller, just over her bubble
+      {"Good, you?", 28, 282, 150, 302},
+  }});
+  EXPECT_EQ(buildBubbleTranscript(result, kWidth, spaced),
+            (Lines{"girl: Hey there", "girl: Coffee", "guy: Hi! How are you?", "guy: Sure",
+                   "girl: Good, you?"}));
+}
+
 }  // namespace
 }  // namespace lumeno::ocr
