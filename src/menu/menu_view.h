@@ -227,6 +227,8 @@ class MenuView {
   void generationFailed(const platform::Error& failure);
   // The failure caption or the screenshot notice on a line of its own under the menu row.
   std::optional<ui::View> noticeLine() const;
+  // Three suggestions stacked as quick replies, on a result page that offers several; none else.
+  std::optional<ui::View> suggestionStack() const;
 
   void generate(std::optional<HostReplacement> replacement);
   void applyCompletionResult(platform::Result<std::vector<std::string>> outcome,

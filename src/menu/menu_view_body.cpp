@@ -24,6 +24,11 @@ namespace {
 
 constexpr double kRowSpacing = 8;
 
+// The most the suggestions, a failure's line and the explanation card under the row may take
+// before they scroll, in points: with the keys (about 215) and the row, the keyboard leaves a
+// 763-point screen the chat's header, a five-line message field and four lines of conversation.
+constexpr double kBelowRowMaxHeight = 190;
+
 // What the spinner says while an answer is on its way.
 constexpr std::string_view kWritingCaption = "Writing…";
 
@@ -83,10 +88,18 @@ Color pickedSuggestionSurface() {
 }  // namespace
 
 View MenuView::body(const Environment& environment) const {
-  std::vector<View> parts{menuRow(environment)};
-  if (std::optional<View> notice = noticeLine()) parts.push_back(*std::move(notice));
+  // What shows under the row (suggestions, a failure's line, the explanation card) scrolls
+  // inside a height of its own, so the keyboard never grows over the conversation above it.
+  std::vector<View> below;
+  if (std::optional<View> chips = suggestionStack()) below.push_back(*std::move(chips));
+  if (std::optional<View> notice = noticeLine()) below.push_back(*std::move(notice));
   if (auto digest = visibleHintDigest()) {
-    parts.push_back(explanationCard(*pageStack().back().hint, *digest));
+    below.push_back(explanationCard(*pageStack().back().hint, *digest));
+  }
+  std::vector<View> parts{menuRow(environment)};
+  if (!below.empty()) {
+    parts.push_back(ScrollView(VStack(std::move(below), {.spacing = 0})) |
+                    frame({.maxHeight = kBelowRowMaxHeight}) | id("belowRow"));
   }
   return VStack(std::move(parts), {.spacing = 0});
 }
@@ -118,20 +131,20 @@ View MenuView::menuRow(const Environment& environment) const {
   }
   items.push_back(Spacer());
   items.push_back(backButton());
-  View row = HStack(std::move(items), {.spacing = kRowSpacing});
+  return HStack(std::move(items), {.spacing = kRowSpacing});
+}
+
+std::optional<View> MenuView::suggestionStack() const {
+  const PageStack stack = pageStack();
   const bool isResultPage = !showInputOptions_ && !stack.empty() && !stack.back().isNode();
-  if (!isResultPage || suggestionCount() <= keyboard::kSingleSuggestion) return row;
-  // With several suggestions a result page keeps one shape with or without chips: its row is the
-  // same view throughout, so that it comes into view (and starts its generation) once.
-  std::vector<View> parts{std::move(row)};
-  if (std::vector<View> chips = suggestionChips(); !chips.empty()) {
-    const bool isCompact = visibleHintDigest().has_value();
-    parts.push_back(VStack(std::move(chips), {.spacing = isCompact ? kSuggestionSpacingBesideCard
-                                                                   : kSuggestionSpacing}) |
-                    padding(EdgeInsets{.leading = 10, .bottom = 8, .trailing = 10}) |
-                    id("suggestions"));
-  }
-  return VStack(std::move(parts), {.spacing = 2});
+  if (!isResultPage || suggestionCount() <= keyboard::kSingleSuggestion) return std::nullopt;
+  std::vector<View> chips = suggestionChips();
+  if (chips.empty()) return std::nullopt;
+  const bool isCompact = visibleHintDigest().has_value();
+  return VStack(std::move(chips),
+                {.spacing = isCompact ? kSuggestionSpacingBesideCard : kSuggestionSpacing}) |
+         padding(EdgeInsets{.top = 2, .leading = 10, .bottom = 8, .trailing = 10}) |
+         id("suggestions");
 }
 
 std::optional<View> MenuView::noticeLine() const {

@@ -45,17 +45,19 @@ function answerRow() {
       chips: box(outer("#screen [data-id$='#suggestions']")),
       back: box(outer("#screen [data-action$='#back']")),
     },
-    repeatIsCut: repeatText.scrollWidth > repeatText.clientWidth + 1 || repeatText.scrollHeight > repeatText.clientHeight + 1,
+    // No Repeat while an answer is written (Stop stands there).
+    repeatIsCut: repeatText && (repeatText.scrollWidth > repeatText.clientWidth + 1 || repeatText.scrollHeight > repeatText.clientHeight + 1),
     // How many lines of the conversation's text its area above the keyboard can show.
     conversationLines: (() => {
       const screen = document.querySelector("#screen");
       const scale = screen.getBoundingClientRect().width / screen.offsetWidth;
       const messages = document.querySelector("#screen [data-id$='#chat.messages']");
       const line = 1.2 * parseFloat(getComputedStyle(messages.querySelector(".view-text")).fontSize);
-      return messages.getBoundingClientRect().height / scale / line;
+      // Its 12-point padding above and below holds no text.
+      return (messages.getBoundingClientRect().height / scale - 24) / line;
     })(),
     hasCard: [...document.querySelectorAll("#screen .view-text")].some((t) => t.textContent === "Explanation:"),
-    repeatLines: Math.round(repeatText.getBoundingClientRect().height / parseFloat(getComputedStyle(repeatText).fontSize) / 1.2),
+    repeatLines: repeatText && Math.round(repeatText.getBoundingClientRect().height / parseFloat(getComputedStyle(repeatText).fontSize) / 1.2),
   };
 }
 
@@ -155,27 +157,67 @@ test("three suggestions stack under Repeat, Undo and Back, each readable, the ch
 });
 
 // A phone at a phone's size whose answers come from `answers` (see RecordingUpstream), set to
-// offer three suggestions, and to show answers as they are written when `isStreaming`.
-async function openWithThreeSuggestions(answers, { isStreaming = false } = {}) {
+// offer `count` suggestions (three unless told), and to show answers as they are written when
+// `isStreaming`.
+async function openWithThreeSuggestions(answers, { isStreaming = false, count = 3 } = {}) {
   upstream = await RecordingUpstream.start(answers);
   phone = await Phone.open({ env: { LUMENO_UPSTREAM_URL: upstream.url, LUMENO_UPSTREAM_KEY: "sk-row-1234" } });
   await phone.page.setViewportSize({ width: 390, height: 844 });
   await phone.tapAction("#home.settings");
-  await phone.tapAction("#suggestions.3");
-  await phone.page.waitForFunction(() => document.querySelector("#screen [data-action$='#suggestions.3']")?.getAttribute("aria-checked") === "true");
+  await phone.tapAction(`#suggestions.${count}`);
+  await phone.page.waitForFunction((selector) => document.querySelector(selector)?.getAttribute("aria-checked") === "true",
+                                   `#screen [data-action$='#suggestions.${count}']`);
   if (isStreaming) await phone.tapAction("#settings.stream");
   await phone.tapAction("#app.back");
 }
 
-// Asks for a poem with her name, typed: the answer row with its chips comes.
-async function askForAPoem(name) {
+// Asks for a poem with her name, typed: the answer row comes, with its chips when the phone
+// offers `count` (three unless told) suggestions.
+async function askForAPoem(name, { count = 3 } = {}) {
   for (const title of ["Openers", "Craft a poem", "Use her name in a poem"]) await phone.tap(title);
   await phone.tap("Enter details manually");
   await phone.page.keyboard.type(name);
   await phone.waitForFieldText(name);
   await phone.tapAction("#send");
-  await phone.page.locator("#screen [data-action$='#suggestion.3']").waitFor();
+  if (count === 3) await phone.page.locator("#screen [data-action$='#suggestion.3']").waitFor();
 }
+
+// However tall the answer row gets (three suggestions or one, the explanation card under them,
+// the answer still being written) and however many lines the answer fills in the message field,
+// the keyboard leaves at least four lines of the conversation in view at every window size: what
+// does not fit under the row scrolls there.
+test("the conversation keeps four lines in view above every state of the answer row", async () => {
+  const poem = (name) => `${name}, I read your profile twice, then once more,\nthere's something about you I can't ignore.\n` +
+    "So here is a poem, sincere and brief:\nsay hi back, and give my poor heart some relief.\nOr tell me a joke, I'll laugh at it too.";
+  for (const [count, isStreaming] of [[3, false], [3, true], [1, false], [1, true]]) {
+    const texts = count === 3 ? ["Emma", "Emma.", "Emma!"].map(poem) : [poem("Emma")];
+    await openWithThreeSuggestions([isStreaming ? { streamed: texts, hold: 60_000 } : texts], { isStreaming, count });
+    await askForAPoem("Emma", { count });
+    await phone.waitForHostText((text) => text === texts[0]);
+    for (const state of isStreaming ? ["written", "stopped"] : ["with the card", "without the card"]) {
+      if (state === "stopped") {
+        await phone.tapAction("#stop");
+        await phone.page.locator("#screen [data-action$='#stop']").waitFor({ state: "detached" });
+      }
+      if (state === "without the card") {
+        await phone.tap("Got it!");
+        await phone.waitForTextGone("Explanation:");
+      }
+      for (const [width, height] of kWindows) {
+        await phone.page.setViewportSize({ width, height });
+        await phone.page.evaluate(() => window.scrollTo(0, 0));
+        const where = `${count} suggestion(s), ${isStreaming ? "streamed" : "whole"}, ${state}, ${width}x${height}`;
+        const { conversationLines, hasCard } = await phone.page.evaluate(answerRow);
+        if (state === "with the card") assert.ok(hasCard, `${where}: the explanation card shows`);
+        assert.ok(conversationLines >= 4, `${where}: the conversation has room for ${conversationLines.toFixed(1)} lines`);
+      }
+      await phone.screenshot(`answer-row-room-${count}-${isStreaming ? "streamed" : "whole"}-${state.replaceAll(" ", "-")}`);
+    }
+    await phone.close();
+    await upstream.close();
+    phone = upstream = undefined;
+  }
+});
 
 // An Improve's three choices are the message with different endings. While they are written,
 // each chip shows from a little before where they part: the three read apart at a phone's size,
