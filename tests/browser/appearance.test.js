@@ -42,6 +42,7 @@ test("a server started again hears the window's appearance, and a choice still w
   for (const { system, choice, want } of [
     { system: "dark", choice: null, want: "dark" },
     { system: "dark", choice: "light", want: "light" },
+    { system: "light", choice: "dark", want: "dark" },
   ]) {
     phone = await Phone.open({ colorScheme: system });
     await waitForAppearance(system);
@@ -101,10 +102,12 @@ test("Space on the focused Dark switch toggles it and types nothing", async () =
   await phone.page.locator("#dark").focus();
   await phone.page.keyboard.press("Space");
   await waitForAppearance("dark");
-  // Used, the switch hands the keyboard back to the phone; focused again, it toggles again.
-  await phone.page.locator("#dark").focus();
+  // Worked from the keyboard, the switch keeps the focus: Space again toggles it back.
+  await phone.page.waitForTimeout(200);
+  assert.equal(await phone.page.evaluate(() => document.activeElement?.id), "dark", "the focus stays on the switch");
   await phone.page.keyboard.press("Space");
   await waitForAppearance("light");
+  assert.equal(await phone.page.evaluate(() => document.activeElement?.id), "dark");
   await phone.page.waitForTimeout(300);
   assert.equal(await phone.waitForHostText(() => true), "Hi", "no space reached the message field");
 });

@@ -47,7 +47,7 @@ test("a server chosen on the AI back end page answers Test and then the keyboard
   assert.equal(upstream.bodies()[0].model, "recorded-model");
   // The badge beside the phone follows the saved back end, without a reload.
   await phone.page.waitForFunction(
-    (url) => document.getElementById("backend").textContent.includes(url), upstream.url);
+    (host) => document.getElementById("backend").textContent.includes(host), new URL(upstream.url).host);
   assert.equal(await badge.evaluate((element) => element.classList.contains("is-offline")), false);
   await phone.screenshot("back-end");
 

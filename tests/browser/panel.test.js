@@ -68,6 +68,18 @@ test("the answer line names the model that wrote the answer, and no line follows
   await phone.waitForConsole("↳ answered by");
   assert.deepEqual((await shownLines()).filter((line) => line.isOwn).map((line) => line.text),
                    [`↳ answered by model "recorded" through the upstream ${upstream.url}/chat/completions`]);
+  // The badge names the upstream by its host and port and the model whole, at the panel's width
+  // on a laptop's window and a desktop's; the title has the whole URL.
+  const badge = phone.page.locator("#backend");
+  const host = new URL(upstream.url).host;
+  for (const size of [{ width: 1280, height: 720 }, { width: 1440, height: 900 }]) {
+    await phone.page.setViewportSize(size);
+    assert.equal(await badge.textContent(), `upstream ${host}, model "gpt-4o"`);
+    assert.ok(await badge.evaluate((element) => element.scrollWidth <= element.clientWidth &&
+                                   element.getBoundingClientRect().right <= element.parentElement.getBoundingClientRect().right),
+              `the badge shows whole at ${size.width}`);
+  }
+  assert.match(await badge.getAttribute("title"), new RegExp(`${upstream.url}/chat/completions, model "gpt-4o"`));
 
   // Nothing is scripted for a second request: it fails, and no answer is claimed.
   await phone.tap("Repeat Request");
@@ -288,4 +300,53 @@ test("the console is one Tab stop: Tab goes past its long lines, Enter opens tho
   await page.keyboard.press("Enter");
   assert.ok(await first.evaluate((line) => !line.open), "a second Enter folds it again");
   assert.equal(await phone.waitForHostText(() => true), before, "Enter typed nothing on the phone");
+});
+
+test("the panel's controls worked from the keyboard keep the focus, and a click gives it to the phone", async () => {
+  phone = await Phone.open();
+  const page = phone.page;
+  await page.keyboard.type("Hi");
+  await phone.waitForHostText((text) => text === "Hi");
+  const focused = () => page.evaluate(() => {
+    const element = document.activeElement;
+    return element?.id || (element?.name ? `${element.name}=${element.value}` : element?.tagName);
+  });
+  for (const { control, keys, stays, done } of [
+    { control: ".console-filter input[value='all']", keys: ["ArrowRight"], stays: "console-filter=keyboard",
+      done: () => document.getElementById("console").dataset.show === "keyboard" },
+    { control: ".console-filter input[value='keyboard']", keys: ["ArrowRight", "ArrowLeft", "ArrowLeft"],
+      stays: "console-filter=all", done: () => document.getElementById("console").dataset.show === "all" },
+    { control: "#dark", keys: ["Space"], stays: "dark",
+      done: () => document.body.dataset.appearance === "dark" },
+    { control: "#dark", keys: ["Enter", "Space"], stays: "dark",
+      done: () => document.body.dataset.appearance === "light" },
+  ]) {
+    await page.locator(control).focus();
+    for (const key of keys) await page.keyboard.press(key);
+    await page.waitForFunction(done);
+    await page.waitForTimeout(200);  // the change's handlers have run
+    assert.equal(await focused(), stays, `${control}, ${keys.join(" ")}`);
+  }
+  // "Jump to latest" goes away once used: from the keyboard, the focus goes on to the console.
+  await page.evaluate(() => {
+    const list = document.getElementById("console");
+    for (let i = 0; i < 40; i += 1) list.append(Object.assign(document.createElement("li"), { textContent: `line ${i}` }));
+  });
+  await page.locator("#console").hover();
+  await page.mouse.wheel(0, -5000);
+  await page.waitForFunction(() => document.getElementById("console").scrollTop === 0);
+  // Scrolled up by the reader, the console offers the way back (as it does once a line comes).
+  await page.evaluate(() => { document.getElementById("jump").hidden = false; });
+  await page.locator("#jump").waitFor();
+  await page.locator("#jump").focus();
+  await page.keyboard.press("Enter");
+  await page.locator("#jump").waitFor({ state: "hidden" });
+  assert.equal(await focused(), "console");
+  assert.equal(await phone.waitForHostText(() => true), "Hi", "no key of the panel's reached the phone's field");
+
+  // A click on a control still hands the keyboard back to the phone.
+  await page.locator(".console-filter label", { hasText: "Errors" }).click();
+  assert.notEqual(await focused(), "console-filter=errors");
+  await page.keyboard.type("!");
+  await phone.waitForHostText((text) => text === "Hi!");
 });

@@ -1,7 +1,8 @@
 // The panel beside the phone: the console with its times (repeats folded, a filter, and a line of
 // our own after each answer saying which back end and model actually answered, after each
 // screenshot which service read it, and for a failed request its cause, with the request's lines
-// folded under it), the back end's badge, the light/dark switch and the photo drop zone. Its controls hand the computer's keyboard back to the phone once used.
+// folded under it), the back end's badge, the light/dark switch and the photo drop zone. Its controls
+// hand the computer's keyboard back to the phone once clicked, and keep it when worked by keys.
 
 import { send } from "./connection.js";
 import { keepOwnLine, keptOwnLines } from "./kept_lines.js";
@@ -25,6 +26,13 @@ const kFoldWindow = 3;
 const timeFormat = new Intl.DateTimeFormat(undefined, { hour: "2-digit", minute: "2-digit", second: "2-digit", hour12: false });
 
 let giveKeyboardBack = () => {};
+// Whether the panel's control now used was last pressed with a pointer: a click on a control hands
+// the computer's keyboard back to the phone, while one worked from the keyboard (arrow keys in
+// the filter, Space on the switch, Enter on a button) keeps the focus where the user is.
+let isPointerUse = false;
+const giveKeyboardBackAfterPointer = () => {
+  if (isPointerUse) giveKeyboardBack();
+};
 let isFollowing = true;
 let status = { place: "", reader: "", answer: { model: "", count: 0 }, failure: { count: 0 } };
 let failuresTold = null;  // the failure count already told; null until the first status
@@ -157,7 +165,7 @@ function makeCause(item) {
   button.setAttribute("aria-expanded", "false");
   button.addEventListener("click", () => {
     setFoldOpen(item, !isFoldOpen(item));
-    giveKeyboardBack();
+    giveKeyboardBackAfterPointer();
   });
   item.querySelector(".count").before(button);
 }
@@ -246,8 +254,8 @@ export function frameDrawn(screen) {
   const hasAnswer = status.answer.count > answersBeforeRequest;
   answersBeforeRequest = null;
   if (!hasAnswer || !status.place) return;
-  const model = status.answer.model ? `model "${status.answer.model}"` : "a model the answer does not name";
-  addOwnLine(`↳ answered by ${model} through the ${status.place}`);
+  addOwnLine(status.answer.model ? `↳ answered by model "${status.answer.model}" through the ${status.place}`
+                                 : `↳ answered through the ${status.place}; the answer names no model`);
 }
 
 // The server sends a tab that opens (or reloads, or reconnects) its newest lines first; each
@@ -283,13 +291,17 @@ export function failureCause({ status: code, message, isUpstreamUnreachable }) {
   return `The AI server refused the request (${quoted(http)})`;
 }
 
+// The badge names an upstream by its host and port, so that the model after it shows in the
+// panel's width; the title keeps the whole URL.
+const shortBackEnd = (backend) => (backend ?? "").replace(/\bhttps?:\/\/([^/\s,]+)[^\s,]*/g, "$1");
+
 export function showStatus(newStatus) {
   status = newStatus;
   // The server sends the status after the lines it kept: the own lines after them come now.
   showKeptLines(Infinity);
   const failure = status.failure ?? { count: 0, isFailing: false };
   const isFailing = failure.isFailing && failure.count > 0;
-  badge.textContent = status.backend;
+  badge.textContent = shortBackEnd(status.backend);
   badge.title = `Completion back end: ${status.backend}${isFailing ? " (the last request failed)" : ""}`;
   badge.classList.toggle("is-offline", status.isOffline);
   badge.classList.toggle("is-warning", isFailing);
@@ -410,7 +422,9 @@ export function startPanel({ keyboardToPhone }) {
     isFollowing = true;
     jumpButton.hidden = true;
     scrollToNewest();
-    giveKeyboardBack();
+    // The button goes away: from the keyboard, the focus goes on to the console it scrolled.
+    if (isPointerUse) giveKeyboardBack();
+    else consoleList.focus({ preventScroll: true });
   });
   for (const filter of filters) {
     filter.addEventListener("change", () => {
@@ -418,7 +432,7 @@ export function startPanel({ keyboardToPhone }) {
       isFollowing = true;
       jumpButton.hidden = true;
       scrollToNewest();
-      giveKeyboardBack();
+      giveKeyboardBackAfterPointer();
     });
   }
   darkSwitch.addEventListener("change", () => {
@@ -428,7 +442,7 @@ export function startPanel({ keyboardToPhone }) {
     } catch {
       // Not kept: the choice holds for this visit only.
     }
-    giveKeyboardBack();
+    giveKeyboardBackAfterPointer();
   });
   systemDark.addEventListener("change", followSystem);
   window.addEventListener("focus", followSystem);
@@ -436,7 +450,7 @@ export function startPanel({ keyboardToPhone }) {
     if (document.visibilityState === "visible") followSystem();
   });
   photoInput.addEventListener("change", async () => {
-    giveKeyboardBack();
+    giveKeyboardBackAfterPointer();
     await addPhotos(photoInput.files);
     photoInput.value = "";
   });
@@ -456,6 +470,10 @@ export function startPanel({ keyboardToPhone }) {
   homeButton.addEventListener("click", () => send("/api/tap", { action: "home" }));
   // Keys pressed in the panel or on the home indicator work them, instead of typing on the phone.
   for (const control of [document.querySelector(".side-panel"), homeButton]) {
-    control.addEventListener("keydown", (event) => event.stopPropagation());
+    control.addEventListener("keydown", (event) => {
+      isPointerUse = false;
+      event.stopPropagation();
+    });
+    control.addEventListener("pointerdown", () => { isPointerUse = true; }, true);
   }
 }
