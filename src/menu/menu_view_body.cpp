@@ -170,7 +170,8 @@ std::optional<View> MenuView::noticeLine() const {
          frame({.maxWidth = kInfinity, .alignment = Alignment::leading}) |
          padding(EdgeInsets{.top = 6, .leading = 10, .bottom = 6, .trailing = 10}) |
          background(surface) | clip(continuousCorners(8)) |
-         padding(EdgeInsets{.leading = 12, .bottom = 6, .trailing = 12}) | id("notice");
+         padding(EdgeInsets{.leading = 12, .bottom = 6, .trailing = 12}) | id("notice") |
+         accessibilityNotice(NoticeKind::alert);
 }
 
 View MenuView::childList(const Environment& environment) const {

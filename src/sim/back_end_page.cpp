@@ -384,9 +384,12 @@ ui::View BackEndPage::body(ui::Action back) {
   parts.push_back(choiceSection());
   if (isServerChosen_) parts.push_back(serverSection());
   if (notice_) {
-    parts.push_back(sectionNote(
-        notice_->text, notice_->isFailure ? colors::failureText() : colors::secondaryText(),
-        "backEnd.notice"));
+    parts.push_back(
+        sectionNote(notice_->text,
+                    notice_->isFailure ? colors::failureText() : colors::secondaryText(),
+                    "backEnd.notice") |
+        ui::accessibilityNotice(notice_->isFailure ? ui::NoticeKind::alert
+                                                   : ui::NoticeKind::status));
   }
   parts.push_back(testSection());
   return settingsSubpage(

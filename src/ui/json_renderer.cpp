@@ -129,6 +129,7 @@ class Renderer {
     if (style.isDisabled) out["disabled"] = true;
     if (!n.accessibilityLabel.empty()) out["label"] = utf8(n.accessibilityLabel);
     if (n.accessibilitySelected) out["selected"] = *n.accessibilitySelected;
+    if (n.notice) out["notice"] = *n.notice == NoticeKind::alert ? "alert" : "status";
 
     json modifiers = json::array();
     for (std::size_t k = 0; k < n.modifiers.size(); ++k) {

@@ -6,7 +6,8 @@
 // symbols, shapes and text fields carry "font" and "color"; buttons carry "buttonStyle". Colours
 // are "#RRGGBB" or "#RRGGBBAA" for the tree's appearance, sizes are points, unbounded maxima are
 // "infinity". Tappable views carry "action" and text fields "field" (both their identity), which
-// the browser sends back; those that can be held down (onHold) also carry "holdable": true. Text
+// the browser sends back; those that can be held down (onHold) also carry "holdable": true. A
+// notice carries "notice": "status" or "alert", as a screen reader is to hear it change. Text
 // that is not valid UTF-8 shows U+FFFD in place of the bad bytes, so the result always serialises.
 
 #include <cstdint>

@@ -171,4 +171,8 @@ Modifier accessibilitySelected(bool isSelected) {
   return AccessibilitySelected{isSelected};
 }
 
+Modifier accessibilityNotice(NoticeKind kind) {
+  return AccessibilityNotice{kind};
+}
+
 }  // namespace lumeno::ui

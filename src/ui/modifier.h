@@ -136,12 +136,17 @@ struct AccessibilityLabel {
 struct AccessibilitySelected {
   bool isSelected = false;
 };
+// How a screen reader hears a notice: `status` when it is next idle, `alert` at once (a failure).
+enum class NoticeKind { status, alert };
+struct AccessibilityNotice {
+  NoticeKind kind = NoticeKind::status;
+};
 
-using Modifier =
-    std::variant<Padding, Frame, Background, Clip, Scale, Shadow, Opacity, Offset, Animated,
-                 SetFont, SetForeground, SetLineLimit, SetMinimumScale, SetTextAlignment,
-                 SetDisabled, SetButtonStyle, Identify, Resizable, OnAppear, OnDisappear, OnReceive,
-                 OnTap, OnHold, OnExitCommand, AccessibilityLabel, AccessibilitySelected>;
+using Modifier = std::variant<Padding, Frame, Background, Clip, Scale, Shadow, Opacity, Offset,
+                              Animated, SetFont, SetForeground, SetLineLimit, SetMinimumScale,
+                              SetTextAlignment, SetDisabled, SetButtonStyle, Identify, Resizable,
+                              OnAppear, OnDisappear, OnReceive, OnTap, OnHold, OnExitCommand,
+                              AccessibilityLabel, AccessibilitySelected, AccessibilityNotice>;
 
 // Whether `modifier` is a style value that passes down to the views inside.
 bool isStyleValue(const Modifier& modifier);
@@ -197,6 +202,10 @@ Modifier accessibilityLabel(std::string text);
 // suggestion or tone), which its colour alone shows only to the eye. A view without it has no
 // such state.
 Modifier accessibilitySelected(bool isSelected);
+// Marks a view as the page's notice ("Saved.", "Not saved: …"): a screen reader reads its text
+// out whenever it changes, without the focus going there. Give it a lasting identity so that a
+// redraw with the same text is not read out again.
+Modifier accessibilityNotice(NoticeKind kind);
 
 View operator|(View view, Modifier modifier);
 

@@ -81,6 +81,7 @@ struct Node {
   Action exitAction;
   std::string accessibilityLabel;             // empty: named by what it shows
   std::optional<bool> accessibilitySelected;  // none: not one of a set to choose from
+  std::optional<NoticeKind> notice;           // none: not read out when it changes
 };
 
 }  // namespace lumeno::ui

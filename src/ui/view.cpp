@@ -49,6 +49,8 @@ View operator|(View view, Modifier modifier) {
           node.accessibilityLabel = std::move(value.text);
         } else if constexpr (std::is_same_v<T, AccessibilitySelected>) {
           node.accessibilitySelected = value.isSelected;
+        } else if constexpr (std::is_same_v<T, AccessibilityNotice>) {
+          node.notice = value.kind;
         } else {
           node.modifiers.push_back(std::move(modifier));
         }

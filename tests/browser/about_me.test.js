@@ -4,6 +4,7 @@
 
 import assert from "node:assert/strict";
 import { afterEach, test } from "node:test";
+import { accessibilityFindings } from "./accessibility.js";
 import { Phone } from "./phone.js";
 
 let phone;
@@ -94,4 +95,70 @@ test("Back keeps what was typed on About me until it is saved or discarded", asy
   assert.equal(await fieldText(page, "name"), "");
   await phone.tapAction("#app.back");
   await phone.waitForText("Not set");
+});
+
+// The live regions of the phone: [role, text] of each, in reading order.
+const liveRegions = (page) => page.evaluate(() =>
+  [...document.querySelectorAll("#screen [role='status'], #screen [role='alert']")]
+    .map((el) => [el.getAttribute("role"), el.textContent.trim()]));
+
+test("About me names a refused age at its field, says Saved. once, and asks before Clear", async () => {
+  await openAboutMe();
+  const page = phone.page;
+  await page.locator("#screen [data-id$='#aboutMe.age']").click();
+  await page.keyboard.type("5");
+  await page.keyboard.press("Tab");
+  await phone.waitForText("Save");
+  await phone.tap("Save");
+  const reason = "The age is a whole number from 18 to 120.";
+  await phone.waitForText(reason);
+  // Read out at once, and drawn between the Age field and the one after it.
+  assert.deepEqual(await liveRegions(page), [["alert", reason], ["status", "Not saved: see Age above."]]);
+  const box = async (selector) => page.locator(selector).first().boundingBox();
+  const age = await box("#screen [data-id$='#aboutMe.age']");
+  const error = await box("#screen [data-id$='#aboutMe.age.error']");
+  const interests = await box("#screen [data-id$='#aboutMe.interests']");
+  assert.ok(error.y >= age.y + age.height - 1 && error.y + error.height <= interests.y + 1,
+    `the reason (${error.y}) is under Age (${age.y}) and above Interests (${interests.y})`);
+  assert.deepEqual(await accessibilityFindings(phone), []);
+
+  // A good age saves; the status region is read once: a redraw with the same notice (the
+  // appearance changing) neither replaces the region nor touches its text.
+  await page.locator("#screen [data-id$='#aboutMe.age']").click();
+  await page.keyboard.press("Backspace");
+  await page.keyboard.type("29");
+  await page.keyboard.press("Tab");
+  await phone.tap("Save");
+  await phone.waitForText("Saved.");
+  assert.deepEqual(await liveRegions(page), [["status", "Saved."]]);
+  await page.evaluate(() => {
+    const region = document.querySelector("#screen [role='status']");
+    window.noticeRegion = region;
+    window.noticeChanges = 0;
+    new MutationObserver((records) => { window.noticeChanges += records.length; })
+      .observe(region, { childList: true, characterData: true, subtree: true });
+  });
+  const appearance = () => page.locator("#screen").getAttribute("data-appearance");
+  const before = await appearance();
+  await page.locator("#dark").click();
+  await page.waitForFunction((was) => document.querySelector("#screen").dataset.appearance !== was, before);
+  assert.deepEqual(await page.evaluate(() => [
+    window.noticeRegion.isConnected, window.noticeRegion.getAttribute("role"), window.noticeChanges,
+  ]), [true, "status", 0]);
+
+  // Clear is drawn as destructive and asks first; Cancel keeps what is saved.
+  const clearColor = await page.locator("#screen [data-id$='#aboutMe.clear'] .view-text").evaluate((el) => getComputedStyle(el).color);
+  assert.match(clearColor, /^rgb\((\d+), (\d+), (\d+)\)$/);
+  const [r, g, b] = clearColor.match(/\d+/g).map(Number);
+  assert.ok(r > g + 60 && r > b + 60, `Clear is drawn red, is ${clearColor}`);
+  await phone.tapAction("#aboutMe.clear");
+  await phone.waitForText("Clear your first name, age, interests and style? What is saved goes too.");
+  assert.deepEqual(await accessibilityFindings(phone), [], "in dark, asking before Clear");
+  await phone.tapAction("#aboutMe.clear.cancel");
+  await phone.waitForTextGone("Clear your first name, age, interests and style? What is saved goes too.");
+  assert.equal(await fieldText(page, "age"), "29");
+  await phone.tapAction("#aboutMe.clear");
+  await phone.tapAction("#aboutMe.clear.confirm");
+  await phone.waitForText("Cleared.");
+  assert.equal(await fieldText(page, "age"), "");
 });

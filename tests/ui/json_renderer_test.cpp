@@ -134,6 +134,18 @@ TEST(JsonRendererTest, ASelectedStateReachesThePageOnlyWhereGiven) {
   EXPECT_FALSE(row["children"][2].contains("selected"));
 }
 
+// A notice says how a screen reader is to hear it change; other texts are no notice.
+TEST(JsonRendererTest, ANoticeCarriesItsKind) {
+  const json column =
+      toJson(RenderTree(VStack({Text("Saved.") | accessibilityNotice(NoticeKind::status),
+                                Text("Not saved.") | accessibilityNotice(NoticeKind::alert),
+                                Text("Age")}),
+                        {}));
+  EXPECT_EQ(column["children"][0]["notice"], "status");
+  EXPECT_EQ(column["children"][1]["notice"], "alert");
+  EXPECT_FALSE(column["children"][2].contains("notice"));
+}
+
 TEST(JsonRendererTest, InvalidUtf8IsReplacedSoTheFrameAlwaysSerialises) {
   const View tree =
       VStack({Text("ok \xC3\xA9 \xF0\x9F\x98\x80"), Text("bad \xC3 \xFF\xED\xA0\x80 end"),

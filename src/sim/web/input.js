@@ -72,6 +72,19 @@ export function makeTappable(el, node, events, holds, isTyping) {
   };
 }
 
+// Makes `el` a live region when its node is a notice ("Saved." is a status, read when the reader
+// is idle; "Not saved: …" an alert, read at once), and an ordinary element again when it no
+// longer is. The renderer keeps the element while the notice keeps its identity and leaves an
+// unchanged one alone, so a redraw does not read it out again.
+export function markNotice(el, kind) {
+  const state = stateOf(el);
+  if (!kind && !state.notice) return;
+  state.notice = kind;
+  setOrRemove(el, "role", kind ?? "");
+  setOrRemove(el, "aria-live", kind ? (kind === "alert" ? "assertive" : "polite") : "");
+  setOrRemove(el, "aria-atomic", kind ? "true" : "");
+}
+
 function setOrRemove(el, name, value) {
   if (value) el.setAttribute(name, value);
   else el.removeAttribute(name);

@@ -9,7 +9,7 @@
 // names; what the renderer remembers per element is in view_state.js.
 
 import { fillers } from "./fillers.js";
-import { makeTappable, markScrollEdges } from "./input.js";
+import { makeTappable, markNotice, markScrollEdges } from "./input.js";
 import {
   canWrap, contentFlexibility, decorate, fixedSize, flexibility, framed, hasText, placeItem,
   transitionFor,
@@ -460,6 +460,7 @@ export class Renderer {
     fixed.squeezable &&= squeezes;
     placeItem(outer, flexibility(node, parentAxis), parentAxis, fixed, keepsLabel);
     outer.classList.toggle("is-disabled", Boolean(node.disabled));
+    markNotice(outer, node.notice);
   }
 
   fill(el, node) {
