@@ -35,6 +35,21 @@ const std::string& storedValue(const prompt::AboutMe& about, AboutMeField field)
   return about.name;
 }
 
+// The title of the field's row.
+std::string_view fieldTitle(AboutMeField field) {
+  switch (field) {
+    case AboutMeField::name:
+      return "First name";
+    case AboutMeField::age:
+      return "Age";
+    case AboutMeField::interests:
+      return "Interests";
+    case AboutMeField::style:
+      return "Style";
+  }
+  return "";
+}
+
 }  // namespace
 
 AboutMePage::AboutMePage(keyboard::SharedSettings& settings)
@@ -54,6 +69,7 @@ ui::Binding<std::string> AboutMePage::binding(AboutMeField field) {
           [this, field](std::string text) {
             drafts_[index(field)] = oneLine(text);
             notice_.reset();
+            if (fieldError_ && fieldError_->first == field) fieldError_.reset();
           }};
 }
 
@@ -62,12 +78,16 @@ void AboutMePage::reload() {
   for (const AboutMeField field : kFields) drafts_[index(field)] = storedValue(saved_, field);
   focused_.reset();
   notice_.reset();
+  fieldError_.reset();
+  isAskingToClear_ = false;
 }
 
 void AboutMePage::reopen() {
   followStore();
   focused_.reset();
   notice_.reset();
+  fieldError_.reset();
+  isAskingToClear_ = false;
   if (hasUnsavedChanges()) {
     notice_ = "Your changes from before are not saved yet.";
     isNoticeFailure_ = false;
@@ -107,7 +127,9 @@ platform::Result<void> AboutMePage::save() {
   isNoticeFailure_ = true;
   for (const AboutMeField field : kFields) {
     if (auto checked = prompt::checkAboutMeValue(field, drafts_[index(field)]); !checked) {
-      notice_ = "Not saved: " + checked.error().description;
+      // The reason stands at the field; the note under the form names the field.
+      fieldError_.emplace(field, checked.error().description);
+      notice_ = "Not saved: see " + std::string(fieldTitle(field)) + " above.";
       return std::unexpected(checked.error());
     }
   }
@@ -123,8 +145,18 @@ platform::Result<void> AboutMePage::save() {
   return {};
 }
 
+void AboutMePage::askToClear() {
+  focus(std::nullopt);
+  isAskingToClear_ = !saved_.isEmpty() || hasUnsavedChanges();
+}
+
+void AboutMePage::cancelClear() {
+  isAskingToClear_ = false;
+}
+
 platform::Result<void> AboutMePage::clear() {
   focus(std::nullopt);
+  isAskingToClear_ = false;
   if (auto cleared = settings_->clearAboutMe(); !cleared) {
     notice_ = "Not cleared: " + cleared.error().description;
     isNoticeFailure_ = true;
@@ -171,12 +203,23 @@ ui::View AboutMePage::field(AboutMeField which, std::string placeholder) {
 }
 
 ui::View AboutMePage::body(ui::Action back) {
-  std::vector<ui::View> rows{
-      fieldRow("First name", field(AboutMeField::name, "Sam")),
-      fieldRow("Age", field(AboutMeField::age, "29")),
-      fieldRow("Interests", field(AboutMeField::interests, "climbing, jazz")),
-      fieldRow("Style", field(AboutMeField::style, "short, lower case, no emoji")),
-  };
+  constexpr std::array<const char*, 4> kPlaceholders = {"Sam", "29", "climbing, jazz",
+                                                        "short, lower case, no emoji"};
+  std::vector<ui::View> rows;
+  for (const AboutMeField which : kFields) {
+    rows.push_back(
+        fieldRow(std::string(fieldTitle(which)), field(which, kPlaceholders[index(which)])));
+    // A refused value is named at its own field, read out at once.
+    if (fieldError_ && fieldError_->first == which) {
+      rows.push_back(ui::Text(fieldError_->second) | ui::font(ui::Font::footnote()) |
+                     ui::foreground(colors::failureText()) | ui::lineLimit(0) |
+                     ui::frame({.maxWidth = ui::kInfinity, .alignment = ui::Alignment::leading}) |
+                     ui::padding({.top = 6, .leading = 16, .bottom = 6, .trailing = 16}) |
+                     ui::background(colors::cell()) |
+                     ui::id("aboutMe." + std::string(prompt::aboutMeFieldName(which)) + ".error") |
+                     ui::accessibilityNotice(ui::NoticeKind::alert));
+    }
+  }
   if (hasUnsavedChanges()) {
     rows.push_back(buttonRow(
         "Save", [this] { (void)save(); }, "aboutMe.save"));
@@ -188,13 +231,22 @@ ui::View AboutMePage::body(ui::Action back) {
       "Openers and replies may mention these; Improve uses only how you write. All are optional "
       "and stay on this phone but for the prompts that use them.")};
   if (notice_) {
-    parts.push_back(sectionNote(*notice_,
-                                isNoticeFailure_ ? colors::failureText() : colors::secondaryText(),
-                                "aboutMe.notice"));
+    parts.push_back(
+        sectionNote(*notice_, isNoticeFailure_ ? colors::failureText() : colors::secondaryText(),
+                    "aboutMe.notice") |
+        // The field's own error is the alert; this note only points to it.
+        ui::accessibilityNotice(isNoticeFailure_ && !fieldError_ ? ui::NoticeKind::alert
+                                                                 : ui::NoticeKind::status));
   }
-  parts.push_back(groupedSection(
-      "", {buttonRow(
-              "Clear", [this] { (void)clear(); }, "aboutMe.clear", !saved_.isEmpty())}));
+  if (isAskingToClear_) {
+    parts.push_back(confirmationSection(
+        "Clear your first name, age, interests and style? What is saved goes too.", "Clear",
+        [this] { (void)clear(); }, [this] { cancelClear(); }, "aboutMe.clear"));
+  } else {
+    parts.push_back(groupedSection(
+        "", {destructiveButtonRow(
+                "Clear", [this] { askToClear(); }, "aboutMe.clear", !saved_.isEmpty())}));
+  }
   return settingsSubpage(
       "About me", std::move(parts),
       [this, back = std::move(back)] {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "host/text_document_proxy.h"
 #include "keyboard/shared_settings.h"
@@ -46,6 +47,14 @@ class AboutMePage {
   platform::Result<void> save();
   // Forgets all four, stored and typed.
   platform::Result<void> clear();
+  // "Clear" asks first; clear() or cancelClear() answers.
+  void askToClear();
+  void cancelClear();
+  bool isAskingToClear() const { return isAskingToClear_; }
+  // The field a refused Save names, and why; none after a good Save or once that field changes.
+  const std::optional<std::pair<prompt::AboutMeField, std::string>>& fieldError() const {
+    return fieldError_;
+  }
   // What the page says after Save or Clear.
   const std::optional<std::string>& notice() const { return notice_; }
 
@@ -71,6 +80,8 @@ class AboutMePage {
   std::optional<prompt::AboutMeField> focused_;
   std::optional<std::string> notice_;
   bool isNoticeFailure_ = false;
+  std::optional<std::pair<prompt::AboutMeField, std::string>> fieldError_;
+  bool isAskingToClear_ = false;
 };
 
 }  // namespace lumeno::sim

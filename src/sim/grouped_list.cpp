@@ -119,17 +119,47 @@ ui::View fixedRow(std::string title, std::string value, std::string id) {
   return cellLayout(std::move(items)) | ui::id(std::move(id));
 }
 
-ui::View buttonRow(std::string title, ui::Action action, std::string id, bool isEnabled) {
+namespace {
+
+ui::View tintedButtonRow(std::string title, ui::Color tint, ui::Action action, std::string id,
+                         bool isEnabled) {
   // A disabled button is drawn in the secondary text colour rather than paled, so that it still
   // reads (the cell around it keeps its colour).
   auto label = ui::Text(std::move(title)) | ui::font(ui::Font::body()) |
-               ui::foreground(isEnabled ? colors::tint() : colors::secondaryText());
+               ui::foreground(isEnabled ? tint : colors::secondaryText());
   if (!isEnabled) {
     return cellLayout({std::move(label), ui::Spacer()}) | ui::id(std::move(id));
   }
   auto button = ui::Button(cellContent({std::move(label), ui::Spacer()}), std::move(action)) |
                 ui::id(std::move(id));
   return ui::VStack({std::move(button)}, {.spacing = 0}) | ui::background(colors::cell());
+}
+
+}  // namespace
+
+ui::View buttonRow(std::string title, ui::Action action, std::string id, bool isEnabled) {
+  return tintedButtonRow(std::move(title), colors::tint(), std::move(action), std::move(id),
+                         isEnabled);
+}
+
+ui::View destructiveButtonRow(std::string title, ui::Action action, std::string id,
+                              bool isEnabled) {
+  return tintedButtonRow(std::move(title), colors::failureText(), std::move(action), std::move(id),
+                         isEnabled);
+}
+
+ui::View confirmationSection(std::string question, std::string confirmTitle, ui::Action confirm,
+                             ui::Action cancel, const std::string& id) {
+  ui::View asked = ui::Text(std::move(question)) | ui::font(ui::Font::body()) |
+                   ui::foreground(ui::Color::primary()) | ui::lineLimit(0) |
+                   ui::frame({.maxWidth = ui::kInfinity, .alignment = ui::Alignment::leading}) |
+                   ui::padding({.top = 11, .leading = kInset, .bottom = 11, .trailing = kInset}) |
+                   ui::background(colors::cell()) | ui::id(id + ".question") |
+                   ui::accessibilityNotice(ui::NoticeKind::status);
+  return groupedSection(
+      "", {std::move(asked),
+           destructiveButtonRow(std::move(confirmTitle), std::move(confirm), id + ".confirm"),
+           buttonRow("Cancel", std::move(cancel), id + ".cancel")});
 }
 
 ui::View sectionNote(std::string text, ui::Color color, std::string id) {

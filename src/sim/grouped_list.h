@@ -28,5 +28,12 @@ ui::View fixedRow(std::string title, std::string value, std::string id);
 ui::View sectionNote(std::string text, ui::Color color, std::string id);
 // A row that is a button: its title in the tint colour, or greyed and inert when not enabled.
 ui::View buttonRow(std::string title, ui::Action action, std::string id, bool isEnabled = true);
+// A button row that loses what the user has (Clear): its title in the failure colour.
+ui::View destructiveButtonRow(std::string title, ui::Action action, std::string id,
+                              bool isEnabled = true);
+// Asks before a destructive step: `question` ("Clear all history? …", read out as a notice),
+// then `confirmTitle` in the failure colour (id "<id>.confirm") and "Cancel" ("<id>.cancel").
+ui::View confirmationSection(std::string question, std::string confirmTitle, ui::Action confirm,
+                             ui::Action cancel, const std::string& id);
 
 }  // namespace lumeno::sim

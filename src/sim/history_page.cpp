@@ -69,6 +69,7 @@ void HistoryPage::open() {
   noticeEnd_.cancel();
   notice_.reset();
   isNoticeFailure_ = false;
+  isAskingToClear_ = false;
   reload();
 }
 
@@ -112,7 +113,16 @@ void HistoryPage::copy(std::int64_t id) {
   finish({}, "Copied.");
 }
 
+void HistoryPage::askToClear() {
+  isAskingToClear_ = !entries_.empty();
+}
+
+void HistoryPage::cancelClear() {
+  isAskingToClear_ = false;
+}
+
 platform::Result<void> HistoryPage::clear() {
+  isAskingToClear_ = false;
   auto result = keyboard::AnswerHistory(settings_->store()).clear();
   finish(result, "History cleared.");
   return result;
@@ -174,9 +184,18 @@ ui::View HistoryPage::body(ui::Action back) {
   }
   parts.push_back(
       groupedSection("ANSWERS", std::move(rows), "The star keeps an answer as a favourite."));
-  parts.push_back(groupedSection(
-      "", {buttonRow(
-              "Clear history", [this] { (void)clear(); }, "history.clear", !entries_.empty())}));
+  if (isAskingToClear_ && !entries_.empty()) {
+    // The starred answers are part of the history: clearing it forgets them too, and says so.
+    const bool hasFavourites = std::ranges::any_of(entries_, &keyboard::KeptAnswer::isFavourite);
+    parts.push_back(confirmationSection(
+        hasFavourites ? "Clear all history? Your starred answers go too."
+                      : "Clear all history? This cannot be undone.",
+        "Clear", [this] { (void)clear(); }, [this] { cancelClear(); }, "history.clear"));
+  } else {
+    parts.push_back(groupedSection(
+        "", {destructiveButtonRow(
+                "Clear history", [this] { askToClear(); }, "history.clear", !entries_.empty())}));
+  }
   // What the last change did ("Copied.") floats over the page's foot, so the answers do not move
   // down; the page gets room below its last section to scroll clear of it. The page is drawn in
   // the same place with or without it, so it keeps its scroll position.
@@ -184,13 +203,15 @@ ui::View HistoryPage::body(ui::Action back) {
   if (notice_) {
     constexpr double kNoticeRoom = 64;
     parts.push_back(ui::Spacer() | ui::frame({.height = kNoticeRoom}));
-    notice = ui::Text(*notice_) | ui::font(ui::Font::footnote()) |
-             ui::foreground(isNoticeFailure_ ? colors::failureText() : ui::Color::primary()) |
-             ui::lineLimit(0) | ui::multilineTextAlignment(ui::TextAlignment::center) |
-             ui::padding({.top = 10, .leading = 16, .bottom = 10, .trailing = 16}) |
-             ui::background(ui::ShapeView(ui::Shape::capsule()) | ui::foreground(colors::cell())) |
-             ui::shadow({.color = ui::Color::black().opacity(0.2), .radius = 8, .y = 2}) |
-             ui::padding({.leading = 24, .bottom = 16, .trailing = 24}) | ui::id("history.notice");
+    notice =
+        ui::Text(*notice_) | ui::font(ui::Font::footnote()) |
+        ui::foreground(isNoticeFailure_ ? colors::failureText() : ui::Color::primary()) |
+        ui::lineLimit(0) | ui::multilineTextAlignment(ui::TextAlignment::center) |
+        ui::padding({.top = 10, .leading = 16, .bottom = 10, .trailing = 16}) |
+        ui::background(ui::ShapeView(ui::Shape::capsule()) | ui::foreground(colors::cell())) |
+        ui::shadow({.color = ui::Color::black().opacity(0.2), .radius = 8, .y = 2}) |
+        ui::padding({.leading = 24, .bottom = 16, .trailing = 24}) | ui::id("history.notice") |
+        ui::accessibilityNotice(isNoticeFailure_ ? ui::NoticeKind::alert : ui::NoticeKind::status);
   }
   return ui::ZStack(
       {settingsSubpage("History", std::move(parts), std::move(back), "containingHistory"),

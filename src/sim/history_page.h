@@ -49,6 +49,11 @@ class HistoryPage {
   platform::Result<void> toggleFavourite(std::int64_t id);
   void copy(std::int64_t id);
   platform::Result<void> clear();
+  // "Clear history" asks first (saying whether starred answers go too); clear() or cancelClear()
+  // answers.
+  void askToClear();
+  void cancelClear();
+  bool isAskingToClear() const { return isAskingToClear_; }
   const std::optional<std::string>& notice() const { return notice_; }
 
   ui::View body(ui::Action back);
@@ -64,6 +69,7 @@ class HistoryPage {
   std::vector<keyboard::KeptAnswer> entries_;
   std::optional<std::string> notice_;
   bool isNoticeFailure_ = false;
+  bool isAskingToClear_ = false;
   platform::TaskHandle noticeEnd_;
 };
 

@@ -377,11 +377,23 @@ TEST_F(DeviceTest, AboutMeIsTypedOnThePhonesKeyboardAndSavedForTheKeyboard) {
   driver_->settle();
   ASSERT_TRUE(driver_->type("my").has_value());
   tap("aboutMe.save");
-  EXPECT_TRUE(driver_->outline().contains("Not saved: The age is a whole number from 18 to 120."))
-      << driver_->outline();
+  // The reason stands at the Age field (its row comes right after the age's), the note names it.
+  const std::string outline = driver_->outline();
+  EXPECT_TRUE(outline.contains("Not saved: see Age above.")) << outline;
+  const auto reason = outline.find("The age is a whole number from 18 to 120.");
+  ASSERT_NE(reason, std::string::npos) << outline;
+  EXPECT_LT(outline.find("aboutMe.age"), reason);
+  EXPECT_GT(outline.find("aboutMe.interests"), reason);
   EXPECT_EQ(keyboard::SharedSettings::open()->aboutMe().name, "Sam");
 
+  // Clear asks first: Cancel keeps everything, Clear forgets it.
   tap("aboutMe.clear");
+  EXPECT_FALSE(keyboard::SharedSettings::open()->aboutMe().isEmpty());
+  tap("aboutMe.clear.cancel");
+  EXPECT_FALSE(keyboard::SharedSettings::open()->aboutMe().isEmpty());
+  EXPECT_TRUE(driver_->isOnScreen("aboutMe.clear"));
+  tap("aboutMe.clear");
+  tap("aboutMe.clear.confirm");
   EXPECT_TRUE(keyboard::SharedSettings::open()->aboutMe().isEmpty());
   tap("app.back");
   EXPECT_EQ(device_->currentScreen(), Screen::containingSettings);
@@ -578,7 +590,16 @@ TEST_F(DeviceTest, TheHistoryPageStarsCopiesSwitchesOffAndClears) {
   tap("history.switch");
   EXPECT_FALSE(history.isOn());
   EXPECT_EQ(*history.keep({.text = "while off"}), std::nullopt);
+  // Clear history asks first and says the starred answers go too.
+  ASSERT_TRUE(history.setFavourite(history.entries().front().id, true).has_value());
   tap("history.clear");
+  EXPECT_FALSE(history.entries().empty());
+  EXPECT_TRUE(driver_->outline().contains("Clear all history? Your starred answers go too."))
+      << driver_->outline();
+  tap("history.clear.cancel");
+  EXPECT_FALSE(history.entries().empty());
+  tap("history.clear");
+  tap("history.clear.confirm");
   EXPECT_TRUE(history.entries().empty());
   EXPECT_TRUE(driver_->isOnScreen("history.empty") ||
               driver_->outline().contains("\"No answers yet.\""));
