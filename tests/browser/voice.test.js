@@ -81,6 +81,9 @@ test("a tone picked on the answer row, the answer kept and starred, and Saved in
   assert.equal(await top(), before, "the notice does not push the answers down");
   await star.click();
   await phone.waitForText("Starred: the keyboard's Saved entry offers it.");
+  // What a button did is read out by screen readers, without the focus going there.
+  assert.equal(await phone.page.locator("#screen [role='status'][aria-live='polite']").textContent(),
+    "Starred: the keyboard's Saved entry offers it.");
   await phone.page.waitForFunction(() =>
     document.querySelector("#screen [data-action*='#history.star.']").getAttribute("aria-pressed") === "true");
   assert.equal(await top(), before);
@@ -105,4 +108,21 @@ test("a tone picked on the answer row, the answer kept and starred, and Saved in
   await phone.waitForHostText((text) => text.length === 2 * flirty.length + 1 && text.includes(` ${flirty}`));
   assert.equal(upstream.requests.length, 2, "a favourite is inserted without a request");
   await phone.page.locator("#screen [data-action$='#home.openers']").waitFor();
+
+  // Clear history asks first, and says that the starred answer goes too; Cancel keeps it.
+  await phone.tapAction("#home.settings");
+  await phone.tap("History");
+  await phone.waitForText(flirty);
+  const question = "Clear all history? Your starred answers go too.";
+  await phone.tapAction("#history.clear");
+  await phone.waitForText(question);
+  assert.equal(await phone.textCount(flirty), 1, "nothing is cleared before the answer");
+  await scanBothAppearances("asking before Clear history");
+  await phone.tapAction("#history.clear.cancel");
+  await phone.waitForTextGone(question);
+  assert.equal(await phone.textCount(flirty), 1);
+  await phone.tapAction("#history.clear");
+  await phone.tapAction("#history.clear.confirm");
+  await phone.waitForText("History cleared.");
+  assert.equal(await phone.textCount(flirty), 0);
 });
