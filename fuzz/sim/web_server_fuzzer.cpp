@@ -53,7 +53,7 @@ class FuzzPhone : public sim::WebPhone {
     if (text.size() > 16 * 1024) __builtin_trap();
     return {};
   }
-  platform::Result<void> focusField(std::string_view) override { return {}; }
+  platform::Result<void> focusField(std::string_view, bool) override { return {}; }
   platform::Result<void> addPhoto(std::string, std::string bytes) override {
     if (bytes.size() > sim::kMaxUploadBytes) __builtin_trap();
     return platform::fail("PhotoLibrary", 1, "not an image");
