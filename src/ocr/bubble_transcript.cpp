@@ -407,6 +407,26 @@ std::vector<Sided> withLeftOver(const std::vector<PlacedLine>& lines,
   return sided;
 }
 
+// Apps keep his bubbles to about four fifths of the screen's width, so his text never starts
+// within this share (percent) of the width from its left edge; her text, beside an avatar, does.
+constexpr std::int64_t kHisTextPercent = 20;
+
+// A line that starts in her column, where the text of a bubble found as hers starts near the
+// screen's left edge, is hers whatever the bubble it was found in says: over a dark photo or a
+// doodle, her bubbles merge with the wallpaper into regions that reach the right edge and are
+// taken for his. The column is the leftmost start of her bubbles' lines; a line is in it when it
+// starts within half its height of it.
+void sideByHerColumn(std::vector<Sided>& sided, std::int64_t width) {
+  std::int64_t herLeft = INT64_MAX;
+  for (const Sided& line : sided)
+    if (line.isHers && line.line->bubble != nullptr)
+      herLeft = std::min(herLeft, line.line->box.left);
+  if (herLeft == INT64_MAX || herLeft * 100 >= width * kHisTextPercent) return;
+  for (Sided& line : sided)
+    if (!line.isHers && std::abs(line.line->box.left - herLeft) * 2 <= line.line->box.height())
+      line.isHers = true;
+}
+
 // Apps size a bubble to its longest line: its text, and what it holds besides (a quote, a
 // picture), stands at most this far (percent of the screen's width) inside each of its sides, a
 // tail included. A bubble found wider has taken in wallpaper in its colour (a doodle's blob, a
@@ -570,7 +590,8 @@ std::vector<std::string> buildBubbleTranscript(const AzureOCRResult& result,
       std::ranges::move(readPageWithoutBubbles(page, imageWidth), std::back_inserter(out));
       continue;
     }
-    const std::vector<Sided> sided = withLeftOver(lines, isMessage, leftOver, imageWidth);
+    std::vector<Sided> sided = withLeftOver(lines, isMessage, leftOver, imageWidth);
+    sideByHerColumn(sided, imageWidth);
     for (const Sided& line : sided)
       out.push_back((line.isHers ? "girl: " : "guy: ") + line.line->text);
   }

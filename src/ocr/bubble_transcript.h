@@ -2,11 +2,13 @@
 // A chat's transcript told by its bubbles rather than by the columns of the lines' left edges.
 //
 // A line inside a bubble takes the bubble's side: "girl: " for bubbles on the left, "guy: " for
-// those on the right. Inside a bubble, a quoted reply (a surface of its own there), a smaller face
-// at the bubble's foot (a time, a receipt, "Edited"), a sender's name heading it in a colour of its
-// own, a file's name beside its icon, relative times ("3 mins ago") and the lines that the ignore
-// patterns catch are left out. The input field's placeholder, in the lowest bubble-like field and
-// fainter than the messages, is left out too.
+// those on the right, except that a line starting in her column (where the text of a bubble found
+// as hers starts, near the screen's left edge, where his text never starts) is hers. Inside a
+// bubble, a quoted reply (a surface of its own there), a smaller face at the bubble's foot (a time,
+// a receipt, "Edited"), a sender's name heading it in a colour of its own, a file's name beside
+// its icon, relative times ("3 mins ago") and the lines that the ignore patterns catch are left
+// out. The input field's placeholder, in the lowest bubble-like field and fainter than the
+// messages, is left out too.
 //
 // Lines outside every bubble are not dropped unread: those that may be a missed bubble's text
 // (below the header, above the input field, not centred, with words, and neither level with a

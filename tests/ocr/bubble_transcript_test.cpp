@@ -385,5 +385,25 @@ TEST(BubbleTranscript, AMissedShortBubbleInTheMessagesFaceIsKept) {
                    "girl: Good, you?"}));
 }
 
+// Over a dark photo her bubbles and the wallpaper can merge into a region reaching the right edge,
+// found as his bubble: its lines start in her column (where a bubble found as hers has its text,
+// near the left edge) and are hers. His text, starting further right, stays his.
+TEST(BubbleTranscript, LinesInHerColumnAreHersWhateverTheirBubbleSays) {
+  const std::vector<ChatBubble> merged = {
+      {{40, 80, 172, 124}, {40, 44, 48}, BubbleSide::left, {}, {}},
+      {{40, 140, 384, 210}, {40, 44, 48}, BubbleSide::right, {}, {}},  // hers and wallpaper
+      {{150, 230, 384, 274}, {0, 92, 75}, BubbleSide::right, {}, {}},
+  };
+  const auto result = resultWith({{
+      {"Hey there", 52, 92, 160, 112},
+      {"Good, and you? It was a very long", 53, 150, 360, 170},
+      {"long day at work", 51, 176, 220, 196},
+      {"Glad to hear it, see you", 162, 242, 372, 262},
+  }});
+  EXPECT_EQ(buildBubbleTranscript(result, kWidth, merged),
+            (Lines{"girl: Hey there", "girl: Good, and you? It was a very long",
+                   "girl: long day at work", "guy: Glad to hear it, see you"}));
+}
+
 }  // namespace
 }  // namespace lumeno::ocr
