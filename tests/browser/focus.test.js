@@ -245,6 +245,17 @@ test("keyboard alone: Enter opens a page on its first option, and a details fiel
   const field = page.locator("#screen [data-id$='#menu'] .view-textfield");
   await field.waitFor();
   assert.ok((await focusedView(page))?.isField, "the details field has the focus");
+  // Escape closes the row, and the focus goes back to the button that opened it, from the field
+  // or from the row's send button.
+  for (const from of ["field", "send button"]) {
+    if (from === "send button") await page.keyboard.press("Tab");
+    await page.keyboard.press("Escape");
+    await field.waitFor({ state: "detached" });
+    await page.waitForFunction(() => document.activeElement?.textContent === "Enter details manually");
+    await page.keyboard.press("Enter");
+    await field.waitFor();
+    assert.ok((await focusedView(page))?.isField, `the details field has the focus again after Escape from its ${from}`);
+  }
   await page.keyboard.type("she: hi there");
   await phone.waitForFieldText("she: hi there");
   // Tab on to the row's send button, named apart from the message's: Space still types, Enter sends.

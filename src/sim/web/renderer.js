@@ -57,6 +57,10 @@ export class Renderer {
     // The focus put in place for a view that went away, while what replaces it is still to come:
     // that place and the identity of the view holding the focus meanwhile.
     this.waitingPlace = null;
+    // Views that came in place of a focused control that went away ("Enter details manually"
+    // giving way to its details row), newest last: when the focus leaves them the same way and
+    // that control is back, the focus returns to it. { opener: its identity, came: their identities }.
+    this.openers = [];
     for (const type of ["keydown", "pointerdown"]) {
       document.addEventListener(type, () => { this.waitingPlace = null; }, true);
     }
@@ -191,6 +195,13 @@ export class Renderer {
     const fresh = all.filter((el) => !place.known.has(focusKey(el)));
     const useful = fresh.filter((el) => !isWayOut(el));
     let next = place.key && all.find((el) => focusKey(el) === place.key);
+    if (!next && place.key) {
+      const opened = this.openers.findLast((entry) => entry.came.has(place.key));
+      next = opened && all.find((el) => focusKey(el) === opened.opener);
+    }
+    if (!next && place.key && fresh.length > 0) {
+      this.openers = [...this.openers.slice(-(kOpenersKept - 1)), { opener: place.key, came: new Set(fresh.map(focusKey)) }];
+    }
     for (const id of place.around) {
       if (next || useful.length === 0) break;
       const part = this.container.querySelector(`[data-id="${CSS.escape(id)}"]`);
@@ -540,6 +551,9 @@ function fitFocusRing(el) {
 }
 
 // A control that leaves what is shown rather than using it: a back or cancel button.
+// How many controls the focus may go back to (see `openers`): a few levels of pages and rows.
+const kOpenersKept = 8;
+
 function isWayOut(el) {
   return /[#.](back|cancel)$/.test(focusKey(el));
 }
