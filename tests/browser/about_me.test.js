@@ -102,6 +102,16 @@ const liveRegions = (page) => page.evaluate(() =>
   [...document.querySelectorAll("#screen [role='status'], #screen [role='alert']")]
     .map((el) => [el.getAttribute("role"), el.textContent.trim()]));
 
+// Waits until the page's status region reads `text` in the accessibility tree.
+async function expectStatus(page, text) {
+  const region = page.locator("#screen").getByRole("status");
+  for (let tries = 0; tries < 50; tries += 1) {
+    if ((await region.ariaSnapshot()).includes(text)) return;
+    await page.waitForTimeout(20);
+  }
+  assert.fail(`the status region never read "${text}": ${await region.ariaSnapshot()}`);
+}
+
 test("About me names a refused age at its field, says Saved. once, and asks before Clear", async () => {
   await openAboutMe();
   const page = phone.page;
@@ -128,8 +138,23 @@ test("About me names a refused age at its field, says Saved. once, and asks befo
   await page.keyboard.press("Backspace");
   await page.keyboard.type("29");
   await page.keyboard.press("Tab");
+  // The status region comes first and its text a frame later, as a screen reader reads the
+  // changes of a region, not a region that comes with its text.
+  await page.evaluate(() => {
+    window.textOnArrival = [];
+    new MutationObserver((records) => {
+      for (const record of records) {
+        for (const added of record.addedNodes) {
+          const region = added.nodeType === 1 && added.closest("[role='status']");
+          if (region) window.textOnArrival.push(!region.querySelector("[aria-hidden='true']"));
+        }
+      }
+    }).observe(document.getElementById("screen"), { childList: true, subtree: true });
+  });
   await phone.tap("Save");
   await phone.waitForText("Saved.");
+  assert.deepEqual(await page.evaluate(() => window.textOnArrival), [false]);
+  await expectStatus(page, "Saved.");
   assert.deepEqual(await liveRegions(page), [["status", "Saved."]]);
   await page.evaluate(() => {
     const region = document.querySelector("#screen [role='status']");

@@ -79,10 +79,17 @@ export function makeTappable(el, node, events, holds, isTyping) {
 export function markNotice(el, kind) {
   const state = stateOf(el);
   if (!kind && !state.notice) return;
+  const isNew = !state.notice;
   state.notice = kind;
   setOrRemove(el, "role", kind ?? "");
   setOrRemove(el, "aria-live", kind ? (kind === "alert" ? "assertive" : "polite") : "");
   setOrRemove(el, "aria-atomic", kind ? "true" : "");
+  // Screen readers read a live region's changes, not a region that comes with its text: a notice
+  // that just appeared keeps its text from them until the next frame, when it is read.
+  const content = isNew && kind ? el.firstElementChild : null;
+  if (!content || content.hasAttribute("aria-hidden")) return;
+  content.setAttribute("aria-hidden", "true");
+  requestAnimationFrame(() => requestAnimationFrame(() => content.removeAttribute("aria-hidden")));
 }
 
 function setOrRemove(el, name, value) {
