@@ -309,6 +309,37 @@ test("a chip row scrolls sideways with the mouse wheel and by dragging", async (
   assert.equal((await phone.page.locator("#screen").ariaSnapshot()).includes("chevron"), false, "screen readers skip the arrows");
   await phone.screenshot("chip-row-arrows");
 
+  // No chip's text shows under an arrow: with the row scrolled to show both, each arrow's glyph
+  // and the plate under it look the same with the chips hidden, at a phone's size and a wide one.
+  for (const width of [390, 1280]) {
+    await phone.page.setViewportSize({ width, height: width === 390 ? 844 : 720 });
+    await phone.page.evaluate(() => window.scrollTo(0, 0));
+    await row.evaluate((el) => { el.scrollLeft = (el.scrollWidth - el.clientWidth) / 2; });
+    await phone.page.waitForFunction(() => {
+      const el = document.querySelector("#screen .view-scrollview.is-horizontal");
+      return el.classList.contains("has-more-left") && el.classList.contains("has-more-right");
+    });
+    const shown = await row.boundingBox();
+    const scale = await row.evaluate((el) => el.getBoundingClientRect().width / el.offsetWidth);
+    // The glyph's 22 points at each edge, inside the row's 4-point room for focus rings, in
+    // whole page pixels that lie inside those points.
+    const inset = Math.ceil(4 * scale) + 1;
+    const glyph = Math.floor(22 * scale) - 1;
+    const edges = {
+      left: { x: Math.ceil(shown.x) + inset, y: shown.y, width: glyph, height: shown.height },
+      right: { x: Math.floor(shown.x + shown.width) - inset - glyph, y: shown.y, width: glyph, height: shown.height },
+    };
+    const look = async () => Object.fromEntries(await Promise.all(
+      Object.entries(edges).map(async ([edge, clip]) => [edge, await phone.page.screenshot({ clip })])));
+    const withChips = await look();
+    await row.evaluate((el) => { for (const chip of el.querySelectorAll(".view-button")) chip.style.visibility = "hidden"; });
+    const withoutChips = await look();
+    await row.evaluate((el) => { for (const chip of el.querySelectorAll(".view-button")) chip.style.visibility = ""; });
+    for (const edge of ["left", "right"]) {
+      assert.ok(withChips[edge].equals(withoutChips[edge]), `${width}: chip text shows under the ${edge} arrow`);
+    }
+  }
+
   // The next level starts at its first chip, whatever the offset of the level before.
   await phone.tap("Drop a Compliment");
   await phone.waitForText("Bio-Based Openers");

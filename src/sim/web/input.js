@@ -264,8 +264,8 @@ function scrollByArrow(el, event) {
   }
 }
 
-// The arrow at a chip row's edge, in the phone's points (as in lumeno.css).
-const kArrowWidth = 30;
+// The arrow at a chip row's edge with its plate, in the phone's points (as in lumeno.css).
+const kArrowWidth = 40;
 
 // Where a tap landed in the text of the tapped element, in grapheme clusters from its start
 // (so a text shown in several runs counts as one); undefined when it did not land on text.
