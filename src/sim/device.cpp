@@ -7,6 +7,7 @@
 #include "keyboard/key_layout.h"
 #include "menu/menu_services.h"
 #include "platform/console.h"
+#include "sim/failure_sentence.h"
 #include "sim/springboard.h"
 #include "sim/tap_caret.h"
 #include "ui/views.h"
@@ -360,7 +361,8 @@ nlohmann::json failureJson(const LastFailure& failure) {
           {"message", failure.message},
           {"count", failure.count},
           {"isFailing", failure.isFailing},
-          {"isUpstreamUnreachable", failure.isUpstreamUnreachable}};
+          {"isUpstreamUnreachable", failure.isUpstreamUnreachable},
+          {"cause", failure.count > 0 ? failureSentence(failure) : std::string()}};
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <deque>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "net/http_server.h"
@@ -17,6 +19,7 @@
 #include "platform/installed_data.h"
 #include "platform/secrets.h"
 #include "platform/unicode_text.h"
+#include "sim/request_lines.h"
 
 namespace lumeno::sim {
 
@@ -153,11 +156,17 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
     std::uint64_t number = 0;
     std::int64_t time = 0;  // ms since the epoch
     std::uint64_t repeats = 1;
+    // The panel's line naming why a generation failed, with the numbers of its request's first
+    // and last lines, which the page folds under it ({0, 0}: no request's lines were seen).
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> cause;
     std::string message;  // as sent to a tab that opens
   };
   std::deque<BacklogLine> consoleBacklog;
   std::size_t consoleBacklogBytes = 0;
   std::uint64_t consoleNumber = 0;
+  RequestLines requestLines;
+  std::uint64_t answersSeen = 0;   // the status's answer count last seen
+  std::uint64_t failuresTold = 0;  // the failed generations whose cause is in the console
   // The user chose light or dark (the panel's switch, or `serve --dark`): a tab that follows its
   // computer's setting no longer changes the phone's appearance.
   bool isAppearanceChosen = false;  // main thread
@@ -209,15 +218,27 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
     json data = {
         {"line", entry.line}, {"run", run}, {"number", entry.number}, {"time", entry.time}};
     if (entry.repeats > 1) data["repeats"] = entry.repeats;
+    if (entry.cause) {
+      data["isCause"] = true;
+      if (entry.cause->first > 0) {
+        data["fold"] = {{"from", entry.cause->first}, {"to", entry.cause->second}};
+      }
+    }
     return sseMessage("console", data);
   }
 
-  void broadcastConsole(const std::string& line) {
+  // `isCause`: the line names why the newest request failed.
+  void broadcastConsole(const std::string& line, bool isCause = false) {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     std::lock_guard lock(mutex);
     BacklogLine entry;
     entry.line = line;
+    if (isCause) {
+      entry.cause = {requestLines.openRequest().value_or(0), consoleNumber};
+      requestLines.close();
+    }
     entry.number = ++consoleNumber;
+    if (!isCause) requestLines.note(line, entry.number);
     entry.time = now / std::chrono::milliseconds(1);
     auto message = consoleMessage(run, entry);
     std::erase_if(tabs, [](const auto& tab) { return !tab->isOpen(); });
@@ -243,6 +264,30 @@ struct WebServer::State : std::enable_shared_from_this<WebServer::State> {
       consoleBacklogBytes -= consoleBacklog.front().message.size();
       consoleBacklog.pop_front();
     }
+  }
+
+  // The status's object `key`, or an empty one (a phone that tells no back end).
+  static json part(const json& status, const char* key) {
+    const auto found = status.is_object() ? status.find(key) : status.end();
+    return found != status.end() && found->is_object() ? *found : json::object();
+  }
+
+  // A failed generation is told once in the console, by a line of the panel's own kept with the
+  // keyboard's lines, so that every tab, also one opened or reloaded later, shows it in its place.
+  // An answer ends the request whose lines a later failure would claim.
+  void noteStatus(const json& status) {
+    const json failure = part(status, "failure");
+    const auto answers = part(status, "answer").value("count", std::uint64_t{0});
+    const auto failures = failure.value("count", std::uint64_t{0});
+    {
+      std::lock_guard lock(mutex);
+      if (answers != answersSeen) requestLines.close();
+      answersSeen = answers;
+      const bool isNew = failures > failuresTold;
+      failuresTold = failures;
+      if (!isNew || !failure.value("isFailing", false)) return;
+    }
+    broadcastConsole("↳ " + failure.value("cause", std::string()), true);
   }
 
   // A JSON object of at most a few KiB; answers 400 itself otherwise.
@@ -520,12 +565,16 @@ platform::Result<void> WebServer::start(WebPhone& phone) {
   });
   s.phone->setStatusObserver([weak](const json& status) {
     if (auto state = weak.lock()) {
+      state->noteStatus(status);
       state->broadcast(sseMessage("status", status), &State::lastStatus, "status");
     }
   });
   {
     std::lock_guard lock(s.mutex);
-    s.lastStatus = sseMessage("status", s.phone->status());
+    const json status = s.phone->status();
+    s.answersSeen = State::part(status, "answer").value("count", std::uint64_t{0});
+    s.failuresTold = State::part(status, "failure").value("count", std::uint64_t{0});
+    s.lastStatus = sseMessage("status", status);
     s.lastFrame = sseMessage("frame", s.phone->currentFrame());
   }
   // Console lines go to every tab as well as wherever they went before.

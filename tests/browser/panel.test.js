@@ -6,7 +6,8 @@ import assert from "node:assert/strict";
 import http from "node:http";
 import { afterEach, test } from "node:test";
 import { accessibilityFindings } from "./accessibility.js";
-import { Phone } from "./phone.js";
+import { chromium } from "playwright-core";
+import { Phone, launchArgs } from "./phone.js";
 import { RecordingUpstream } from "./recording_upstream.js";
 
 let phone;
@@ -19,7 +20,7 @@ afterEach(async () => {
 });
 
 // The console's lines as shown: their text, their fold count, whether they are the panel's own.
-const shownLines = () => phone.page.evaluate(() =>
+const shownLines = (page = phone.page) => page.evaluate(() =>
   [...document.querySelectorAll("#console li")].filter((li) => li.offsetParent !== null).map((li) => ({
     text: li.querySelector(".text").textContent, count: Number(li.dataset.count),
     isOwn: li.classList.contains("is-own"), isError: li.classList.contains("is-error"),
@@ -157,6 +158,23 @@ test("a refusal is named in the panel, and the badge warns until an answer comes
   await phone.page.waitForTimeout(300);
   assert.deepEqual(await event(), [cause], "after a reload");
   assert.equal(await phone.page.locator("#console li.is-folded").count(), folded, "after a reload");
+
+  // Another browser, with nothing of this one's storage, shows the same event, the request's lines
+  // folded under the cause, and its Errors filter the cause alone.
+  const other = await chromium.launch({ executablePath: "/usr/bin/chromium", args: launchArgs });
+  try {
+    const tab = await other.newPage();
+    await tab.goto(phone.url);
+    await tab.locator("#console li.is-cause").waitFor();
+    await tab.waitForTimeout(300);
+    const shown = (await shownLines(tab)).map((line) => line.text);
+    assert.deepEqual(shown.slice(shown.indexOf(cause)), [cause], `another browser: ${shown.join(" | ")}`);
+    assert.equal(await tab.locator("#console li.is-folded").count(), folded, "another browser");
+    await tab.locator(".console-filter label", { hasText: "Errors" }).click();
+    assert.deepEqual((await shownLines(tab)).map((line) => line.text), [cause], "another browser's Errors filter");
+  } finally {
+    await other.close();
+  }
 
   // The key is fixed on the server's side: a new request reaches it, and an answer comes in.
   await phone.tap("Repeat Request");

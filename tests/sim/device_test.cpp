@@ -889,7 +889,8 @@ TEST_F(DeviceTest, TheBackEndPageTakesThePhonesKeyboardAndTheBadgeFollowsWhatIsS
                               {"message", ""},
                               {"count", 0},
                               {"isFailing", false},
-                              {"isUpstreamUnreachable", false}}}}));
+                              {"isUpstreamUnreachable", false},
+                              {"cause", ""}}}}));
 
   tap("chat.field");
   tap("home.settings");

@@ -1,6 +1,7 @@
-// The panel's own console lines ("↳ answered by …", a refusal's cause) are written by the page, so
-// the server cannot send them again to a tab that reloads or opens later. This browser keeps the
-// newest of them for the server's run, each with the number of the server's line it follows.
+// The panel's own console lines after an answer ("↳ answered by …", "↳ screenshot read by …") are
+// written by the page, so the server cannot send them again to a tab that reloads. This browser
+// keeps the newest of them for the server's run, each with the number of the server's line it
+// follows. (A failure's cause is the server's own line: every tab gets it.)
 
 const kStorageKey = "lumeno.console.own";
 const kMaxKept = 100;
@@ -13,20 +14,14 @@ function read() {
   }
 }
 
-// `entry`: { after, line, isProblem, time, fold }; `after` is 0 before the run's first line; `fold`,
-// for a failure's cause, the first and last numbers of the server's lines folded under it
-// ({ from, to }). A line kept already (by another tab of this browser, or before its fold grew:
-// same place, same text) is kept once, as given last.
+// `entry`: { after, line, time }; `after` is 0 before the run's first line. A line kept already
+// (by another tab of this browser: same place, same text) is kept once.
 export function keepOwnLine(run, entry) {
   let kept = read();
   if (kept?.run !== run || !Array.isArray(kept.lines)) kept = { run, lines: [] };
   const at = kept.lines.findIndex((line) => line.after === entry.after && line.line === entry.line);
-  if (at >= 0) {
-    if (!entry.fold) return;
-    kept.lines[at] = { ...kept.lines[at], fold: entry.fold };
-  } else {
-    kept.lines = [...kept.lines, entry].slice(-kMaxKept);
-  }
+  if (at >= 0) return;
+  kept.lines = [...kept.lines, entry].slice(-kMaxKept);
   try {
     localStorage.setItem(kStorageKey, JSON.stringify(kept));
   } catch {

@@ -35,7 +35,7 @@ const giveKeyboardBackAfterPointer = () => {
 };
 let isFollowing = true;
 let status = { place: "", reader: "", answer: { model: "", count: 0 }, failure: { count: 0 } };
-let failuresTold = null;  // the failure count already told; null until the first status
+let hasStatus = false;  // the server's status has come since the page opened
 const isAtBottom = () => consoleList.scrollHeight - consoleList.scrollTop - consoleList.clientHeight < 24;
 // Where the panel itself last scrolled the console: a scroll event there is not the reader's, even
 // when the lines above have grown since (the text face arriving, a long line laid out), so the
@@ -120,39 +120,33 @@ export function addLine(line, { isOwn = false, isProblem = false, at, repeats = 
 // service read a screenshot. The request's own line names the model asked for; the answer names
 // the one that wrote it (the server tells its count and model before the frame that shows it).
 let answersBeforeRequest = null;
-// The line of the last request sent: a failure's cause goes right after it, before the lines
-// about the answer it could not decode.
-let requestLine = null;
 function noteKeyboardLine(line) {
   // The retries of a request log their own lines: the first one counts. The lines the server
   // kept from before this page opened come before its first status: their answers were told then.
-  if (line.startsWith("[model-gpt] current = ") && answersBeforeRequest === null && failuresTold !== null) {
+  if (line.startsWith("[model-gpt] current = ") && answersBeforeRequest === null && hasStatus) {
     answersBeforeRequest = status.answer.count;
-    requestLine = consoleList.lastElementChild;
   }
   if (line.startsWith("[ocr] RESULT:") && status.reader) {
     addOwnLine(`↳ screenshot read by the ${status.reader}`);
   }
 }
 
-// A line of the panel's own, just before `place` when given, kept for a reload.
-function addOwnLine(line, { isProblem = false, place = null } = {}) {
-  const item = addLine(line, { isOwn: true, isProblem });
-  if (place?.isConnected && place !== item) place.before(item);
+// A line of the panel's own, kept for a reload.
+function addOwnLine(line) {
+  const item = addLine(line, { isOwn: true });
   let before = item.previousElementSibling;
   while (before && before.dataset.number === undefined) before = before.previousElementSibling;
-  item.kept = { after: Number(before?.dataset.number ?? 0), line, isProblem, time: Date.now() };
+  item.kept = { after: Number(before?.dataset.number ?? 0), line, time: Date.now() };
   if (lastLine.run !== null) keepOwnLine(lastLine.run, item.kept);
   return item;
 }
 
-// A failed request reads as one event: its cause, the panel's own line, comes first and marked,
+// A failed request reads as one event: its cause, a line of the panel's own that the server keeps
+// with the keyboard's (so a tab opened or reloaded later shows it too), comes first and marked,
 // and the request's lines (its prompt, each retry's decoding errors) fold under it behind a
 // button that shows them. The fold stays open for errors that come after the cause, until a line
-// of something else. The numbers of the server's lines it holds are kept with the cause, so that
-// a reload folds them again.
+// of something else.
 let openFold = null;  // the cause whose fold takes late errors
-let pendingFold = null;  // after a reload: { cause, from, to } by the server's line numbers
 
 function makeCause(item) {
   item.classList.add("is-cause");
@@ -190,41 +184,29 @@ function foldUnder(cause, item) {
   item.classList.toggle("is-unfolded", isFoldOpen(cause));
   cause.folded.push(item);
   showFoldCount(cause);
-  const number = item.dataset.number === undefined ? NaN : Number(item.dataset.number);
-  if (cause.kept && Number.isFinite(number)) {
-    const fold = cause.kept.fold ?? { from: number, to: number };
-    cause.kept.fold = { from: Math.min(fold.from, number), to: Math.max(fold.to, number) };
-    if (lastLine.run !== null) keepOwnLine(lastLine.run, cause.kept);
-  }
 }
 
-// The failure's cause, before the lines that started its request, with that request's lines
-// folded under it.
-function addCause(line) {
-  let start = requestLine?.isConnected ? requestLine : null;
-  // The prompt and the parameters, logged just before the request, are part of it.
-  while (start && /^(\[chat\] prompt = |params for )/.test(start.previousElementSibling?.dataset.key ?? "")) {
-    start = start.previousElementSibling;
-  }
-  const cause = addOwnLine(line, { isProblem: true, place: start });
-  makeCause(cause);
-  for (let item = start; item; item = item.nextElementSibling) {
-    if (item.classList.contains("is-own") || item.dataset.key.startsWith(kRunningText)) continue;
-    foldUnder(cause, item);
+// The failure's cause, put before the first of its request's lines (`fold`: the server's numbers
+// of the first and last; none when no request's lines were seen), with those lines folded under it.
+function showCause(cause, fold) {
+  if (!cause.classList.contains("is-cause")) makeCause(cause);
+  const numbered = (item) => item !== cause && item.dataset.number !== undefined;
+  const inFold = (item) => numbered(item) && Number(item.dataset.number) >= fold.from &&
+    Number(item.dataset.number) <= fold.to;
+  if (fold) {
+    const lines = [...consoleList.children];
+    lines.find((item) => numbered(item) && Number(item.dataset.number) >= fold.from)?.before(cause);
+    for (const item of lines) {
+      if (!inFold(item) || item.classList.contains("is-own") || item.dataset.key.startsWith(kRunningText)) continue;
+      foldUnder(cause, item);
+    }
   }
   showFoldCount(cause);
   openFold = cause;
 }
 
-// A server line that belongs to a fold: a late error of the failure just told, or, after a
-// reload, one of the lines the fold held.
+// A late error of the failure just told belongs to its fold.
 function foldIfItBelongs(item, line) {
-  const number = item.dataset.number === undefined ? NaN : Number(item.dataset.number);
-  if (pendingFold && Number.isFinite(number)) {
-    const { cause, from, to } = pendingFold;
-    if (number >= to) pendingFold = null;
-    if (number >= from && number <= to) return foldUnder(cause, item);
-  }
   if (openFold?.isConnected && isError(line) && !line.startsWith("[model-gpt] current = ")) {
     foldUnder(openFold, item);
   } else {
@@ -237,13 +219,7 @@ let keptLines = [];
 function showKeptLines(beforeNumber) {
   while (keptLines.length > 0 && keptLines[0].after < beforeNumber) {
     const kept = keptLines.shift();
-    const item = addLine(kept.line, { isOwn: true, isProblem: kept.isProblem, at: kept.time });
-    if (kept.fold && Number.isFinite(kept.fold.from) && Number.isFinite(kept.fold.to)) {
-      item.kept = kept;
-      makeCause(item);
-      showFoldCount(item);
-      pendingFold = { cause: item, from: kept.fold.from, to: kept.fold.to };
-    }
+    addLine(kept.line, { isOwn: true, at: kept.time });
   }
 }
 
@@ -261,34 +237,19 @@ export function frameDrawn(screen) {
 // The server sends a tab that opens (or reloads, or reconnects) its newest lines first; each
 // names its run and its number in it, so that none shows twice.
 let lastLine = { run: null, number: 0 };
-export function showConsoleLine({ line, run, number, time, repeats }) {
+// `isCause`: the line names why a request failed, `fold` the numbers of that request's lines.
+export function showConsoleLine({ line, run, number, time, repeats, isCause = false, fold }) {
   if (run !== undefined) {
     if (run === lastLine.run && number <= lastLine.number) return;
     if (run !== lastLine.run) keptLines = keptOwnLines(run).filter((kept) => Number.isFinite(kept.after));
     lastLine = { run, number };
     showKeptLines(number);
   }
-  const item = addLine(line, { at: time, repeats });
+  const item = addLine(line, { at: time, repeats, isOwn: isCause, isProblem: isCause });
   if (run !== undefined) item.dataset.number = number;
+  if (isCause) return showCause(item, fold);
   if (!item.classList.contains("is-folded")) foldIfItBelongs(item, line);
   noteKeyboardLine(line);
-}
-
-// Why a generation failed, in a sentence a person can act on: the keyboard itself only says
-// "Server error has occurred.", and its console lines are about the answer's JSON.
-export function failureCause({ status: code, message, isUpstreamUnreachable }) {
-  const quoted = (label) => `${label}: ${message}`;
-  if (code === 0) return `The completion proxy could not be reached (${message})`;
-  // The proxy answered, with a 502 of its own: the AI server behind it is down or elsewhere.
-  if (isUpstreamUnreachable) return `The AI server could not be reached (${message})`;
-  if (code >= 200 && code <= 299) return `The AI server's answer is not a chat completion (${message})`;
-  const http = `HTTP ${code}`;
-  if (code === 401) return `The AI server refused the key (${quoted(http)})`;
-  if (code === 403) return `The AI server refused access with this key (${quoted(http)})`;
-  if (code === 404) return `The AI server does not know this model or address (${quoted(http)})`;
-  if (code === 429) return `The AI server is limiting requests (${quoted(http)})`;
-  if (code >= 500) return `The AI server failed (${quoted(http)})`;
-  return `The AI server refused the request (${quoted(http)})`;
 }
 
 // The badge names an upstream by its host and port, so that the model after it shows in the
@@ -307,12 +268,8 @@ export function showStatus(newStatus) {
   badge.classList.toggle("is-warning", isFailing);
   backendNote.hidden = !status.isOffline || isFailing;
   backendProblem.hidden = !isFailing;
-  if (isFailing) backendProblem.textContent = `${failureCause(failure)}.`;
-  // Each failed generation is told once, also one that failed before this page was opened.
-  if (failuresTold !== null && failure.count > failuresTold && isFailing) {
-    addCause(`↳ ${failureCause(failure)}`);
-  }
-  failuresTold = failure.count;
+  if (isFailing) backendProblem.textContent = `${failure.cause}.`;
+  hasStatus = true;
 }
 
 export function showConnected(isLive) {
