@@ -304,12 +304,15 @@ test("keyboard alone: the photo picker takes the focus while it is up and gives 
 });
 
 // Whether the focus ring (its blue, #0a84ff) shows at the middle of each side of the focused
-// view, within 4 page pixels of its edge, in a screenshot of the page.
-const ringShowsOnEachSide = async (page) => {
-  const box = await page.evaluate(() => {
-    const { left, top, right, bottom } = document.activeElement.getBoundingClientRect();
+// view (or, `aroundClip`, of the clipping shape around it), within 4 page pixels of its edge, in a
+// screenshot of the page; `inside`: whether it shows anywhere on the middle row or column of the
+// box more than 5 pixels inside its edges.
+const ringShowsOnEachSide = async (page, { aroundClip = false } = {}) => {
+  const box = await page.evaluate((aroundClip) => {
+    const el = aroundClip ? document.activeElement.parentElement.closest(".mod-clip") : document.activeElement;
+    const { left, top, right, bottom } = el.getBoundingClientRect();
     return { left, top, right, bottom };
-  });
+  }, aroundClip);
   const png = (await page.screenshot()).toString("base64");
   return page.evaluate(async ({ png, box }) => {
     const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
@@ -324,9 +327,12 @@ const ringShowsOnEachSide = async (page) => {
     const across = (at, along, isX) => Array.from({ length: 9 }, (_, i) => (isX ? [at - 4 + i, along] : [along, at - 4 + i]));
     const middleX = (box.left + box.right) / 2;
     const middleY = (box.top + box.bottom) / 2;
+    const range = (from, to) => Array.from({ length: Math.max(0, Math.floor(to - from)) }, (_, i) => from + i);
+    const inside = range(box.top + 6, box.bottom - 6).some((y) => isRing(middleX, y)) ||
+                   range(box.left + 6, box.right - 6).some((x) => isRing(x, middleY));
     return {
       left: near(across(box.left, middleY, true)), right: near(across(box.right, middleY, true)),
-      top: near(across(box.top, middleX, false)), bottom: near(across(box.bottom, middleX, false)),
+      top: near(across(box.top, middleX, false)), bottom: near(across(box.bottom, middleX, false)), inside,
     };
   }, { png, box });
 };
@@ -343,7 +349,7 @@ test("settings rows in their rounded groups show their whole focus ring, light a
     ["Default tone", "#screen .is-tappable:has(> * :text-is('Default tone'))", 0],
     ["About me", "#screen .is-tappable:has(> * :text-is('About me'))", 0],
   ];
-  const every = { left: true, right: true, top: true, bottom: true };
+  const every = { left: true, right: true, top: true, bottom: true, inside: false };
   for (const appearance of ["light", "dark"]) {
     if (appearance === "dark") {
       await page.locator("#dark").click();
@@ -368,4 +374,32 @@ test("settings rows in their rounded groups show their whole focus ring, light a
   await page.keyboard.press("Enter");
   await page.waitForFunction((was) => document.activeElement.getAttribute("aria-checked") !== was, before);
   assert.deepEqual(await ringShowsOnEachSide(page), every, "a switch row after Enter");
+});
+
+// The message field scrolls its text when it holds more lines than it shows: reached with the
+// keyboard, its ring goes around its capsule, and no part of it crosses the text.
+test("the message field's focus ring goes around it, clear of its scrolled text, light and dark", async () => {
+  phone = await Phone.open();
+  const page = phone.page;
+  await page.setViewportSize({ width: 1280, height: 720 });
+  const field = page.locator("#screen [data-id$='#chat.field']");
+  await field.click();
+  const text = Array.from({ length: 9 }, (_, i) => `Line ${i + 1} of a long message`).join("\n");
+  await page.keyboard.type(text);
+  await phone.waitForHostText((shown) => shown === text);
+  assert.ok(await field.evaluate((el) => el.scrollHeight > el.clientHeight + 1 && el.scrollTop > 0), "the field scrolled its text");
+  for (const appearance of ["light", "dark"]) {
+    if (appearance === "dark") {
+      await page.locator("#dark").click();
+      await page.waitForFunction(() => document.body.dataset.appearance === "dark");
+    }
+    await field.focus();
+    await page.keyboard.press("Shift+Tab");
+    await page.keyboard.press("Tab");
+    assert.ok(await field.evaluate((el) => el === document.activeElement && el.matches(":focus-visible")), `${appearance}: the field is focused`);
+    assert.deepEqual(await ringShowsOnEachSide(page, { aroundClip: true }),
+                     { left: true, right: true, top: true, bottom: true, inside: false }, `${appearance}: the ring around the capsule`);
+    assert.equal((await ringShowsOnEachSide(page)).inside, false, `${appearance}: no ring across the text`);
+  }
+  await phone.screenshot("message-field-focus-ring-1280x720-dark");
 });

@@ -538,15 +538,21 @@ function fitFocusRing(el) {
   const box = el.getBoundingClientRect();
   const scale = box.width / el.offsetWidth || 1;
   const reach = kRingReach * scale;
-  let isCut = false;
-  for (let clip = el.parentElement?.closest(".mod-clip, .view-scrollview:not(.is-horizontal)"); clip && !isCut;
+  let cutBy = null;
+  for (let clip = el.parentElement?.closest(".mod-clip, .view-scrollview:not(.is-horizontal)"); clip && !cutBy;
        clip = clip.parentElement?.closest(".mod-clip, .view-scrollview:not(.is-horizontal)")) {
     const edges = clip.getBoundingClientRect();
-    isCut = box.left - reach < edges.left - 0.5 || box.right + reach > edges.right + 0.5 ||
-            box.top - reach < edges.top - 0.5 || box.bottom + reach > edges.bottom + 0.5;
+    const isCut = box.left - reach < edges.left - 0.5 || box.right + reach > edges.right + 0.5 ||
+                  box.top - reach < edges.top - 0.5 || box.bottom + reach > edges.bottom + 0.5;
+    if (isCut) cutBy = clip;
   }
+  // A field that scrolls its text (the message field in its capsule) would scroll a ring drawn
+  // inside it along with the text, through its lines: the ring goes around the shape that clips
+  // it instead, clear of the text.
+  const isAround = cutBy?.matches(".mod-clip") && el.matches(".view-scrollview:not(.is-horizontal)");
+  if (isAround) cutBy.dataset.ringAround = "";
   // An attribute, not a class: the renderer sets a view's classes anew when it redraws it.
-  if (isCut) el.dataset.ring = "inside";
+  if (cutBy) el.dataset.ring = isAround ? "around" : "inside";
   else delete el.dataset.ring;
 }
 
