@@ -210,6 +210,8 @@ test("the conversation keeps four lines in view above every state of the answer 
         const { conversationLines, hasCard } = await phone.page.evaluate(answerRow);
         if (state === "with the card") assert.ok(hasCard, `${where}: the explanation card shows`);
         assert.ok(conversationLines >= 4, `${where}: the conversation has room for ${conversationLines.toFixed(1)} lines`);
+        // What scrolls under the row is reachable and named for every reader.
+        if (width === 390) assert.deepEqual(await accessibilityFindings(phone), [], `axe, ${where}`);
       }
       await phone.screenshot(`answer-row-room-${count}-${isStreaming ? "streamed" : "whole"}-${state.replaceAll(" ", "-")}`);
     }
