@@ -13,9 +13,11 @@ namespace {
 constexpr const char* kMatchName = "Emma";
 constexpr const char* kMatchMessage = "Hey! I saw you like hiking too. Where did you go last?";
 // The message field grows with its text up to five whole lines (body text, 17 points at 1.2 line
-// height) between its margins, then scrolls a line at a time.
+// height), then scrolls a line at a time. Its margins stand outside what scrolls, so a scrolled
+// field shows no part of the lines above or below the ones in view.
 constexpr double kFieldMargin = 8;
-constexpr double kFieldMaxHeight = 2 * kFieldMargin + 5 * 17 * 1.2;
+constexpr double kFieldLineHeight = 17 * 1.2;
+constexpr int kFieldMaxLines = 5;
 // The buttons beside the field stand as high as its first line, and stay by its last one.
 constexpr double kBarItemHeight = 37;
 
@@ -89,15 +91,14 @@ ui::View ChatApp::body(bool isFocused, bool showsInsertionPoint) {
   std::vector<ui::View> inField{
       ui::ScrollView(
           fieldContent | ui::font(ui::Font::body()) | ui::lineLimit(0) |
-              ui::padding(
-                  {.top = kFieldMargin, .leading = 14, .bottom = kFieldMargin, .trailing = 6}) |
+              ui::padding({.leading = 14, .trailing = 6}) |
               ui::frame({.maxWidth = ui::kInfinity, .alignment = ui::Alignment::leading}),
           {.showsIndicators = false}) |
           ui::frame({.maxWidth = ui::kInfinity,
-                     .maxHeight = kFieldMaxHeight,
+                     .maxHeight = kFieldMaxLines * kFieldLineHeight,
                      .alignment = ui::Alignment::leading}) |
           ui::foreground(ui::Color::primary()) | ui::onTap([this] { setFocus_(true); }) |
-          ui::id(kChatFieldId),
+          ui::id(kChatFieldId) | ui::padding({.top = kFieldMargin, .bottom = kFieldMargin}),
   };
   if (!text.empty()) {
     inField.push_back(ui::Button(ui::Symbol("arrow.up.circle.fill") |

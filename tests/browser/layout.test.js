@@ -218,6 +218,41 @@ test("every button on the screen has a name, symbol-only ones by meaning", async
   await phone.waitForText("Improve");
 });
 
+// How the message field shows its text, in its lines: where its view starts and ends in the text,
+// how many lines the text has, and the margins (phone points) between the view and its capsule.
+function fieldView() {
+  const scroller = document.querySelector("#screen .view-scrollview[data-id$='#chat.field']");
+  const text = scroller.querySelector(".caret")?.parentElement ?? scroller.querySelector(".view-text");
+  const view = scroller.getBoundingClientRect();
+  const lines = text.getBoundingClientRect();
+  const scale = view.height / scroller.offsetHeight;
+  const line = parseFloat(getComputedStyle(text).lineHeight);
+  let capsule = scroller.parentElement;
+  while (capsule && getComputedStyle(capsule).backgroundColor === "rgba(0, 0, 0, 0)") capsule = capsule.parentElement;
+  const box = capsule.getBoundingClientRect();
+  return {
+    line,
+    scrolls: scroller.scrollHeight > scroller.clientHeight,
+    firstShown: (view.top - lines.top) / scale / line,
+    lastShown: (view.bottom - lines.top) / scale / line,
+    lineCount: lines.height / scale / line,
+    marginAbove: (view.top - box.top) / scale,
+    marginBelow: (box.bottom - view.bottom) / scale,
+  };
+}
+
+// A scrolled field shows whole lines only: its view starts and ends on line boundaries (half a
+// point of rounding allowed), with the 8-point margins outside it, not a part of a line above or
+// below the ones shown.
+function assertWholeLines(shown, where) {
+  const offLine = (at) => Math.abs(at - Math.round(at)) * shown.line;
+  assert.ok(offLine(shown.firstShown) < 0.5, `${where}: the top line is cut (view starts at line ${shown.firstShown.toFixed(2)})`);
+  assert.ok(offLine(shown.lastShown) < 0.5, `${where}: the bottom line is cut (view ends at line ${shown.lastShown.toFixed(2)})`);
+  assert.ok(shown.firstShown > -0.03 && shown.lastShown < shown.lineCount + 0.03, `${where}: the view is inside the text`);
+  assert.ok(shown.marginAbove >= 7.5 && shown.marginBelow >= 7.5,
+            `${where}: margins ${shown.marginAbove.toFixed(1)} and ${shown.marginBelow.toFixed(1)} around the lines`);
+}
+
 test("a long message grows the field, then scrolls it with the caret in view", async () => {
   phone = await Phone.open();
   await phone.page.locator("#screen [data-id$='#chat.field']").click();
@@ -231,23 +266,16 @@ test("a long message grows the field, then scrolls it with the caret in view", a
     const at = caret.getBoundingClientRect();
     return {
       carets: document.querySelectorAll("#screen .caret, #screen .view-textfield.is-focused").length,
-      height: scroller.offsetHeight,
-      scrolls: scroller.scrollHeight > scroller.clientHeight,
       caretInView: at.top >= inner.top - 0.5 && at.bottom <= inner.bottom + 0.5,
-      lineHeight: parseFloat(getComputedStyle(caret.parentElement).fontSize) * 1.2,
-      // Lines shown whole: the scroll is a whole number of lines, with a margin below the last.
-      lineCut: scroller.scrollTop % parseFloat(getComputedStyle(caret.parentElement).lineHeight),
-      marginBelow: (inner.bottom - at.bottom) / (inner.height / scroller.offsetHeight),
     };
   });
   const grown = await field();
+  const shown = await phone.page.evaluate(fieldView);
   assert.equal(grown.carets, 1, "one caret on the screen");
-  assert.ok(grown.scrolls, "the text is longer than the field");
-  assert.ok(grown.height > grown.lineHeight * 4 && grown.height <= 121, `the field is ${grown.height} high`);
+  assert.ok(shown.scrolls, "the text is longer than the field");
+  assert.ok(Math.round(shown.lastShown - shown.firstShown) === 5, `the field shows ${shown.lastShown - shown.firstShown} lines`);
   assert.ok(grown.caretInView, "the caret at the end is in view");
-  const line = grown.lineHeight;
-  assert.ok(Math.min(grown.lineCut, line - grown.lineCut) < 0.5, `the top line is cut by ${grown.lineCut} of ${line}`);
-  assert.ok(grown.marginBelow >= 7, `the last line is ${grown.marginBelow} from the field's edge`);
+  assertWholeLines(shown, "typed");
 
   // Scrolled back to the start, the field shows the caret again as soon as the user types.
   await phone.page.evaluate(() => {
@@ -255,10 +283,35 @@ test("a long message grows the field, then scrolls it with the caret in view", a
   });
   await phone.page.keyboard.type("!");
   await phone.waitForHostText((text) => text === `${words}!`);
-  const typed = await field();
-  assert.ok(typed.caretInView, "typing brings the caret back into view");
-  assert.ok(Math.min(typed.lineCut, line - typed.lineCut) < 0.5, `the top line is cut by ${typed.lineCut} of ${line}`);
-  assert.ok(typed.marginBelow >= 7, `the last line is ${typed.marginBelow} from the field's edge`);
+  assert.ok((await field()).caretInView, "typing brings the caret back into view");
+  assertWholeLines(await phone.page.evaluate(fieldView), "typed after a scroll to the start");
+});
+
+// An offline sample longer than the field, put in by a request while three suggestions show
+// under the answer row (the field no longer focused), and each other suggestion picked.
+test("an answer longer than the field shows whole lines beside three suggestions", async () => {
+  phone = await Phone.open();
+  await phone.tapAction("#home.settings");
+  await phone.tapAction("#suggestions.3");
+  await phone.page.waitForFunction(() => document.querySelector("#screen [data-action$='#suggestions.3']")?.getAttribute("aria-checked") === "true");
+  await phone.tapAction("#app.back");
+  await phone.askForAPoemWith("Emma");
+  await phone.page.locator("#screen [data-action$='#suggestion.3']").waitFor();
+  let scrolled = 0;
+  for (const [width, height] of kWindows) {
+    await phone.page.setViewportSize({ width, height });
+    for (const number of [1, 2, 3]) {
+      await phone.tapAction(`#suggestion.${number}`);
+      await phone.page.waitForFunction((selector) => document.querySelector(selector)?.getAttribute("aria-pressed") === "true",
+                                       `#screen [data-action$='#suggestion.${number}']`);
+      await settled();
+      const shown = await phone.page.evaluate(fieldView);
+      if (!shown.scrolls) continue;
+      scrolled += 1;
+      assertWholeLines(shown, `suggestion ${number} at ${width}x${height}`);
+    }
+  }
+  assert.ok(scrolled > 0, "a suggestion is longer than the field");
 });
 
 test("a chip row scrolls sideways with the mouse wheel and by dragging", async () => {

@@ -174,6 +174,15 @@ export class Phone {
     }
   }
 
+  // Asks for a poem with her name, typed into the details field, and sends it.
+  async askForAPoemWith(name) {
+    for (const title of ["Openers", "Craft a poem", "Use her name in a poem"]) await this.tap(title);
+    await this.tap("Enter details manually");
+    await this.page.keyboard.type(name);
+    await this.waitForFieldText(name);
+    await this.tapAction("#send");
+  }
+
   // Waits until the menu's own text field shows `text`.
   async waitForFieldText(text) {
     await this.page.locator("#screen .view-textfield", { hasText: text }).first().waitFor();

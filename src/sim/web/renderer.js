@@ -388,8 +388,8 @@ export class Renderer {
       };
       const top = offsetIn(caret);
       const bottom = top + caret.offsetHeight;
-      // A text that scrolls by itself (the message field) moves a whole line at a time and keeps
-      // its margin above the first line shown and below the last: no line is cut.
+      // A text that scrolls by itself (the message field) moves a whole line at a time, so no line
+      // is cut (the message field's margins stand outside what scrolls).
       const text = caret.classList.contains("caret") ? caret.parentElement : null;
       const textTop = text ? offsetIn(text) : 0;
       const line = text ? parseFloat(getComputedStyle(text).lineHeight) : 0;
