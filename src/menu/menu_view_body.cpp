@@ -90,14 +90,17 @@ Color pickedSuggestionSurface() {
 View MenuView::body(const Environment& environment) const {
   // What shows under the row (suggestions, a failure's line, the explanation card) scrolls
   // inside a height of its own, so the keyboard never grows over the conversation above it.
+  // The card alone fits that height, so it stays a plain part of the stack.
   std::vector<View> below;
   if (std::optional<View> chips = suggestionStack()) below.push_back(*std::move(chips));
   if (std::optional<View> notice = noticeLine()) below.push_back(*std::move(notice));
-  if (auto digest = visibleHintDigest()) {
-    below.push_back(explanationCard(*pageStack().back().hint, *digest));
-  }
+  std::optional<View> card;
+  if (auto digest = visibleHintDigest()) card = explanationCard(*pageStack().back().hint, *digest);
   std::vector<View> parts{menuRow(environment)};
-  if (!below.empty()) {
+  if (below.empty()) {
+    if (card) parts.push_back(*std::move(card));
+  } else {
+    if (card) below.push_back(*std::move(card));
     parts.push_back(ScrollView(VStack(std::move(below), {.spacing = 0})) |
                     frame({.maxHeight = kBelowRowMaxHeight}) | id("belowRow"));
   }
