@@ -403,3 +403,13 @@ test("the message field's focus ring goes around it, clear of its scrolled text,
   }
   await phone.screenshot("message-field-focus-ring-1280x720-dark");
 });
+
+test("Space on a focused phone button works it, as Enter does, while the message field takes the keys", async () => {
+  phone = await Phone.open();
+  await phone.waitForText("Openers");
+  const page = phone.page;
+  await phone.tappable("Openers").focus();
+  await page.keyboard.press("Space");
+  await phone.waitForText("Drop a Compliment");
+  assert.equal(await phone.waitForHostText(() => true), "Message", "the space was typed into the message field");
+});

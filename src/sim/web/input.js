@@ -157,9 +157,9 @@ function symbolStateOf(node) {
 }
 
 // A key handler that runs `action` for Enter and Space, as a focused button does; the key goes no
-// further, so it is not also typed on the phone. While a field of the phone takes the keys
-// (`isTyping()`), Space is typed there like every printable key, and only Enter works the button:
-// a half-typed text is never sent by its first space.
+// further, so it is not also typed on the phone. Where Space belongs to a field (`isTyping()`: the
+// field beside the button takes the keys), it is typed there like every printable key, and only
+// Enter works the button: a half-typed text is never sent by its first space.
 export function activateOnKey(action, isTyping = () => false) {
   return (event) => {
     if (event.target !== event.currentTarget || (event.key !== "Enter" && event.key !== " ")) return;

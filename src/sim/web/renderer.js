@@ -227,6 +227,15 @@ export class Renderer {
     return !(this.releasedField && caret.closest(".view-textfield")?.dataset.id === this.releasedField);
   }
 
+  // Whether Space on `button` is typed rather than pressing it: the field beside it in its row
+  // takes the keys (the details row's send button), so a half-typed text is never sent by its
+  // first space. Anywhere else Space works a focused button, as on any page.
+  isTypingBeside(button) {
+    if (!this.isTypingInField()) return false;
+    const field = this.container.querySelector(".caret")?.closest(".view-textfield");
+    return Boolean(field && button.parentElement?.contains(field));
+  }
+
   // The field the phone types into: the one asked for last until a frame shows it focused, else
   // the one a frame shows focused; null when none.
   typedField() {
@@ -487,7 +496,7 @@ export class Renderer {
   }
 
   tappable(el, node) {
-    makeTappable(el, node, this.events, this.holds, () => this.isTypingInField());
+    makeTappable(el, node, this.events, this.holds, () => this.isTypingBeside(el));
   }
 
   // Gives the field with that identity the phone's keys, or takes them away (`isFocused` false).
