@@ -334,12 +334,28 @@ OfflineTone takeTone(std::string& instruction) {
   return tone->second;
 }
 
+constexpr std::string_view kAboutMeOpening = "About me: ";
+
+// Takes the sender's own sentence ("About me: Sam, 29; writes short.") out of `instruction`: the
+// samples are not written in their voice, and the sentence would otherwise be read as the page's
+// words or the user's material. It ends at its first ". " (or the instruction's end).
+void takeAboutMe(std::string& instruction) {
+  std::size_t at = instruction.find(kAboutMeOpening);
+  while (at != std::string::npos && at > 0 && instruction[at - 1] != ' ') {
+    at = instruction.find(kAboutMeOpening, at + 1);
+  }
+  if (at == std::string::npos) return;
+  const auto end = instruction.find(". ", at);
+  instruction.erase(at, end == std::string::npos ? std::string::npos : end + 2 - at);
+}
+
 }  // namespace
 
 OfflinePrompt readOfflinePrompt(std::string_view prompt) {
   OfflinePrompt read;
   std::string withoutTone(instructionOf(prompt));
   read.tone = takeTone(withoutTone);
+  takeAboutMe(withoutTone);
   const std::string_view instruction = withoutTone;
   read.kind = kindOf(instruction);
   const auto tail = tailOf(instruction, read.kind);

@@ -32,7 +32,8 @@ bool findPath(const std::vector<ConditionalPageData>& pages, std::string_view su
 }
 
 std::string promptFor(std::string_view subtitle, const std::string& input, std::uint64_t seed,
-                      std::optional<prompt::Tone> tone = std::nullopt) {
+                      std::optional<prompt::Tone> tone = std::nullopt,
+                      const prompt::AboutMe& aboutMe = {}) {
   const auto& data = catalogue::GlobalData::shared();
   std::vector<ConditionalPageData> stack;
   // Improve and Reply share a subtitle ("Add humor to your conversation"): Improve's is meant.
@@ -45,6 +46,7 @@ std::string promptFor(std::string_view subtitle, const std::string& input, std::
   platform::SeededRandom random{seed};
   prompt::Voice voice;
   voice.tone = tone;
+  voice.aboutMe = aboutMe;
   return prompt::buildPrompt(stack, "English", random, voice);
 }
 
@@ -298,6 +300,32 @@ TEST(OfflineWritingTest, GrammarCorrectionTable) {
 
 // A tone the user picked shows in every sample but a grammar check's, and each tone reads
 // differently; no tone leaves the texts as they were.
+// The sender's About me is not the page's words nor the user's material: the samples are those
+// written without it (an improved message once began "Writes short, lower case. Check grammar…").
+TEST(OfflineWritingTest, AboutMeLeavesTheSamplesAsTheyAre) {
+  const prompt::AboutMe aboutMe{
+      .name = "Sam", .age = "29", .interests = "climbing, jazz", .style = "short, lower case"};
+  const std::pair<std::string, std::string> cases[] = {
+      {"Ensure your message has proper grammar", "me like dogs alot"},
+      {"Add humor to your conversation", "want to grab coffee"},
+      {"Have a serious conversation", "u r gonna love it lol!!"},
+      {"With her given name", "Anna"},
+      {"Compliment from bio details", "Hanna, 27\nLoves hiking"},
+      {"Provide a random response", "guy: hey\ngirl: I just got back from Norway"},
+  };
+  for (const auto& [page, input] : cases) {
+    SCOPED_TRACE(page + " / " + input);
+    const auto textsWith = [&](const prompt::AboutMe& about) {
+      platform::SeededRandom random{5};
+      return offlineReplyTexts(promptFor(page, input, 5, prompt::Tone::funny, about), 3, random);
+    };
+    const auto with = textsWith(aboutMe);
+    ASSERT_FALSE(with.empty());
+    EXPECT_EQ(with, textsWith({}));
+    for (const auto& text : with) EXPECT_EQ(text.find("lower case"), std::string::npos) << text;
+  }
+}
+
 TEST(OfflineWritingTest, TheChosenToneChangesTheSamples) {
   struct Case {
     std::string page;
